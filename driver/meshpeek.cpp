@@ -1,0 +1,36 @@
+// MESHPEEK: loads one .3DS file and says on the console how the load went.
+// The debug log "3dsload.log" is written by the loader.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "loader3ds.h"
+
+namespace {
+
+constexpr int kStatusConsoleFailed = 2;
+
+// One console line: the "»" byte (0xAF), `text`, CR LF. A console that cannot
+// be written to ends the program at once.
+void WriteConsoleLine(const char* first, const char* second = "") {
+  bool written = std::fputs("\xAF ", stdout) >= 0 && std::fputs(first, stdout) >= 0 &&
+                 std::fputs(second, stdout) >= 0 && std::fputs("\r\n", stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!written) std::_Exit(kStatusConsoleFailed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    WriteConsoleLine("ERROR! Usage: MESHPEEK <filename.3DS>");
+    return 1;
+  }
+  l3ds::Scene* scene = nullptr;
+  if (!l3ds::Load3DS(scene, argv[1])) {
+    WriteConsoleLine("ERROR! ", l3ds::ErrorText3DS(l3ds::GetError3DS()));
+    return 0;
+  }
+  WriteConsoleLine("Everything went OK.");
+  l3ds::Free3DS(scene);
+  return 0;
+}

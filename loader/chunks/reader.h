@@ -1,0 +1,80 @@
+// Taking little-endian values and names out of the file image.
+//
+// Safety contract: no read leaves the buffer, nor passes ReadLimit, the end of
+// the chunk being handled. A read that would pass it yields 0 (a name ends
+// there), leaves ReadPos at the limit and sets ReadOverrun, which the walker
+// reports as damage of that chunk.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace l3ds {
+
+// Longest name ReadAsciiz delivers; further bytes are consumed but dropped.
+constexpr uint32_t kMaxAsciizLength = 255;
+
+extern const uint8_t* FileBuffer;
+extern uint32_t FileSize3DS;
+extern uint32_t ReadPos;     // offset of the next byte to read
+extern uint32_t ReadLimit;   // reads stop here; never beyond FileSize3DS
+extern bool ReadOverrun;     // a read tried to pass ReadLimit
+
+// Points the reader at a new file image: ReadPos 0, limit at its end.
+void StartReading(const uint8_t* buffer, uint32_t size);
+
+// Bytes left before the limit (0 when ReadPos stands at or past it).
+inline uint32_t BytesLeft() { return ReadPos < ReadLimit ? ReadLimit - ReadPos : 0; }
+
+// The `count` bytes at ReadPos, consumed; nullptr (with the overrun rule) when
+// fewer are left.
+inline const uint8_t* ReadBytes(uint32_t count) {
+  if (count > BytesLeft()) {
+    if (ReadPos < ReadLimit) ReadPos = ReadLimit;
+    ReadOverrun = true;
+    return nullptr;
+  }
+  const uint8_t* bytes = FileBuffer + ReadPos;
+  ReadPos += count;
+  return bytes;
+}
+
+inline uint16_t LoadWord(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LoadDword(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline float LoadFloat(const uint8_t* p) {
+  uint32_t bits = LoadDword(p);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+inline uint8_t ReadByte() {
+  const uint8_t* p = ReadBytes(1);
+  return p ? p[0] : 0;
+}
+inline uint16_t ReadWord() {
+  const uint8_t* p = ReadBytes(2);
+  return p ? LoadWord(p) : 0;
+}
+inline uint32_t ReadDword() {
+  const uint8_t* p = ReadBytes(4);
+  return p ? LoadDword(p) : 0;
+}
+// The four bytes taken bit for bit as an IEEE single.
+inline float ReadFloat() {
+  const uint8_t* p = ReadBytes(4);
+  return p ? LoadFloat(p) : 0.0f;
+}
+
+// Reads a zero-terminated name into `text` (room for kMaxAsciizLength + 1
+// bytes), zero-terminated, and returns its length. Bytes past the 255th are
+// consumed but dropped; an empty name reads as "$DUMMY$".
+uint32_t ReadAsciiz(char* text);
+
+// Writes `value` in upper-case hexadecimal without leading zeros ("0" for 0)
+// and returns one past the last digit.
+char* HexStr(char* out, uint32_t value);
+
+}  // namespace l3ds

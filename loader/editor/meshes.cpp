@@ -1,0 +1,247 @@
+// The object block and the mesh chunks that fill the latest mesh object.
+#include <cstring>
+
+#include "../chunks/reader.h"
+#include "../chunks/walker.h"
+#include "../front/log.h"
+#include "../scene/build.h"
+#include "editor_chunks.h"
+#include "editor_state.h"
+
+namespace l3ds {
+
+namespace {
+
+// Entries of `size` bytes that lie wholly inside the chunk, up to `announced`.
+uint32_t EntriesPresent(uint16_t announced, uint32_t size) {
+  uint32_t room = BytesLeft() / size;
+  return announced < room ? announced : room;
+}
+
+void LogFound(int32_t level, uint16_t count, const char* what) {
+  if (!LogActive()) return;
+  char* p = LogBegin(level);
+  p = PutText(p, " - Found ");
+  p = PutU32(p, count);
+  LogEnd(PutName(p, what));
+}
+
+void LogVertex(int32_t level, uint32_t index, const Vertex& vertex) {
+  char* p = LogBegin(level);
+  p = PutText(p, " - Vertex ");
+  p = PutU32(p, index);
+  p = PutText(p, ". X:");
+  p = PutReal(p, vertex.X, 3);
+  p = PutText(p, " Y:");
+  p = PutReal(p, vertex.Y, 3);
+  p = PutText(p, " Z:");
+  LogEnd(PutReal(p, vertex.Z, 3));
+}
+
+void LogFace(int32_t level, uint32_t index, const Face& face, uint16_t flags) {
+  char* p = LogBegin(level);
+  p = PutText(p, " - Face ");
+  p = PutU32(p, index);
+  p = PutText(p, ". A:");
+  p = PutU32(p, face.A);
+  p = PutText(p, " B:");
+  p = PutU32(p, face.B);
+  p = PutText(p, " C:");
+  p = PutU32(p, face.C);
+  p = PutText(p, " AB:");
+  p = PutBool(p, face.EdgeAB, 5);
+  p = PutText(p, " BC:");
+  p = PutBool(p, face.EdgeBC, 5);
+  p = PutText(p, " CA:");
+  p = PutBool(p, face.EdgeCA, 5);
+  p = PutText(p, " UWrap:");
+  p = PutBool(p, face.WrapU);
+  p = PutText(p, " VWrap:");
+  p = PutBool(p, face.WrapV);
+  p = PutText(p, " Flags:");
+  LogEnd(PutU32(p, flags));
+}
+
+Face DecodeFace(const uint8_t* bytes) {
+  Face face = {};
+  face.A = LoadWord(bytes);
+  face.B = LoadWord(bytes + 2);
+  face.C = LoadWord(bytes + 4);
+  uint16_t flags = LoadWord(bytes + 6);
+  face.EdgeAB = (flags & 4) != 0;
+  face.EdgeBC = (flags & 2) != 0;
+  face.EdgeCA = (flags & 1) != 0;
+  face.WrapU = (flags & 8) != 0;
+  face.WrapV = (flags & 16) != 0;
+  return face;
+}
+
+// Replaces the object's vertex array; the old one is released at once.
+Vertex* NewVertexList(MeshObject& object, uint32_t count) {
+  ReleaseMemory(object.Vertices);
+  object.Vertices = NewArray<Vertex>(count);
+  object.VertexCount = uint16_t(count);
+  MemoryUsed += kVertexAmount * count;
+  TotalVertices += count;
+  return object.Vertices;
+}
+
+Face* NewFaceList(MeshObject& object, uint32_t count) {
+  ReleaseMemory(object.Faces);
+  object.Faces = NewArray<Face>(count);
+  object.FaceCount = uint16_t(count);
+  MemoryUsed += kFaceAmount * count;
+  TotalFaces += count;
+  return object.Faces;
+}
+
+void LogMatrixRow(int32_t level, float x, float y, float z) {
+  char* p = LogBegin(level);
+  p = PutText(p, "   | ");
+  p = PutReal(p, x, 5, 13);
+  *p++ = ' ';
+  p = PutReal(p, y, 5, 13);
+  *p++ = ' ';
+  p = PutReal(p, z, 5, 13);
+  LogEnd(PutText(p, "  |"));
+}
+
+}  // namespace
+
+void ParseObjectBlock(int32_t Level, uint32_t EndPos) {
+  CurrentObjectNameLength = ReadAsciiz(CurrentObjectName);
+  if (LogActive()) {
+    char* p = LogBegin(Level);
+    p = PutText(p, " - Object name: ");
+    LogEnd(PutText(p, CurrentObjectName, CurrentObjectNameLength));
+  }
+  ParseChunks(Level + 2, EndPos);
+}
+
+void ParseObjectMesh(int32_t Level, uint32_t EndPos) {
+  CurrentObject = AppendObject(CurrentObject);
+  if (CurrentObject == nullptr) {
+    ReportDamage(Level, "Too many objects; this one is not kept.");
+  } else {
+    StoreName(CurrentObject->Name, kNameCapacity, CurrentObjectName, CurrentObjectNameLength);
+  }
+  ParseChunks(Level + 2, EndPos);
+}
+
+void ParseVertexList(int32_t Level, uint32_t) {
+  uint16_t announced = ReadWord();
+  uint32_t present = EntriesPresent(announced, 12);
+  LogFound(Level, announced, " vertexes.");
+  Vertex* vertices = CurrentObject ? NewVertexList(*CurrentObject, present) : nullptr;
+  const uint8_t* bytes = ReadBytes(present * 12);
+  for (uint32_t i = 0; i < present; ++i, bytes += 12) {
+    Vertex vertex = {LoadFloat(bytes), LoadFloat(bytes + 8), LoadFloat(bytes + 4), 0.0f, 0.0f};
+    if (vertices) vertices[i] = vertex;
+    if (LogActive()) LogVertex(Level, i, vertex);
+  }
+  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+  if (present < announced) ReportDamage(Level, kShortListWarning);
+}
+
+void ParseFaceList(int32_t Level, uint32_t EndPos) {
+  uint16_t announced = ReadWord();
+  uint32_t present = EntriesPresent(announced, 8);
+  LogFound(Level, announced, " faces.");
+  Face* faces = CurrentObject ? NewFaceList(*CurrentObject, present) : nullptr;
+  const uint8_t* bytes = ReadBytes(present * 8);
+  for (uint32_t i = 0; i < present; ++i, bytes += 8) {
+    Face face = DecodeFace(bytes);
+    if (faces) faces[i] = face;
+    if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
+  }
+  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+  if (present < announced) {
+    // The chunk ends inside the faces: there is no room for sub-chunks.
+    ReportDamage(Level, kShortListWarning);
+    return;
+  }
+  ParseChunks(Level + 2, EndPos);
+}
+
+void ParseFaceMaterials(int32_t Level, uint32_t) {
+  char name[kMaxAsciizLength + 1];
+  uint32_t length = ReadAsciiz(name);
+  char stored[kNameCapacity + 1] = {};
+  StoreName(stored, kNameCapacity, name, length);
+  uint16_t announced = ReadWord();
+  if (LogActive()) {
+    char* p = LogBegin(Level);
+    p = PutText(p, " - Material name for the faces following: ");
+    LogEnd(PutText(p, name, length));
+    p = LogBegin(Level);
+    p = PutText(p, " - Number of faces with this material: ");
+    LogEnd(PutU32(p, announced));
+  }
+  uint32_t present = EntriesPresent(announced, 2);
+  const uint8_t* bytes = ReadBytes(present * 2);
+  MeshObject* object = CurrentObject;
+  bool outside = false;
+  for (uint32_t i = 0; i < present; ++i) {
+    uint16_t face = LoadWord(bytes + 2 * i);
+    if (object && face < object->FaceCount) {
+      std::memcpy(object->Faces[face].MaterialName, stored, sizeof stored);
+    } else {
+      outside = true;
+    }
+    if (LogActive()) {
+      char* p = LogBegin(Level);
+      p = PutText(p, " - Face ");
+      p = PutU32(p, face);
+      LogEnd(PutText(p, "."));
+    }
+  }
+  if (object == nullptr) ReportDamage(Level, kNoObjectWarning);
+  if (present < announced) ReportDamage(Level, kShortListWarning);
+  if (outside) ReportDamage(Level, "Face index beyond the face list; it names no face.");
+}
+
+void ParseMappingList(int32_t Level, uint32_t) {
+  uint16_t announced = ReadWord();
+  LogFound(Level, announced, " vertex mappings.");
+  uint32_t present = EntriesPresent(announced, 8);
+  const uint8_t* bytes = ReadBytes(present * 8);
+  MeshObject* object = CurrentObject;
+  uint32_t stored = object == nullptr ? 0 : (present < object->VertexCount ? present : object->VertexCount);
+  for (uint32_t i = 0; i < stored; ++i) {
+    object->Vertices[i].U = LoadFloat(bytes + 8 * i);
+    object->Vertices[i].V = LoadFloat(bytes + 8 * i + 4);
+  }
+  if (object == nullptr) ReportDamage(Level, kNoObjectWarning);
+  if (present < announced) ReportDamage(Level, kShortListWarning);
+  if (object != nullptr && present > object->VertexCount)
+    ReportDamage(Level, "Mapping list longer than the vertex list.");
+}
+
+void ParseObjectMatrix(int32_t Level, uint32_t) {
+  float f[12];
+  for (float& value : f) value = ReadFloat();
+  // The file's four triples (three axes, then the origin) with Y and Z
+  // exchanged on both indices.
+  const float rotation[3][3] = {{f[0], f[2], f[1]}, {f[6], f[8], f[7]}, {f[3], f[5], f[4]}};
+  const Vector3 translation = {f[9], f[11], f[10]};
+  if (CurrentObject != nullptr) {
+    std::memcpy(CurrentObject->Rotation, rotation, sizeof rotation);
+    CurrentObject->Translation = translation;
+  }
+  if (LogActive()) {
+    LogEnd(PutText(LogBegin(Level), " - The rotation matrix is: "));
+    for (const auto& row : rotation) LogMatrixRow(Level, row[0], row[1], row[2]);
+    LogEnd(PutText(LogBegin(Level), " - The translation matrix is:"));
+    LogMatrixRow(Level, translation.X, translation.Y, translation.Z);
+  }
+  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+}
+
+void ParseObjectVisibility(int32_t Level, uint32_t) {
+  bool visible = ReadByte() == 0;
+  if (CurrentObject != nullptr) CurrentObject->Visible = visible;
+  if (LogActive()) LogEnd(PutName(LogBegin(Level), visible ? " - Object is visible." : " - Object is invisible."));
+  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+}
+
+}  // namespace l3ds

@@ -1,0 +1,52 @@
+// Loading and releasing scenes, and the loader's error codes.
+//
+// The loader is single-threaded and not re-entrant: one load at a time, from
+// one thread. Its error discipline: an operation that fails sets the error code
+// and returns false; while the code is set, Load3DS and Free3DS refuse to work,
+// until GetError3DS has fetched (and cleared) it.
+#pragma once
+
+#include <cstdint>
+
+#include "../scene/scene3ds.h"
+
+namespace l3ds {
+
+// Error codes; ErrorText3DS gives their messages.
+enum : uint32_t {
+  kErrorNone = 0,
+  kErrorEmptyFileName = 1,  // "Filename is empty!"
+  kErrorCannotOpen = 2,     // "Can't open .3DS file!"
+  kErrorCannotRead = 3,     // "Can't read .3DS file!"
+  kErrorNoMemory = 4,       // "Not enough memory available to load .3DS file!"
+  kErrorNot3DS = 5,         // "Not a 3DS file or corrupted file!"
+  kErrorDamaged = 6,        // "Fatal error in .3DS file!"
+  kErrorCannotFree = 7,     // "Can't free up 3DS structure!"
+};
+
+// Loads the .3DS file `fileName` into a new Scene and writes the debug log.
+// Returns true when the load ended with no error. Refuses (false, nothing
+// touched) while an earlier error is pending. Failures 1 to 4 leave `scene`
+// unchanged and write no log. Otherwise `scene` receives the new scene, also
+// when the load failed (code 5: not a .3DS file; code 6: the file is damaged,
+// and the scene holds everything that could be decoded); the caller owns it.
+bool Load3DS(Scene*& scene, const char* fileName);
+
+// Releases `scene` and everything it owns, and sets it to nullptr. Returns
+// false without touching anything while an error is pending, and sets code 7
+// when `scene` is nullptr.
+bool Free3DS(Scene*& scene);
+
+// Returns the pending error code (0 when none) and clears it.
+uint32_t GetError3DS();
+
+// The message of an error code; "Unknown error!" for 0 and unknown codes.
+const char* ErrorText3DS(uint32_t code);
+
+// Chooses where the next loads write their debug log: `path`, or no log at all
+// when `path` is nullptr or empty. The default is "3dsload.log" in the current
+// directory. Without a log a load does no formatting work and gives the same
+// scene, result and error codes.
+void SetLogFile3DS(const char* path);
+
+}  // namespace l3ds

@@ -1,0 +1,63 @@
+// The debug log: a buffered writer of the loader's own, open from OpenLog to
+// CloseLog, and the helpers that build its lines in place.
+//
+// A line is built straight into the writer's buffer:
+//   char* p = LogBegin(level);             // the indentation is written
+//   p = PutText(p, " - Value: ");
+//   p = PutU32(p, value);
+//   LogEnd(p);                             // CR LF
+// Callers test LogActive() first, so a load without a log formats nothing.
+// Between LogBegin and LogEnd a line may use kMaxLogLine bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "realtext.h"
+
+namespace l3ds {
+
+// Summary counters: vertices and faces stored by the load.
+extern uint32_t TotalVertices;
+extern uint32_t TotalFaces;
+
+extern bool LogIsActive;
+inline bool LogActive() { return LogIsActive; }
+
+constexpr uint32_t kMaxLogLine = 4096;
+constexpr char kBullet = '\xFE';  // the log's "■"
+
+// Zeroes the summary counters, creates the log (when one is wanted) and
+// writes its header naming `fileName`. A log that cannot be created or
+// written is dropped silently: the load's outcome never depends on it.
+void OpenLog(const char* fileName);
+
+// Writes the summary of CurrentScene, MemoryUsed and ErrorCode, and closes
+// the log.
+void CloseLog();
+
+// Starts a line indented by `level` blanks and returns where its text goes.
+char* LogBegin(int32_t level);
+// Ends the line at `end` with CR LF.
+void LogEnd(char* end);
+
+inline char* PutText(char* p, const char* text, uint32_t length) {
+  std::memcpy(p, text, length);
+  return p + length;
+}
+template <uint32_t N>
+inline char* PutText(char* p, const char (&literal)[N]) {
+  return PutText(p, literal, N - 1);
+}
+inline char* PutName(char* p, const char* name) { return PutText(p, name, uint32_t(std::strlen(name))); }
+
+// Unsigned and signed decimal integers, without leading zeros.
+char* PutU32(char* p, uint32_t value);
+char* PutI32(char* p, int32_t value);
+// "TRUE" or "FALSE", padded on the left to `width`.
+char* PutBool(char* p, bool value, int width = 0);
+inline char* PutReal(char* p, float value, int decimals, int width = 0) {
+  return FormatReal(p, value, decimals, width);
+}
+
+}  // namespace l3ds

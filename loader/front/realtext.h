@@ -1,0 +1,31 @@
+// Fixed-point text of real numbers, exactly as the debug log writes them.
+//
+// The value printed is the exact binary value of the argument (a single, or an
+// x87 80-bit extended), rounded half away from zero at `decimals` decimals or at
+// the last significant digit produced (10 for a single, 17 for an extended),
+// whichever comes first. Places after that digit, integer places included, are
+// written as '0'. The sign follows the sign bit, so -0.0 and negative values that
+// round to zero print as "-0.000". NaN prints as "Nan", the infinities as "+Inf"
+// and "-Inf". The text is padded on the left with blanks to `width` characters
+// and never cut.
+#pragma once
+
+#include <cstddef>
+
+namespace l3ds {
+
+// Room that one call may need in `out`, for decimals <= 9 and width <= 64.
+constexpr std::size_t kMaxSingleText = 64;
+// An extended can hold values up to about 1.19e4932, printed with all their places.
+constexpr std::size_t kMaxExtendedText = 4960 + 64;
+
+// Writes the text of `value` at `out` and returns one past its last character.
+// Contract: 0 <= decimals <= 9, 0 <= width <= 64, `out` has kMaxSingleText bytes.
+// No terminating zero is written.
+char* FormatReal(char* out, float value, int decimals, int width = 0);
+
+// The same for an 80-bit extended value, with 17 significant digits.
+// Contract: 0 <= decimals <= 9, 0 <= width <= 64, `out` has kMaxExtendedText bytes.
+char* FormatExtended(char* out, long double value, int decimals, int width = 0);
+
+}  // namespace l3ds

@@ -1,0 +1,196 @@
+// The six key lists of a track. Every list runs the same steps; the kinds
+// differ in what a key holds after its spline values.
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "../chunks/reader.h"
+#include "../chunks/walker.h"
+#include "../front/log.h"
+#include "../scene/build.h"
+#include "keyframer_chunks.h"
+#include "keyframer_state.h"
+
+namespace l3ds {
+
+// Rotation angles are shown in degrees computed in x87 extended precision;
+// another long double would print other digits.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 80-bit extended format");
+
+namespace {
+
+// Pi rounded to the nearest extended.
+constexpr long double kPi = 0xc.90fdaa22168c235p-2L;
+
+// Bytes of a key's own values; 0 for a zero-terminated name.
+template <typename Key> constexpr uint32_t kValueBytes = 0;
+template <> constexpr uint32_t kValueBytes<PositionKey> = 12;
+template <> constexpr uint32_t kValueBytes<RotationKey> = 16;
+template <> constexpr uint32_t kValueBytes<ScaleKey> = 12;
+template <> constexpr uint32_t kValueBytes<FovKey> = 4;
+template <> constexpr uint32_t kValueBytes<RollKey> = 4;
+
+// The size of the key at `bytes`, or 0 when it does not lie wholly in `left`.
+template <typename Key>
+uint32_t WholeKeySize(const uint8_t* bytes, uint32_t left) {
+  if (left < 6) return 0;
+  uint32_t size = 6 + 4 * uint32_t(std::popcount(unsigned(LoadWord(bytes + 4))));
+  if (size > left) return 0;
+  if constexpr (kValueBytes<Key> != 0) {
+    size += kValueBytes<Key>;
+    return size <= left ? size : 0;
+  } else {
+    const void* zero = std::memchr(bytes + size, 0, left - size);
+    return zero ? uint32_t(static_cast<const uint8_t*>(zero) - bytes) + 1 : 0;
+  }
+}
+
+// How many of the announced keys lie wholly inside the chunk.
+template <typename Key>
+uint32_t KeysPresent(uint16_t announced) {
+  uint32_t position = ReadPos;
+  uint32_t present = 0;
+  while (present < announced) {
+    uint32_t size = WholeKeySize<Key>(FileBuffer + position, ReadLimit - position);
+    if (size == 0) break;
+    position += size;
+    ++present;
+  }
+  return present;
+}
+
+char* PutTriple(char* p, float x, float y, float z) {
+  p = PutText(p, " X:");
+  p = PutReal(p, x, 6);
+  p = PutText(p, " Y:");
+  p = PutReal(p, y, 6);
+  p = PutText(p, " Z:");
+  return PutReal(p, z, 6);
+}
+
+void ReadValues(PositionKey& key) {
+  key.X = ReadFloat();
+  key.Z = ReadFloat();
+  key.Y = ReadFloat();
+}
+char* PutValues(char* p, const PositionKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
+
+void ReadValues(ScaleKey& key) {
+  key.X = ReadFloat();
+  key.Z = ReadFloat();
+  key.Y = ReadFloat();
+}
+char* PutValues(char* p, const ScaleKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
+
+void ReadValues(RotationKey& key) {
+  key.Angle = ReadFloat();
+  key.AxisX = ReadFloat();
+  key.AxisZ = ReadFloat();
+  key.AxisY = ReadFloat();
+}
+char* PutValues(char* p, const RotationKey& key) {
+  long double degrees = static_cast<long double>(key.Angle) * 180.0L;
+  degrees = degrees / kPi;
+  p = PutText(p, " - Angle: ");
+  p = FormatExtended(p, degrees, 6);
+  return PutTriple(p, key.AxisX, key.AxisY, key.AxisZ);
+}
+
+void ReadValues(FovKey& key) { key.Fov = ReadFloat(); }
+char* PutValues(char* p, const FovKey& key) { return PutReal(PutText(p, " - FOV:"), key.Fov, 6); }
+
+void ReadValues(RollKey& key) { key.Roll = ReadFloat(); }
+char* PutValues(char* p, const RollKey& key) { return PutReal(PutText(p, " - Roll:"), key.Roll, 6); }
+
+void ReadValues(MorphKey& key) {
+  char name[kMaxAsciizLength + 1];
+  StoreName(key.ObjectName, kNameCapacity, name, ReadAsciiz(name));
+}
+char* PutValues(char* p, const MorphKey& key) { return PutName(PutText(p, " - Object name: "), key.ObjectName); }
+
+template <typename Key>
+void ReadKey(int32_t level, Key& key) {
+  key.Frame = ReadWord();
+  ReadWord();  // the high half of the frame number
+  uint16_t flags = ReadWord();
+  if (LogActive()) {
+    char* p = LogBegin(level);
+    p = PutText(p, " - Frame ");
+    p = PutU32(p, key.Frame);
+    p = PutText(p, ". Flags: $");
+    LogEnd(HexStr(p, flags));
+  }
+  ReadSplineParams(level + 2, flags, key.Spline);
+  ReadValues(key);
+  if (LogActive()) LogEnd(PutValues(LogBegin(level + 2), key));
+}
+
+// Where a kind of key lives in a track, and what it is called and costs.
+template <typename Key>
+struct KeyList {
+  const char* CountLabel;
+  uint16_t Track::*Count;
+  Key* Track::*Keys;
+  uint32_t Amount;
+};
+
+// Replaces the track's list of this kind; the old array is released at once.
+template <typename Key>
+Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t count) {
+  ReleaseMemory(track.*list.Keys);
+  track.*list.Keys = NewArray<Key>(count);
+  track.*list.Count = uint16_t(count);
+  MemoryUsed += list.Amount * count;
+  return track.*list.Keys;
+}
+
+template <typename Key>
+void ParseKeyList(int32_t level, const KeyList<Key>& list) {
+  ReadTrackHeader(level);
+  uint16_t announced = ReadWord();
+  uint16_t high = ReadWord();
+  if (LogActive()) {
+    char* p = LogBegin(level);
+    p = PutName(p, list.CountLabel);
+    LogEnd(PutU32(p, announced));
+    p = LogBegin(level);
+    p = PutText(p, " - Unknown value: $");
+    LogEnd(HexStr(p, high));
+  }
+  uint32_t present = KeysPresent<Key>(announced);
+  Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, present) : nullptr;
+  for (uint32_t i = 0; i < present; ++i) {
+    Key scratch = {};  // keys that no track can hold are read for the log only
+    ReadKey(level, keys ? keys[i] : scratch);
+  }
+  if (CurrentTrack == nullptr) ReportDamage(level, kNoTrackWarning);
+  if (present < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");
+}
+
+}  // namespace
+
+void ParsePositionKeys(int32_t Level, uint32_t) {
+  ParseKeyList<PositionKey>(Level, {" - Number of position keys: ", &Track::PositionKeyCount, &Track::PositionKeys,
+                                    kPositionKeyAmount});
+}
+void ParseRotationKeys(int32_t Level, uint32_t) {
+  ParseKeyList<RotationKey>(Level, {" - Number of rotation keys: ", &Track::RotationKeyCount, &Track::RotationKeys,
+                                    kRotationKeyAmount});
+}
+void ParseScaleKeys(int32_t Level, uint32_t) {
+  ParseKeyList<ScaleKey>(Level,
+                         {" - Number of scale keys: ", &Track::ScaleKeyCount, &Track::ScaleKeys, kScaleKeyAmount});
+}
+void ParseFovKeys(int32_t Level, uint32_t) {
+  ParseKeyList<FovKey>(Level, {" - Number of FOV keys: ", &Track::FovKeyCount, &Track::FovKeys, kFovKeyAmount});
+}
+void ParseRollKeys(int32_t Level, uint32_t) {
+  ParseKeyList<RollKey>(Level, {" - Number of roll keys: ", &Track::RollKeyCount, &Track::RollKeys, kRollKeyAmount});
+}
+void ParseMorphKeys(int32_t Level, uint32_t) {
+  ParseKeyList<MorphKey>(Level,
+                         {" - Number of morph keys: ", &Track::MorphKeyCount, &Track::MorphKeys, kMorphKeyAmount});
+}
+
+}  // namespace l3ds

@@ -1,0 +1,24 @@
+// State shared by the keyframer handlers within one load.
+#pragma once
+
+#include <cstdint>
+
+#include "../scene/scene3ds.h"
+
+namespace l3ds {
+
+// The latest track of the load; nullptr before the first, and after a node
+// that the scene could not take. Name, number, pivot and key chunks fill it.
+extern Track* CurrentTrack;
+// The type the next track gets; set by the node handler that creates it.
+extern uint8_t CurrentTrackType;
+
+inline constexpr const char* kNoTrackWarning = "No track to hold this chunk.";
+
+// The key-list header: five 16-bit values, logged in hexadecimal.
+void ReadTrackHeader(int32_t Level);
+// The spline values that `Flags` announces, logged at `Level`; the five named
+// ones are stored in `Spline`.
+void ReadSplineParams(int32_t Level, uint16_t Flags, SplineParams& Spline);
+
+}  // namespace l3ds

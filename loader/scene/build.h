@@ -1,0 +1,63 @@
+// Building a scene during a load: the scene under construction, the memory
+// accounting, and the creation of records and arrays.
+#pragma once
+
+#include <cstdint>
+
+#include "scene3ds.h"
+
+namespace l3ds {
+
+// The scene the running load builds; the handlers and passes fill it.
+extern Scene* CurrentScene;
+// Accounting total of the running load: fixed amounts per record created.
+extern uint32_t MemoryUsed;
+
+// Accounting amounts. They are part of the file-independent contract of the
+// log and of Scene::MemoryUsed, not the sizes of the records in memory.
+constexpr uint32_t kSceneAmount = 60;
+constexpr uint32_t kObjectAmount = 202;
+constexpr uint32_t kVertexAmount = 20;
+constexpr uint32_t kFaceAmount = 48;
+constexpr uint32_t kMaterialAmount = 66;
+constexpr uint32_t kCameraAmount = 74;
+constexpr uint32_t kLightAmount = 38;
+constexpr uint32_t kTrackAmount = 94;
+constexpr uint32_t kPositionKeyAmount = 36;
+constexpr uint32_t kRotationKeyAmount = 56;
+constexpr uint32_t kScaleKeyAmount = 36;
+constexpr uint32_t kMorphKeyAmount = 58;
+constexpr uint32_t kFovKeyAmount = 28;
+constexpr uint32_t kRollKeyAmount = 28;
+constexpr uint32_t kIndexEntryAmount = 4;
+
+// The most records of one kind a scene can hold: counts are 16-bit.
+constexpr uint32_t kMaxRecords = 65535;
+
+// Creates the empty scene of a load and counts it.
+Scene* NewScene();
+
+// Append a zero-filled record behind `current` (the kind's latest record; the
+// list head when the scene has none yet), count it, and return it. They return
+// nullptr, and change nothing, when the scene already holds kMaxRecords.
+MeshObject* AppendObject(MeshObject* current);
+Material* AppendMaterial(Material* current);
+Camera* AppendCamera(Camera* current);
+Light* AppendLight(Light* current);
+Track* AppendTrack(Track* current);
+
+// A zero-filled array of `count` elements of `size` bytes; nullptr for 0.
+// Running out of memory ends the program with a message on standard error.
+void* NewZeroed(uint32_t count, uint32_t size);
+void ReleaseMemory(void* block);
+
+template <typename T>
+T* NewArray(uint32_t count) {
+  return static_cast<T*>(NewZeroed(count, sizeof(T)));
+}
+
+// Stores `text` (of `length` bytes) into a name field of `capacity` bytes
+// plus its terminating zero, cut to the capacity.
+void StoreName(char* field, int capacity, const char* text, uint32_t length);
+
+}  // namespace l3ds
