@@ -1,0 +1,54 @@
+// Runs loads on files built by the tests and hands back what they produced:
+// the result, the error code, the scene and the log's bytes.
+//
+// Every test program runs in a fresh temporary directory of its own (the log
+// is written to the current directory), see InTemporaryDirectory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loader3ds.h"
+
+namespace test3ds {
+
+struct LoadResult {
+  bool Ok = false;
+  uint32_t Error = 0;            // fetched with GetError3DS right after the load
+  l3ds::Scene* Scene = nullptr;  // owned: released by the destructor
+  bool LogWritten = false;
+  std::string Log;  // the bytes of 3dsload.log
+
+  LoadResult() = default;
+  LoadResult(const LoadResult&) = delete;
+  LoadResult& operator=(const LoadResult&) = delete;
+  LoadResult(LoadResult&& other) noexcept;
+  ~LoadResult();
+
+  // The lines of the walk: between the log's header and its summary, without
+  // their CR LF.
+  std::vector<std::string> WalkLines() const;
+  // The summary's lines, from its "Memory allocated" line on.
+  std::vector<std::string> SummaryLines() const;
+};
+
+// Changes into a new temporary directory; called once per test program.
+void InTemporaryDirectory();
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string ReadFileText(const std::string& path);  // "" when missing
+bool FileExists(const std::string& path);
+
+// Writes `bytes` to `fileName` and loads it with the log switched on.
+LoadResult LoadBytes(const std::vector<uint8_t>& bytes, const std::string& fileName = "input.3ds");
+
+// A readable log text: "■" in `text` becomes the bullet byte 0xFE and "»"
+// the byte 0xAF.
+std::string LogText(std::string_view text);
+// Lines joined by CR LF, each ended by it; "■" and "»" converted.
+std::string LogLines(const std::vector<std::string>& lines);
+std::vector<std::string> Converted(const std::vector<std::string>& lines);
+
+}  // namespace test3ds
