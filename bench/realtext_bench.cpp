@@ -1,0 +1,88 @@
+// Throughput of the log's real text, in values per second, for the formats
+// the log writes: mesh coordinates with 3 decimals, 5 decimals right-aligned
+// in 13 columns and 6 decimals, and angles in degrees as extended values.
+#include "front/realtext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kValueCount = 4096;
+
+// Fixed-seed generator, so every run formats the same values.
+struct SplitMix64 {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // Uniform in [-1, 1).
+  double Signed() { return static_cast<double>(Next() >> 11) * 0x1p-52 - 1.0; }
+};
+
+// Vertex coordinates as models have them: mostly within a few hundred units,
+// some normalised, some scenes in the hundreds of thousands.
+std::vector<float> MeshCoordinates() {
+  SplitMix64 random{0x3d5};
+  std::vector<float> values;
+  values.reserve(kValueCount);
+  for (int i = 0; i < kValueCount; ++i) {
+    const std::uint64_t kind = random.Next() % 10;
+    const double scale = kind < 7 ? 1000.0 : kind < 9 ? 1.0 : 1e6;
+    values.push_back(static_cast<float>(random.Signed() * scale));
+  }
+  return values;
+}
+
+// Angles in degrees the way the log derives them: single radians widened and
+// scaled by 180/pi in extended arithmetic.
+std::vector<long double> AnglesInDegrees() {
+  SplitMix64 random{0x5a1};
+  std::vector<long double> values;
+  values.reserve(kValueCount);
+  for (int i = 0; i < kValueCount; ++i) {
+    const auto radians = static_cast<float>(random.Signed() * 6.283185307179586);
+    values.push_back(static_cast<long double>(radians) * 180.0L / 0xc.90fdaa22168c235p-2L);
+  }
+  return values;
+}
+
+void FormatSingles(benchmark::State& state, int decimals, int width) {
+  const std::vector<float> values = MeshCoordinates();
+  char buffer[l3ds::kMaxSingleText];
+  for (auto _ : state) {
+    for (float value : values) {
+      char* end = l3ds::FormatReal(buffer, value, decimals, width);
+      benchmark::DoNotOptimize(end);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+void FormatExtendeds(benchmark::State& state, int decimals, int width) {
+  const std::vector<long double> values = AnglesInDegrees();
+  static char buffer[l3ds::kMaxExtendedText];
+  for (auto _ : state) {
+    for (long double value : values) {
+      char* end = l3ds::FormatExtended(buffer, value, decimals, width);
+      benchmark::DoNotOptimize(end);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+BENCHMARK_CAPTURE(FormatSingles, decimals3, 3, 0);
+BENCHMARK_CAPTURE(FormatSingles, decimals5_width13, 5, 13);
+BENCHMARK_CAPTURE(FormatSingles, decimals6, 6, 0);
+BENCHMARK_CAPTURE(FormatExtendeds, decimals6, 6, 0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

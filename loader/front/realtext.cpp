@@ -1,0 +1,340 @@
+// Fixed-point text of real numbers for the debug log.
+//
+// A finite value is taken exactly as its bits give it, m * 2^e, and rounded
+// with integer arithmetic only, so the log never depends on the host's
+// floating-point rounding or on a C library's formatting. The rounding turns the
+// value into `digits * 10^exponent` (digits < 10^18); writing that is then just
+// placing the point and the zeros.
+#include "front/realtext.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace l3ds {
+namespace {
+
+// The log stores extended values in the 80-bit x87 layout; a host whose long
+// double is anything else would silently print different numbers.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 80-bit extended format (64-bit mantissa)");
+static_assert(sizeof(long double) >= 10, "long double must hold the 10 bytes of an x87 extended");
+static_assert(std::endian::native == std::endian::little,
+              "the bit extraction below reads the little-endian x87 layout");
+
+using u128 = unsigned __int128;
+
+constexpr int kSingleDigits = 10;
+constexpr int kExtendedDigits = 17;
+constexpr int kMaxDecimals = 9;
+constexpr int kMaxWidth = 64;
+
+constexpr std::uint64_t kPow10[20] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
+constexpr int kMaxPow10Wide = 38;  // 10^38 < 2^128 < 10^39
+
+constexpr u128 Pow10Wide(int n) {
+  u128 p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+constexpr auto kPow10Wide = [] {
+  struct Table {
+    u128 at[kMaxPow10Wide + 1];
+  } table{};
+  for (int i = 0; i <= kMaxPow10Wide; ++i) table.at[i] = Pow10Wide(i);
+  return table;
+}();
+
+constexpr char kDigitPairs[201] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
+
+// A rounded magnitude: the text is `digits` followed by `exponent` zeros, or,
+// for a negative exponent, `digits` with the point -exponent places from the right.
+struct Rounded {
+  std::uint64_t digits;
+  int exponent;
+};
+
+// Number of decimal digits of v, 1 for zero. The bit length gives the count to
+// within one (1233/4096 is just above log10(2)), one table look-up settles it.
+int DigitCount(std::uint64_t v) {
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int guess = (bits * 1233) >> 12;
+  return guess + ((v | 1) >= kPow10[guess]);
+}
+
+int DigitCountWide(u128 v) {
+  if ((v >> 64) == 0) return DigitCount(static_cast<std::uint64_t>(v));
+  int count = 20;  // 2^64 > 10^19
+  while (count <= kMaxPow10Wide && v >= kPow10Wide.at[count]) ++count;
+  return count;
+}
+
+// x / 2^s rounded half up. The caller keeps x below 2^63, so adding half a unit
+// cannot overflow, and any shift of 64 or more leaves less than half a unit.
+std::uint64_t ShiftRoundingHalfUp(std::uint64_t x, int s) {
+  if (s >= 64) return 0;
+  return (x + (std::uint64_t{1} << (s - 1))) >> s;
+}
+
+// The same for x below 2^127.
+u128 ShiftRoundingHalfUpWide(u128 x, int s) {
+  if (s >= 128) return 0;
+  return (x + (u128{1} << (s - 1))) >> s;
+}
+
+// m * 10^places * 2^e rounded half up, for a single's mantissa (m < 2^24).
+// The callers only ask for results below 10^11, so the left shift stays exact.
+std::uint64_t ScaleSingle(std::uint64_t m, int e, int places) {
+  const std::uint64_t x = m * kPow10[places];  // < 2^24 * 10^9 < 2^54
+  if (e >= 0) return x << e;
+  return ShiftRoundingHalfUp(x, -e);
+}
+
+// The same for an extended's mantissa (m < 2^64); results stay below 10^18.
+std::uint64_t ScaleExtended(std::uint64_t m, int e, int places) {
+  const u128 x = u128{m} * kPow10[places];  // < 2^64 * 10^9 < 2^94
+  if (e >= 0) return static_cast<std::uint64_t>(x << e);
+  return static_cast<std::uint64_t>(ShiftRoundingHalfUpWide(x, -e));
+}
+
+// The integer part rounded half up at 10^places. The fraction below the
+// integer part cannot change the outcome: half of 10^places is itself an
+// integer, so the remainder reaches it with or without the fraction.
+std::uint64_t RoundIntegerAt(u128 integer, int places) {
+  const u128 unit = kPow10Wide.at[places];
+  const u128 kept = integer / unit;
+  const bool up = integer % unit >= unit / 2;
+  return static_cast<std::uint64_t>(kept) + up;
+}
+
+// Rounds m * 2^e at `decimals` places or at `cap` significant digits,
+// whichever is coarser, given its integer part.
+template <int cap, std::uint64_t (*scale)(std::uint64_t, int, int)>
+Rounded RoundAtCoarser(std::uint64_t m, int e, u128 integer, int decimals) {
+  if (integer < kPow10[cap - decimals]) return {scale(m, e, decimals), -decimals};
+  const int excess = DigitCountWide(integer) - cap;  // places of the cap digit above the units
+  if (excess <= 0) return {scale(m, e, -excess), excess};
+  return {RoundIntegerAt(integer, excess), excess};
+}
+
+Rounded RoundSingle(std::uint32_t m, int e, int decimals) {
+  if (m == 0) return {0, -decimals};
+  const u128 integer = e >= 0 ? u128{m} << e : u128{e > -32 ? m >> -e : 0};
+  return RoundAtCoarser<kSingleDigits, ScaleSingle>(m, e, integer, decimals);
+}
+
+// Limbs of 10^9 for the exact decimal expansion of the largest extended, m * 2^16320
+// with m < 2^64, which is below 2^16384 and so has at most 4933 digits.
+constexpr int kLimbDigits = 9;
+constexpr std::uint32_t kLimbBase = 1000000000;
+constexpr int kMaxLimbs = 4933 / kLimbDigits + 2;
+
+// Writes the decimal limbs of m * 2^e (least significant first) and returns
+// their count. Shifting by at most 32 bits keeps limb * 2^32 + carry in 64 bits.
+int ExpandPowerOfTwo(std::uint64_t m, int e, std::uint32_t* limbs) {
+  int count = 0;
+  for (; m != 0; m /= kLimbBase) limbs[count++] = static_cast<std::uint32_t>(m % kLimbBase);
+  for (; e > 0; e -= 32) {
+    const int shift = std::min(e, 32);
+    std::uint64_t carry = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t t = (std::uint64_t{limbs[i]} << shift) + carry;
+      limbs[i] = static_cast<std::uint32_t>(t % kLimbBase);
+      carry = t / kLimbBase;
+    }
+    for (; carry != 0; carry /= kLimbBase) limbs[count++] = static_cast<std::uint32_t>(carry % kLimbBase);
+  }
+  return count;
+}
+
+// Exponents above 64 can put the integer part beyond 128 bits (every normal
+// extended from 2^128, about 3.4e38, on). Such a value is an integer: its exact
+// digits are expanded, and the first dropped digit decides the rounding, since
+// an integer tail is at least half a unit exactly when that digit is 5 or more.
+Rounded RoundHugeExtended(std::uint64_t m, int e) {
+  std::uint32_t limbs[kMaxLimbs];
+  const int count = ExpandPowerOfTwo(m, e, limbs);  // m * 2^e >= 2^65 has 20+ digits: 3+ limbs
+  const int topDigits = DigitCount(limbs[count - 1]);
+  const int totalDigits = topDigits + kLimbDigits * (count - 1);
+  const u128 leading = (u128{limbs[count - 1]} * kLimbBase + limbs[count - 2]) * kLimbBase + limbs[count - 3];
+  const u128 kept = leading / kPow10Wide.at[topDigits + 18 - kExtendedDigits];
+  const u128 firstDropped = leading / kPow10Wide.at[topDigits + 17 - kExtendedDigits] % 10;
+  return {static_cast<std::uint64_t>(kept) + (firstDropped >= 5), totalDigits - kExtendedDigits};
+}
+
+Rounded RoundExtended(std::uint64_t m, int e, int decimals) {
+  if (m == 0) return {0, -decimals};
+  if (e > 64) return RoundHugeExtended(m, e);
+  const u128 integer = e >= 0 ? u128{m} << e : u128{e > -64 ? m >> -e : 0};
+  return RoundAtCoarser<kExtendedDigits, ScaleExtended>(m, e, integer, decimals);
+}
+
+// Runs of blanks and zeros are mostly empty or a few bytes long; for those,
+// a couple of overlapping word stores cost far less than a library call.
+// Needs count > 0.
+void FillRun(char* at, int count, char c) {
+  if (count >= 16) {
+    std::memset(at, c, static_cast<std::size_t>(count));
+  } else if (count >= 8) {
+    const std::uint64_t word = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    std::memcpy(at, &word, 8);
+    std::memcpy(at + count - 8, &word, 8);
+  } else if (count >= 4) {
+    const std::uint32_t word = 0x01010101U * static_cast<unsigned char>(c);
+    std::memcpy(at, &word, 4);
+    std::memcpy(at + count - 4, &word, 4);
+  } else {
+    at[0] = c;
+    at[count / 2] = c;
+    at[count - 1] = c;
+  }
+}
+
+char* FillBackward(char* end, int count, char c) {
+  if (count > 0) FillRun(end - count, count, c);
+  return end - count;
+}
+
+// Writes exactly `count` low digits of v before `end` and drops them from v.
+char* WriteLowDigitsBackward(char* end, std::uint64_t& v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return end;
+}
+
+// Writes all digits of v (at least one) before `end`.
+char* WriteDigitsBackward(char* end, std::uint64_t v) {
+  for (; v >= 100; v /= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// Fills the blanks that right-align a text of `length` characters in `width`,
+// and returns where the text starts.
+char* WritePadding(char* out, int length, int width) {
+  const int blanks = width > length ? width - length : 0;
+  if (blanks > 0) FillRun(out, blanks, ' ');
+  return out + blanks;
+}
+
+char* WriteRounded(char* out, bool negative, Rounded x, int decimals, int width) {
+  const int placesInDigits = x.exponent < 0 ? -x.exponent : 0;
+  const int integerZeros = x.exponent > 0 ? x.exponent : 0;
+  const int digitCount = DigitCount(x.digits);
+  const int integerDigits = std::max(1, digitCount - placesInDigits) + integerZeros;
+  const int length = negative + integerDigits + (decimals > 0 ? decimals + 1 : 0);
+  char* const text = WritePadding(out, length, width);
+  if (negative) *text = '-';
+  char* const end = text + length;
+  std::uint64_t v = x.digits;
+  char* cursor = FillBackward(end, decimals - placesInDigits, '0');
+  cursor = WriteLowDigitsBackward(cursor, v, placesInDigits);
+  if (decimals > 0) *--cursor = '.';
+  cursor = FillBackward(cursor, integerZeros, '0');
+  WriteDigitsBackward(cursor, v);
+  return end;
+}
+
+// NaN carries no sign in the log; infinities always show theirs.
+char* WriteNonFinite(char* out, bool nan, bool negative, int width) {
+  const char* word = nan ? "Nan" : negative ? "-Inf" : "+Inf";
+  const int length = nan ? 3 : 4;
+  char* const text = WritePadding(out, length, width);
+  std::memcpy(text, word, static_cast<std::size_t>(length));
+  return text + length;
+}
+
+// Out-of-contract arguments are pulled back into range, so that a caller's
+// mistake shows as odd text rather than as a write past the buffer.
+int ClampDecimals(int decimals) { return std::clamp(decimals, 0, kMaxDecimals); }
+int ClampWidth(int width) { return std::clamp(width, 0, kMaxWidth); }
+
+}  // namespace
+
+// Single: 1 sign bit, 8 exponent bits (bias 127), 23 fraction bits with an
+// implicit integer bit except in denormals.
+char* FormatReal(char* out, float value, int decimals, int width) {
+  decimals = ClampDecimals(decimals);
+  width = ClampWidth(width);
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 31) != 0;
+  const int field = static_cast<int>((bits >> 23) & 0xFF);
+  const std::uint32_t fraction = bits & 0x7FFFFF;
+  if (field == 0xFF) return WriteNonFinite(out, fraction != 0, negative, width);
+  const std::uint32_t m = field != 0 ? fraction | 0x800000 : fraction;
+  const int e = (field != 0 ? field : 1) - 127 - 23;
+  return WriteRounded(out, negative, RoundSingle(m, e, decimals), decimals, width);
+}
+
+// Extended: a 64-bit mantissa whose integer bit is stored, then 15 exponent
+// bits (bias 16383) and the sign. The encoding is read as the formula says,
+// without judging it, so unnormals and pseudo-denormals print their value and
+// an all-ones exponent is infinity or NaN by the 63 fraction bits alone.
+char* FormatExtended(char* out, long double value, int decimals, int width) {
+  decimals = ClampDecimals(decimals);
+  width = ClampWidth(width);
+  // Only the first 10 bytes are the value; the rest of the object is padding.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+  std::uint64_t m;
+  std::uint16_t top;
+  std::memcpy(&m, bytes, sizeof m);
+  std::memcpy(&top, bytes + 8, sizeof top);
+  const bool negative = (top >> 15) != 0;
+  const int field = top & 0x7FFF;
+  if (field == 0x7FFF) return WriteNonFinite(out, (m << 1) != 0, negative, width);
+  const int e = (field != 0 ? field : 1) - 16383 - 63;
+  return WriteRounded(out, negative, RoundExtended(m, e, decimals), decimals, width);
+}
+
+}  // namespace l3ds
