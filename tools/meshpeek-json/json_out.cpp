@@ -1,0 +1,161 @@
+#include "json_out.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace mpjson {
+
+namespace {
+
+constexpr int kIndentWidth = 2;
+// Room that one number, keyword or separator with its indentation needs.
+constexpr size_t kTokenRoom = 64 + kIndentWidth * kMaxDepth;
+
+void Flush(JsonOut& out) {
+  size_t done = 0;
+  while (!out.Failed && done < out.Used) {
+    ssize_t written = ::write(out.Fd, out.Buffer.get() + done, out.Used - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) out.Failed = true;
+    else done += size_t(written);
+  }
+  out.Used = 0;
+}
+
+// Where the next `room` bytes go; the caller then moves Used past them.
+char* Reserve(JsonOut& out, size_t room) {
+  if (kBufferSize - out.Used < room) Flush(out);
+  return out.Buffer.get() + out.Used;
+}
+
+void Put(JsonOut& out, std::string_view text) {
+  char* p = Reserve(out, text.size());
+  std::memcpy(p, text.data(), text.size());
+  out.Used += text.size();
+}
+
+char* PutLineStart(char* p, int depth) {
+  *p++ = '\n';
+  std::memset(p, ' ', size_t(depth * kIndentWidth));
+  return p + depth * kIndentWidth;
+}
+
+// What stands between the previous member of the open container (if any)
+// and the next one.
+void Separate(JsonOut& out) {
+  if (out.Depth == 0) return;
+  OpenContainer& open = out.Open[out.Depth - 1];
+  char* p = Reserve(out, kTokenRoom);
+  char* start = p;
+  if (!open.Empty) *p++ = ',';
+  if (!open.Inline) p = PutLineStart(p, out.Depth);
+  else if (!open.Empty) *p++ = ' ';
+  open.Empty = false;
+  out.Used += size_t(p - start);
+}
+
+// Array elements are separated when they start; object members at their key.
+void StartValue(JsonOut& out) {
+  if (out.Depth > 0 && out.Open[out.Depth - 1].IsArray) Separate(out);
+}
+
+void Begin(JsonOut& out, Layout layout, bool isArray) {
+  StartValue(out);
+  bool inlined = layout == kInline || (out.Depth > 0 && out.Open[out.Depth - 1].Inline);
+  out.Open[out.Depth] = {inlined, isArray, true};
+  ++out.Depth;
+  Put(out, isArray ? "[" : "{");
+}
+
+void End(JsonOut& out, char closing) {
+  --out.Depth;
+  const OpenContainer& open = out.Open[out.Depth];
+  char* p = Reserve(out, kTokenRoom);
+  char* start = p;
+  if (!open.Inline && !open.Empty) p = PutLineStart(p, out.Depth);
+  *p++ = closing;
+  out.Used += size_t(p - start);
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Escapes `bytes` into `p`, which has room for 6 bytes per input byte.
+char* PutEscaped(char* p, std::string_view bytes) {
+  for (char c : bytes) {
+    uint8_t byte = uint8_t(c);
+    if (byte == '"' || byte == '\\') {
+      *p++ = '\\';
+      *p++ = char(byte);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      *p++ = char(byte);
+    } else {
+      std::memcpy(p, "\\u00", 4);
+      p[4] = kHexDigits[byte >> 4];
+      p[5] = kHexDigits[byte & 15];
+      p += 6;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+void BeginObject(JsonOut& out, Layout layout) { Begin(out, layout, false); }
+void EndObject(JsonOut& out) { End(out, '}'); }
+void BeginArray(JsonOut& out, Layout layout) { Begin(out, layout, true); }
+void EndArray(JsonOut& out) { End(out, ']'); }
+
+void Key(JsonOut& out, std::string_view name) {
+  Separate(out);
+  String(out, name);
+  Put(out, ": ");
+}
+
+void Unsigned(JsonOut& out, uint64_t value) {
+  StartValue(out);
+  char* p = Reserve(out, kTokenRoom);
+  out.Used += size_t(std::to_chars(p, p + kTokenRoom, value).ptr - p);
+}
+
+void Bool(JsonOut& out, bool value) {
+  StartValue(out);
+  Put(out, value ? "true" : "false");
+}
+
+void Real(JsonOut& out, float value) {
+  StartValue(out);
+  if (std::isnan(value)) return Put(out, "\"NaN\"");
+  if (std::isinf(value)) return Put(out, value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
+  // The shortest form of -0 is "-0", which JSON readers take for the integer 0.
+  if (value == 0 && std::signbit(value)) return Put(out, "-0.0");
+  char* p = Reserve(out, kTokenRoom);
+  out.Used += size_t(std::to_chars(p, p + kTokenRoom, value).ptr - p);
+}
+
+void String(JsonOut& out, std::string_view bytes) {
+  StartValue(out);
+  constexpr size_t kSlice = 4096;  // escaped, a slice always fits the buffer
+  Put(out, "\"");
+  for (size_t start = 0; start < bytes.size(); start += kSlice) {
+    std::string_view slice = bytes.substr(start, kSlice);
+    char* p = Reserve(out, 6 * slice.size());
+    out.Used += size_t(PutEscaped(p, slice) - p);
+  }
+  Put(out, "\"");
+}
+
+void FieldString(JsonOut& out, const char* field, size_t capacity) {
+  String(out, std::string_view(field, ::strnlen(field, capacity)));
+}
+
+bool Finish(JsonOut& out) {
+  Put(out, "\n");
+  Flush(out);
+  return !out.Failed;
+}
+
+}  // namespace mpjson

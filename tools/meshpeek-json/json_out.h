@@ -1,0 +1,69 @@
+// A JSON text writer of meshpeek-json's own: output is built in a large
+// memory buffer and handed to a file descriptor in big blocks, so that scenes
+// of millions of vertices print at the speed of the number formatting.
+//
+//   JsonOut out{1};                    // standard output
+//   BeginObject(out, kMultiline);
+//   Key(out, "Count");
+//   Unsigned(out, 3);
+//   EndObject(out);
+//   Finish(out);                       // false when the output failed
+//
+// Structure is checked by nothing but the caller: keys go only into objects,
+// every Begin has its End, and containers nest at most kMaxDepth deep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace mpjson {
+
+// How a container is laid out: one member per line, indented, or all of it on
+// the current line. Containers inside an inline one are inline too.
+enum Layout : uint8_t { kMultiline, kInline };
+
+constexpr int kMaxDepth = 16;
+constexpr size_t kBufferSize = size_t(1) << 20;
+
+struct OpenContainer {
+  bool Inline;
+  bool IsArray;
+  bool Empty;  // no member written yet
+};
+
+struct JsonOut {
+  int Fd;
+  std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kBufferSize);
+  size_t Used = 0;
+  bool Failed = false;  // a write failed; the rest of the output is dropped
+  OpenContainer Open[kMaxDepth] = {};
+  int Depth = 0;
+};
+
+void BeginObject(JsonOut& out, Layout layout);
+void EndObject(JsonOut& out);
+void BeginArray(JsonOut& out, Layout layout);
+void EndArray(JsonOut& out);
+
+// The name of the next member of the open object; its value follows.
+void Key(JsonOut& out, std::string_view name);
+
+void Unsigned(JsonOut& out, uint64_t value);
+void Bool(JsonOut& out, bool value);
+// The shortest decimal that reads back to the same single; -0.0 keeps its
+// sign, and NaN and the infinities, which JSON numbers cannot hold, become
+// the strings "NaN", "Infinity" and "-Infinity".
+void Real(JsonOut& out, float value);
+// A string of raw bytes: printable ASCII as is ('"' and '\' escaped with a
+// backslash), every other byte as \u00XX, its Latin-1 code point.
+void String(JsonOut& out, std::string_view bytes);
+// A string from a zero-terminated field of `capacity` bytes at most.
+void FieldString(JsonOut& out, const char* field, size_t capacity);
+
+// Ends the document with a line end and writes out what is buffered. Returns
+// false when any write failed.
+bool Finish(JsonOut& out);
+
+}  // namespace mpjson

@@ -1,0 +1,86 @@
+// meshpeek-json: loads one .3DS file and prints the scene it gives as one
+// JSON document on standard output.
+//
+//   meshpeek-json [--log] FILE
+//
+// Exit status: 0 when the load succeeded, 1 when it failed (the document then
+// holds the error and whatever scene the load handed out), 2 on a usage
+// error, 3 when standard output could not be written.
+#include <cstdio>
+#include <cstring>
+
+#include "json_out.h"
+#include "loader3ds.h"
+#include "scene_json.h"
+
+namespace {
+
+constexpr int kStatusLoaded = 0;
+constexpr int kStatusLoadFailed = 1;
+constexpr int kStatusUsage = 2;
+constexpr int kStatusOutputFailed = 3;
+
+constexpr char kUsage[] = "Usage: meshpeek-json [--log] FILE\n";
+
+struct Arguments {
+  const char* File = nullptr;
+  bool WriteLog = false;
+  bool Help = false;
+  bool Valid = true;
+};
+
+// One FILE, options before "--" only, so that any file name can be given.
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments args;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!optionsDone && std::strcmp(arg, "--") == 0) {
+      optionsDone = true;
+    } else if (!optionsDone && std::strcmp(arg, "--log") == 0) {
+      args.WriteLog = true;
+    } else if (!optionsDone && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+      args.Help = true;
+    } else if (!optionsDone && arg[0] == '-' && arg[1] != '\0') {
+      args.Valid = false;
+    } else if (args.File == nullptr) {
+      args.File = arg;
+    } else {
+      args.Valid = false;
+    }
+  }
+  if (args.File == nullptr && !args.Help) args.Valid = false;
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args = ParseArguments(argc, argv);
+  if (!args.Valid) {
+    std::fputs(kUsage, stderr);
+    return kStatusUsage;
+  }
+  if (args.Help) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? kStatusLoaded : kStatusOutputFailed;
+  }
+  // Without --log the loader formats nothing; with it, it writes its usual log.
+  if (!args.WriteLog) l3ds::SetLogFile3DS(nullptr);
+
+  l3ds::Scene* scene = nullptr;
+  bool loaded = l3ds::Load3DS(scene, args.File);
+  // The error must be fetched before Free3DS will release a failed load's scene.
+  uint32_t error = loaded ? l3ds::kErrorNone : l3ds::GetError3DS();
+
+  mpjson::JsonOut out{1};
+  mpjson::WriteSceneDocument(out, scene, error);
+  bool written = mpjson::Finish(out);
+  if (scene != nullptr) l3ds::Free3DS(scene);
+
+  if (!written) {
+    std::fputs("meshpeek-json: cannot write standard output\n", stderr);
+    return kStatusOutputFailed;
+  }
+  return loaded ? kStatusLoaded : kStatusLoadFailed;
+}
