@@ -1,0 +1,155 @@
+// Taking values and names out of the file image, and the hexadecimal text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chunks/reader.h"
+
+using namespace l3ds;
+
+namespace {
+
+// Points the reader at `bytes` (which must outlive the reads).
+void ReadFrom(const std::vector<uint8_t>& bytes) { StartReading(bytes.data(), uint32_t(bytes.size())); }
+
+std::string Hex(uint32_t value) {
+  char text[8];
+  return std::string(text, HexStr(text, value));
+}
+
+std::string Name() {
+  char text[kMaxAsciizLength + 1];
+  uint32_t length = ReadAsciiz(text);
+  EXPECT_EQ(length, std::strlen(text));
+  return text;
+}
+
+}  // namespace
+
+TEST(Reader, WordsAreLittleEndian) {
+  std::vector<uint8_t> bytes = {0x4D, 0x4D, 0x10, 0x00};
+  ReadFrom(bytes);
+  EXPECT_EQ(ReadWord(), 19789);
+  EXPECT_EQ(ReadPos, 2u);
+  EXPECT_EQ(ReadWord(), 16);
+  EXPECT_EQ(ReadPos, 4u);
+  EXPECT_FALSE(ReadOverrun);
+}
+
+TEST(Reader, FloatTakesTheDwordsBitsUnconverted) {
+  std::vector<uint8_t> bytes = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F};
+  ReadFrom(bytes);
+  EXPECT_EQ(ReadFloat(), 1.0f);
+  EXPECT_EQ(ReadDword(), 0x3F800000u);
+  EXPECT_EQ(ReadPos, 8u);
+}
+
+TEST(Reader, ByteAndDwordOrder) {
+  std::vector<uint8_t> bytes = {0xFE, 0x78, 0x56, 0x34, 0x12};
+  ReadFrom(bytes);
+  EXPECT_EQ(ReadByte(), 0xFE);
+  EXPECT_EQ(ReadDword(), 0x12345678u);
+  EXPECT_EQ(ReadPos, 5u);
+}
+
+TEST(Reader, NameConsumesItsTerminator) {
+  std::vector<uint8_t> bytes = {'B', 'o', 'x', '0', '1', 0, 'x'};
+  ReadFrom(bytes);
+  EXPECT_EQ(Name(), "Box01");
+  EXPECT_EQ(ReadPos, 6u);
+  EXPECT_FALSE(ReadOverrun);
+}
+
+TEST(Reader, EmptyNameReadsAsDummy) {
+  std::vector<uint8_t> bytes = {0, 'x'};
+  ReadFrom(bytes);
+  EXPECT_EQ(Name(), "$DUMMY$");
+  EXPECT_EQ(ReadPos, 1u);
+  EXPECT_FALSE(ReadOverrun);
+}
+
+TEST(Reader, LongNameKeepsItsFirst255BytesAndConsumesTheRest) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 300; ++i) bytes.push_back(uint8_t('A' + i % 26));
+  bytes.push_back(0);
+  bytes.push_back('x');
+  ReadFrom(bytes);
+  EXPECT_EQ(Name(), std::string(bytes.begin(), bytes.begin() + 255));
+  EXPECT_EQ(ReadPos, 301u);
+  EXPECT_FALSE(ReadOverrun);
+}
+
+TEST(Reader, NameWithoutTerminatorEndsAtTheLimit) {
+  std::vector<uint8_t> bytes = {'A', 'B', 'C', 'D', 'E', 0};
+  ReadFrom(bytes);
+  ReadLimit = 3;  // the chunk ends inside the name
+  EXPECT_EQ(Name(), "ABC");
+  EXPECT_EQ(ReadPos, 3u);
+  EXPECT_TRUE(ReadOverrun);
+}
+
+TEST(Reader, NameRunningToTheEndOfTheBufferEndsThere) {
+  std::vector<uint8_t> bytes = {'A', 'B'};
+  ReadFrom(bytes);
+  EXPECT_EQ(Name(), "AB");
+  EXPECT_EQ(ReadPos, 2u);
+  EXPECT_TRUE(ReadOverrun);
+}
+
+TEST(Reader, ReadsPastTheLimitYieldZeroAndMarkTheOverrun) {
+  std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  struct Row {
+    const char* What;
+    uint32_t Left;  // bytes before the limit
+    uint32_t (*Read)();
+  };
+  const Row rows[] = {
+      {"byte", 0, [] { return uint32_t(ReadByte()); }},
+      {"word", 1, [] { return uint32_t(ReadWord()); }},
+      {"dword", 3, [] { return ReadDword(); }},
+      {"float", 2, [] { return ReadFloat() == 0.0f ? 0u : 1u; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.What);
+    ReadFrom(bytes);
+    ReadPos = 2;
+    ReadLimit = 2 + row.Left;
+    EXPECT_EQ(row.Read(), 0u);
+    EXPECT_TRUE(ReadOverrun);
+    EXPECT_EQ(ReadPos, ReadLimit);  // never beyond it
+  }
+}
+
+TEST(Reader, ReadEndingExactlyAtTheLimitIsNoOverrun) {
+  std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
+  ReadFrom(bytes);
+  ReadLimit = 4;
+  EXPECT_EQ(ReadDword(), 0x04030201u);
+  EXPECT_FALSE(ReadOverrun);
+  EXPECT_EQ(ReadByte(), 0);
+  EXPECT_TRUE(ReadOverrun);
+  EXPECT_EQ(ReadPos, 4u);
+}
+
+TEST(Reader, StartReadingLimitsTheReadsToTheBuffer) {
+  std::vector<uint8_t> bytes = {7, 8, 9};
+  ReadFrom(bytes);
+  ReadOverrun = true;
+  ReadFrom(bytes);
+  EXPECT_FALSE(ReadOverrun);
+  EXPECT_EQ(ReadPos, 0u);
+  EXPECT_EQ(ReadLimit, 3u);
+  EXPECT_EQ(ReadWord(), 0x0807);
+  EXPECT_EQ(ReadWord(), 0);
+  EXPECT_TRUE(ReadOverrun);
+}
+
+TEST(Reader, HexTextHasUpperCaseDigitsWithoutLeadingZeros) {
+  EXPECT_EQ(Hex(0), "0");
+  EXPECT_EQ(Hex(10), "A");
+  EXPECT_EQ(Hex(16), "10");
+  EXPECT_EQ(Hex(19789), "4D4D");
+  EXPECT_EQ(Hex(0x0B029), "B029");
+  EXPECT_EQ(Hex(65535), "FFFF");
+}
