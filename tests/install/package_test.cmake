@@ -1,0 +1,116 @@
+# cmake -P package_test.cmake, with MODE=installed or MODE=subdirectory and
+# the paths of tests/install/CMakeLists.txt.
+#
+# installed:    cmake --install of BUILD_DIR into a fresh prefix; the files a
+#               user needs are there; examples/ configured with
+#               find_package(meshpeek) through CMAKE_PREFIX_PATH, built, run;
+#               then compiled once more with `c++ … $(pkg-config --cflags
+#               --libs meshpeek)` through PKG_CONFIG_PATH, and run.
+# subdirectory: examples/ with the source tree as a subdirectory, built, run.
+cmake_minimum_required(VERSION 3.25)
+
+# run(<what> <command>...): runs the command in WORK_DIR; stops the test with
+# its output when it fails. Its standard output is left in run_output.
+function(run what)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_file path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "missing: ${path}")
+  endif()
+endfunction()
+
+# Runs the example on the shipped sample and on a copy cut short inside the
+# keyframer (a damaged file: code 6, and the scene of what was decoded), in a
+# directory of its own, and compares what it prints.
+function(check_example program)
+  set(rundir ${WORK_DIR}/run)
+  file(REMOVE_RECURSE ${rundir})
+  file(MAKE_DIRECTORY ${rundir})
+  execute_process(COMMAND head -c 700 ${SOURCE_DIR}/samples/box.3ds OUTPUT_FILE ${rundir}/cut.3ds)
+  foreach(case box:${SOURCE_DIR}/samples/box.3ds:0 cut:cut.3ds:1)
+    string(REPLACE ":" ";" case "${case}")
+    list(GET case 0 name)
+    list(GET case 1 input)
+    list(GET case 2 expected_status)
+    execute_process(COMMAND ${program} ${input} WORKING_DIRECTORY ${rundir}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    file(READ ${EXPECTED_DIR}/${name}_summary.txt expected)
+    if(NOT status EQUAL expected_status OR NOT out STREQUAL expected)
+      message(FATAL_ERROR "${program} ${input}: status ${status} (expected ${expected_status}), printed:\n"
+                          "${out}${err}\nexpected:\n${expected}")
+    endif()
+  endforeach()
+  # The example switches the debug log off.
+  file(GLOB left RELATIVE ${rundir} ${rundir}/*)
+  if(NOT left STREQUAL "cut.3ds")
+    message(FATAL_ERROR "the example left files behind: ${left}")
+  endif()
+endfunction()
+
+set(configure_args
+  -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+if(MODE STREQUAL "installed")
+  set(prefix ${WORK_DIR}/prefix)
+  run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  foreach(header loader3ds.h front/load3ds.h scene/scene3ds.h)
+    expect_file(${prefix}/${INCLUDEDIR}/loader3ds/${header})
+  endforeach()
+  expect_file(${prefix}/${LIBDIR}/libloader3ds.a)
+  expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfig.cmake)
+  expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfigVersion.cmake)
+  expect_file(${prefix}/${LIBDIR}/pkgconfig/meshpeek.pc)
+  string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+  foreach(program ${PROGRAMS})
+    expect_file(${prefix}/${BINDIR}/${program})
+  endforeach()
+  run("installed meshpeek" ${prefix}/${BINDIR}/meshpeek ${SOURCE_DIR}/samples/box.3ds)
+  if(NOT run_output MATCHES "^. Everything went OK\\.\r?\n$")
+    message(FATAL_ERROR "installed meshpeek printed: ${run_output}")
+  endif()
+
+  # CMake: only the new prefix may provide the package.
+  run("configuring the example with find_package" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/cmake
+      ${configure_args} -DCMAKE_PREFIX_PATH=${prefix}
+      -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+  file(STRINGS ${WORK_DIR}/cmake/CMakeCache.txt found REGEX "^meshpeek_DIR:")
+  if(NOT found STREQUAL "meshpeek_DIR:PATH=${prefix}/${LIBDIR}/cmake/meshpeek")
+    message(FATAL_ERROR "find_package found another meshpeek: ${found}")
+  endif()
+  run("building the example with CMake" ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake)
+  check_example(${WORK_DIR}/cmake/scene_summary)
+
+  # pkg-config: one compiler command line.
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+  run("pkg-config --modversion" pkg-config --modversion meshpeek)
+  if(NOT run_output STREQUAL "${VERSION}\n")
+    message(FATAL_ERROR "meshpeek.pc has version ${run_output}, the project ${VERSION}")
+  endif()
+  run("building the example with pkg-config" sh -c
+      "${CXX} ${CXX_FLAGS} ${SOURCE_DIR}/examples/scene_summary.cpp $(pkg-config --cflags --libs meshpeek) -o scene_summary")
+  check_example(${WORK_DIR}/scene_summary)
+elseif(MODE STREQUAL "subdirectory")
+  run("configuring the example with the source tree" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/build
+      ${configure_args} -DMESHPEEK_SOURCE_DIR=${SOURCE_DIR} -DMESHPEEK_WERROR=${WERROR})
+  # A subdirectory brings neither its tests nor its install rules along.
+  if(EXISTS ${WORK_DIR}/build/meshpeek/tests)
+    message(FATAL_ERROR "the tests were configured in a subdirectory build")
+  endif()
+  run("building the example with the source tree" ${CMAKE_COMMAND} --build ${WORK_DIR}/build -j4)
+  check_example(${WORK_DIR}/build/scene_summary)
+  run("installing the example project" ${CMAKE_COMMAND} --install ${WORK_DIR}/build --prefix ${WORK_DIR}/prefix)
+  if(EXISTS ${WORK_DIR}/prefix)
+    message(FATAL_ERROR "a subdirectory build installed files: ${run_output}")
+  endif()
+else()
+  message(FATAL_ERROR "MODE must be installed or subdirectory")
+endif()
