@@ -1,0 +1,571 @@
+// The load bench: times loads of the bench files against floors measured in
+// the same run on the same machine, so that the figures are ratios that stay
+// comparable on a noisy machine.
+//
+//   load_bench --files DIR [--temp DIR] [--reps N] [--only NAME]... [--checksums FILE]
+//       all figures; with --checksums, each log is also compared with FILE
+//   load_bench --check FILE --files DIR [--temp DIR]
+//       only the byte-identity check of the logs; exit status 1 on a difference
+//   load_bench --record FILE --files DIR [--temp DIR]
+//       writes the checksums of the current build's logs to FILE
+//   load_bench --once PATH [--log-off]
+//       one load and release, for profilers
+//   load_bench --peak-rss PATH
+//       prints the peak RSS increase, in bytes, of one log-off load (run by
+//       the bench in a fresh process of its own)
+//
+// Loads run in a fresh folder made under --temp (default: the current
+// folder), as meshpeek runs: the log "3dsload.log" is written there. The
+// bench file is reached through a link of its bare name, so the log names the
+// same file wherever the files folder is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_scenes.h"
+#include "front/realtext.h"
+#include "heap_count.h"
+#include "loader3ds.h"
+
+namespace {
+
+using bench3ds::BenchFile;
+
+constexpr const char* kLogName = "3dsload.log";
+constexpr const char* kFloorName = "floor.out";
+constexpr size_t kWriteBlock = 64 * 1024;
+constexpr double kFullGoal = 1.5;
+constexpr double kOffGoal = 2.0;
+constexpr double kMemoryGoal = 3.5;
+constexpr double kFormatGoal = 30e6;
+constexpr double kGrowthGoal = 1.5;
+
+// ---- Small tools ---------------------------------------------------------
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "load_bench: %s\n", message.c_str());
+  std::exit(2);
+}
+
+uint64_t FileBytes(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) Fail("cannot find " + path);
+  return uint64_t(info.st_size);
+}
+
+// FNV-1a, 64 bits, over the whole file.
+uint64_t FileChecksum(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) Fail("cannot read " + path);
+  std::vector<unsigned char> block(1 << 20);
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) != 0) {
+    for (size_t i = 0; i < got; ++i) hash = (hash ^ block[i]) * 0x100000001b3ULL;
+  }
+  std::fclose(file);
+  return hash;
+}
+
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string Absolute(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) Fail("cannot find " + path);
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+// ---- The loads -------------------------------------------------------------
+
+// One load and release of `name`, with the log as SetLogFile3DS left it.
+void LoadAndFree(const char* name) {
+  l3ds::Scene* scene = nullptr;
+  bool ok = l3ds::Load3DS(scene, name);
+  uint32_t code = ok ? 0 : l3ds::GetError3DS();
+  if (scene != nullptr) l3ds::Free3DS(scene);
+  if (!ok) Fail(std::string(name) + " did not load: " + l3ds::ErrorText3DS(code));
+}
+
+void SetLog(bool on) { l3ds::SetLogFile3DS(on ? kLogName : nullptr); }
+
+double TimeLoad(const char* name, bool log) {
+  SetLog(log);
+  double start = Now();
+  LoadAndFree(name);
+  double seconds = Now() - start;
+  SetLog(true);
+  return seconds;
+}
+
+// The floor of the full load: writing as many bytes as the log holds through
+// a plain buffered writer, 64 KiB per fwrite.
+double TimeWriteFloor(uint64_t bytes) {
+  static const std::vector<char> block = [] {
+    std::vector<char> text(kWriteBlock);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = "    - Vertex 0. X:0.000 Y:0.000 Z:0.000\r\n"[i % 41];
+    return text;
+  }();
+  double start = Now();
+  std::FILE* file = std::fopen(kFloorName, "wb");
+  if (file == nullptr) Fail("cannot write the floor file");
+  for (uint64_t left = bytes; left != 0;) {
+    size_t piece = left < kWriteBlock ? size_t(left) : kWriteBlock;
+    if (std::fwrite(block.data(), 1, piece, file) != piece) Fail("cannot write the floor file");
+    left -= piece;
+  }
+  std::fclose(file);
+  double seconds = Now() - start;
+  std::remove(kFloorName);
+  return seconds;
+}
+
+// The floor of the log-off load: the file into fresh memory with one read.
+double TimeReadFloor(const char* name) {
+  double start = Now();
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0) Fail(std::string("cannot read ") + name);
+  size_t size = size_t(info.st_size);
+  void* bytes = std::malloc(size ? size : 1);
+  if (bytes == nullptr || ::read(fd, bytes, size) != ssize_t(size)) Fail(std::string("cannot read ") + name);
+  ::close(fd);
+  std::free(bytes);
+  return Now() - start;
+}
+
+// ---- The work folder -------------------------------------------------------
+
+struct WorkFolder {
+  std::string Path;
+  std::string Home;  // the folder the program started in
+  std::vector<std::string> Links;
+};
+
+WorkFolder EnterWorkFolder(const std::string& base) {
+  WorkFolder folder;
+  char* home = ::getcwd(nullptr, 0);
+  folder.Home = home;
+  std::free(home);
+  std::string pattern = Absolute(base) + "/load_bench.XXXXXX";
+  std::vector<char> text(pattern.begin(), pattern.end());
+  text.push_back('\0');
+  if (::mkdtemp(text.data()) == nullptr) Fail("cannot make a work folder under " + base);
+  folder.Path = text.data();
+  if (::chdir(folder.Path.c_str()) != 0) Fail("cannot enter " + folder.Path);
+  return folder;
+}
+
+// Makes `name` in the work folder a link to `target`.
+void LinkInto(WorkFolder& folder, const std::string& target, const std::string& name) {
+  std::remove(name.c_str());
+  if (::symlink(target.c_str(), name.c_str()) != 0) Fail("cannot link " + name);
+  folder.Links.push_back(name);
+}
+
+void LeaveWorkFolder(const WorkFolder& folder) {
+  std::remove(kLogName);
+  std::remove(kFloorName);
+  for (const std::string& link : folder.Links) std::remove(link.c_str());
+  if (::chdir(folder.Home.c_str()) != 0) return;
+  ::rmdir(folder.Path.c_str());
+}
+
+// ---- Checksums -------------------------------------------------------------
+
+struct LogFacts {
+  uint64_t Bytes = 0;
+  uint64_t Checksum = 0;
+};
+
+// One full load of the linked file `name`; the log's size and checksum.
+LogFacts LogOf(const std::string& name) {
+  SetLog(true);
+  LoadAndFree(name.c_str());
+  LogFacts facts{FileBytes(kLogName), FileChecksum(kLogName)};
+  std::remove(kLogName);
+  return facts;
+}
+
+// Lines "name checksum log-bytes"; '#' starts a comment line.
+std::map<std::string, LogFacts> ReadChecksums(const std::string& path) {
+  std::map<std::string, LogFacts> table;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return table;
+  char line[512];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    char name[256];
+    unsigned long long checksum, bytes;
+    if (line[0] == '#' || std::sscanf(line, "%255s %llx %llu", name, &checksum, &bytes) != 3) continue;
+    table[name] = {bytes, checksum};
+  }
+  std::fclose(file);
+  return table;
+}
+
+const char* Verdict(const std::map<std::string, LogFacts>& table, const std::string& name, const LogFacts& facts) {
+  auto found = table.find(name);
+  if (found == table.end()) return "not recorded";
+  return found->second.Checksum == facts.Checksum && found->second.Bytes == facts.Bytes ? "same" : "DIFFERENT";
+}
+
+// ---- Options ---------------------------------------------------------------
+
+enum class RunMode { Bench, Check, Record, Once, PeakRss };
+
+struct Options {
+  RunMode Mode = RunMode::Bench;
+  std::string Files = "build-bench/files";
+  std::string Temp = ".";
+  std::string Checksums;  // --checksums, --check or --record
+  std::string Path;       // --once, --peak-rss
+  bool LogOff = false;
+  int Reps = 5;
+  std::vector<std::string> Only;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  auto value = [&](int& i) -> std::string {
+    if (i + 1 >= argc) Fail(std::string(argv[i]) + " needs a value");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--files") options.Files = value(i);
+    else if (option == "--temp") options.Temp = value(i);
+    else if (option == "--reps") options.Reps = std::max(1, std::atoi(value(i).c_str()));
+    else if (option == "--only") options.Only.push_back(value(i));
+    else if (option == "--checksums") options.Checksums = value(i);
+    else if (option == "--check") options.Mode = RunMode::Check, options.Checksums = value(i);
+    else if (option == "--record") options.Mode = RunMode::Record, options.Checksums = value(i);
+    else if (option == "--once") options.Mode = RunMode::Once, options.Path = value(i);
+    else if (option == "--peak-rss") options.Mode = RunMode::PeakRss, options.Path = value(i);
+    else if (option == "--log-off") options.LogOff = true;
+    else Fail("unknown option " + option);
+  }
+  return options;
+}
+
+std::vector<const BenchFile*> ChosenFiles(const Options& options) {
+  std::vector<const BenchFile*> chosen;
+  for (const BenchFile& file : bench3ds::BenchFiles()) {
+    bool wanted = options.Only.empty() ||
+                  std::find(options.Only.begin(), options.Only.end(), file.Name) != options.Only.end();
+    if (wanted) chosen.push_back(&file);
+  }
+  return chosen;
+}
+
+// ---- Peak RSS in a fresh process ------------------------------------------
+
+// A value in kB from /proc/self/status, in bytes.
+uint64_t StatusBytes(const char* field) {
+  std::FILE* file = std::fopen("/proc/self/status", "r");
+  if (file == nullptr) return 0;
+  char line[256];
+  uint64_t bytes = 0;
+  size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') bytes = std::strtoull(line + length + 1, nullptr, 10) * 1024;
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+int PeakRssMode(const Options& options) {
+  uint64_t before = StatusBytes("VmRSS");
+  SetLog(false);
+  LoadAndFree(options.Path.c_str());
+  std::printf("%llu\n", static_cast<unsigned long long>(StatusBytes("VmHWM") - before));
+  return 0;
+}
+
+int64_t PeakRssOfLoad(const std::string& path) {
+  char self[4096];
+  ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return -1;
+  self[length] = '\0';
+  std::string command = std::string("'") + self + "' --peak-rss '" + path + "'";
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  unsigned long long bytes = 0;
+  bool read = std::fscanf(child, "%llu", &bytes) == 1;
+  return ::pclose(child) == 0 && read ? int64_t(bytes) : -1;
+}
+
+// ---- Per-file figures ------------------------------------------------------
+
+struct FileFigures {
+  const BenchFile* File;
+  uint64_t FileBytes;
+  LogFacts Log;
+  double Full, WriteFloor, FullRatio;  // medians of the repetitions
+  double Off, ReadFloor, OffRatio;
+  uint64_t HeapPeak;  // of a log-off load, above the heap in use before it
+  int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
+};
+
+FileFigures MeasureFile(const BenchFile& file, const std::string& target, int reps) {
+  FileFigures figures{};
+  figures.File = &file;
+  figures.FileBytes = FileBytes(file.Name);
+  // The first loads bring the file into the page cache and the code into
+  // the caches; they are not timed.
+  figures.Log = LogOf(file.Name);
+  TimeLoad(file.Name, false);
+  TimeReadFloor(file.Name);
+
+  std::vector<double> full, writeFloor, fullRatio, off, readFloor, offRatio;
+  for (int r = 0; r < reps; ++r) {
+    writeFloor.push_back(TimeWriteFloor(figures.Log.Bytes));
+    full.push_back(TimeLoad(file.Name, true));
+    std::remove(kLogName);
+    readFloor.push_back(TimeReadFloor(file.Name));
+    off.push_back(TimeLoad(file.Name, false));
+    fullRatio.push_back(full.back() / writeFloor.back());
+    offRatio.push_back(off.back() / readFloor.back());
+  }
+  figures.Full = Median(full);
+  figures.WriteFloor = Median(writeFloor);
+  figures.FullRatio = Median(fullRatio);
+  figures.Off = Median(off);
+  figures.ReadFloor = Median(readFloor);
+  figures.OffRatio = Median(offRatio);
+
+  size_t before = bench3ds::HeapLive();
+  bench3ds::TakeHeapPeak();
+  SetLog(false);
+  LoadAndFree(file.Name);
+  SetLog(true);
+  figures.HeapPeak = bench3ds::TakeHeapPeak() - before;
+  figures.RssPeak = PeakRssOfLoad(target);
+  return figures;
+}
+
+// ---- The formatter ---------------------------------------------------------
+
+struct FormatterFigures {
+  uint32_t Values;
+  double FormatRate;    // values per second
+  double ToCharsRate;   // std::to_chars, fixed, 3 decimals, on the same values
+};
+
+template <typename Format>
+double ValuesPerSecond(const std::vector<float>& values, Format format) {
+  constexpr int kPasses = 8, kReps = 9;
+  char buffer[l3ds::kMaxSingleText];
+  size_t written = 0;
+  std::vector<double> rates;
+  for (int r = 0; r < kReps; ++r) {
+    double start = Now();
+    for (int pass = 0; pass < kPasses; ++pass) {
+      for (float value : values) written += size_t(format(buffer, value) - buffer);
+    }
+    rates.push_back(double(values.size()) * kPasses / (Now() - start));
+  }
+  if (written == 0) Fail("the formatter wrote nothing");
+  return Median(rates);
+}
+
+FormatterFigures MeasureFormatter() {
+  const std::vector<float> values = bench3ds::MeshCoordinates(1 << 16);
+  FormatterFigures figures{uint32_t(values.size()), 0, 0};
+  figures.FormatRate = ValuesPerSecond(values, [](char* out, float v) { return l3ds::FormatReal(out, v, 3); });
+  figures.ToCharsRate = ValuesPerSecond(values, [](char* out, float v) {
+    return std::to_chars(out, out + l3ds::kMaxSingleText, v, std::chars_format::fixed, 3).ptr;
+  });
+  return figures;
+}
+
+// ---- Reporting -------------------------------------------------------------
+
+int GoalsMet = 0, GoalsMissed = 0;
+
+const char* Goal(bool met) {
+  ++(met ? GoalsMet : GoalsMissed);
+  return met ? "met" : "MISSED";
+}
+
+double Mb(uint64_t bytes) { return double(bytes) / 1e6; }
+
+void PrintHeader(int reps) {
+  double load[3] = {0, 0, 0};
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = 0;
+    std::fclose(file);
+  }
+  std::printf("meshpeek load bench: %d repetitions per figure; times are medians in ms, ratios the median of the\n"
+              "per-repetition ratios to a floor measured right beside them. Machine: %ld cores, load average %.2f.\n\n",
+              reps, ::sysconf(_SC_NPROCESSORS_ONLN), load[0]);
+  std::printf("%-23s %8s %8s | %9s %9s %7s %-6s | %8s %8s %7s %-6s | %s\n", "file", "size MB", "log/file", "full ms",
+              "write ms", "ratio", "<=1.5", "off ms", "read ms", "ratio", "<=2", "log FNV-1a 64");
+}
+
+void PrintFileLine(const FileFigures& f, const char* verdict) {
+  std::printf("%-23s %8.2f %8.2f | %9.1f %9.1f %7.2f %-6s | %8.2f %8.2f %7.2f %-6s | %s %s\n", f.File->Name,
+              Mb(f.FileBytes), double(f.Log.Bytes) / double(f.FileBytes), f.Full * 1e3, f.WriteFloor * 1e3,
+              f.FullRatio, Goal(f.FullRatio <= kFullGoal), f.Off * 1e3, f.ReadFloor * 1e3, f.OffRatio,
+              Goal(f.OffRatio <= kOffGoal), Hex(f.Log.Checksum).c_str(), verdict);
+  std::fflush(stdout);
+}
+
+void PrintMemory(const FileFigures& f) {
+  double heap = double(f.HeapPeak) / double(f.FileBytes);
+  std::printf("\nPeak memory of the log-off load of %s (file %.2f MB):\n", f.File->Name, Mb(f.FileBytes));
+  std::printf("  heap peak above the heap in use before the load (every malloc/calloc/realloc/free counted with\n"
+              "  malloc_usable_size): %.2f MB = %.2fx the file; goal <= %.1fx: %s\n",
+              Mb(f.HeapPeak), heap, kMemoryGoal, Goal(heap <= kMemoryGoal));
+  if (f.RssPeak >= 0) {
+    std::printf("  peak RSS increase in a fresh process (VmHWM after the load - VmRSS before): %.2f MB = %.2fx\n",
+                Mb(uint64_t(f.RssPeak)), double(f.RssPeak) / double(f.FileBytes));
+  }
+}
+
+void PrintFormatter(const FormatterFigures& f) {
+  std::printf("\nReal-number formatter: l3ds::FormatReal(value, 3 decimals) on %u mesh coordinates in -1000..1000:\n",
+              f.Values);
+  std::printf("  %.1f M values/s on one core; goal >= %.0f M: %s (std::to_chars fixed 3 on the same values: %.1f M/s,"
+              " FormatReal/to_chars speed %.2f)\n",
+              f.FormatRate / 1e6, kFormatGoal / 1e6, Goal(f.FormatRate >= kFormatGoal), f.ToCharsRate / 1e6,
+              f.FormatRate / f.ToCharsRate);
+}
+
+// The per-byte times of the sizes of each series, with the log and without.
+void PrintGrowth(const std::vector<FileFigures>& all) {
+  std::map<std::string, std::vector<const FileFigures*>> series;
+  for (const FileFigures& f : all) {
+    if (f.File->Series[0] != '\0') series[f.File->Series].push_back(&f);
+  }
+  if (series.empty()) return;
+  std::printf("\nGrowth: ns per file byte at each size; goal: largest / smallest <= %.1f\n", kGrowthGoal);
+  for (const auto& [name, members] : series) {
+    for (bool log : {true, false}) {
+      std::printf("  %-13s %-8s", name.c_str(), log ? "full" : "log-off");
+      double low = 1e300, high = 0;
+      for (const FileFigures* f : members) {
+        double perByte = (log ? f->Full : f->Off) * 1e9 / double(f->FileBytes);
+        low = std::min(low, perByte);
+        high = std::max(high, perByte);
+        std::printf("  %5s %7.2f", f->File->Scale, perByte);
+      }
+      if (members.size() < 2) {
+        std::printf("\n");
+        continue;
+      }
+      std::printf("   largest/smallest %.2f: %s\n", high / low, Goal(high / low <= kGrowthGoal));
+    }
+  }
+}
+
+// ---- Modes -----------------------------------------------------------------
+
+int BenchMode(const Options& options) {
+  std::map<std::string, LogFacts> recorded;
+  if (!options.Checksums.empty()) recorded = ReadChecksums(options.Checksums);
+  std::string files = Absolute(options.Files);
+  WorkFolder folder = EnterWorkFolder(options.Temp);
+  PrintHeader(options.Reps);
+  std::vector<FileFigures> all;
+  int different = 0;
+  for (const BenchFile* file : ChosenFiles(options)) {
+    std::string target = files + "/" + file->Name;
+    LinkInto(folder, target, file->Name);
+    all.push_back(MeasureFile(*file, target, options.Reps));
+    const char* verdict = options.Checksums.empty() ? "" : Verdict(recorded, file->Name, all.back().Log);
+    different += std::strcmp(verdict, "DIFFERENT") == 0;
+    PrintFileLine(all.back(), verdict);
+  }
+  for (const FileFigures& f : all) {
+    if (std::strcmp(f.File->Name, "mesh_heavy.3ds") == 0) PrintMemory(f);
+  }
+  PrintFormatter(MeasureFormatter());
+  PrintGrowth(all);
+  LeaveWorkFolder(folder);
+  if (!options.Checksums.empty()) {
+    std::printf("\nLog byte-identity against %s: %s\n", options.Checksums.c_str(),
+                different ? "SOME LOGS DIFFER" : "no log differs");
+  }
+  std::printf("\nGoals: %d met, %d missed.\n", GoalsMet, GoalsMissed);
+  return different ? 1 : 0;
+}
+
+// --check and --record: one full load per file, nothing timed.
+int ChecksumMode(const Options& options) {
+  std::string files = Absolute(options.Files);
+  std::map<std::string, LogFacts> recorded = ReadChecksums(options.Checksums);
+  WorkFolder folder = EnterWorkFolder(options.Temp);
+  std::map<std::string, LogFacts> current;
+  int mismatches = 0;
+  for (const BenchFile* file : ChosenFiles(options)) {
+    LinkInto(folder, files + "/" + file->Name, file->Name);
+    LogFacts facts = LogOf(file->Name);
+    current[file->Name] = facts;
+    const char* verdict = Verdict(recorded, file->Name, facts);
+    if (options.Mode == RunMode::Check) {
+      mismatches += std::strcmp(verdict, "same") != 0;
+      std::printf("%-23s log %11llu bytes  FNV-1a 64 %s  %s\n", file->Name, static_cast<unsigned long long>(facts.Bytes),
+                  Hex(facts.Checksum).c_str(), verdict);
+      std::fflush(stdout);
+    }
+  }
+  LeaveWorkFolder(folder);
+  if (options.Mode == RunMode::Check) {
+    std::printf("%s\n", mismatches ? "Log check FAILED: the logs differ from the recorded ones."
+                                   : "Log check passed: every log is byte for byte the recorded one.");
+    return mismatches ? 1 : 0;
+  }
+  for (const auto& [name, facts] : current) recorded[name] = facts;
+  std::FILE* out = std::fopen(options.Checksums.c_str(), "w");
+  if (out == nullptr) Fail("cannot write " + options.Checksums);
+  std::fprintf(out, "# Log checksums of the bench files: name, FNV-1a 64 of 3dsload.log, log bytes.\n");
+  std::fprintf(out, "# Written by scripts/bench.sh --record; scripts/bench.sh --check compares against them.\n");
+  for (const auto& [name, facts] : recorded) {
+    std::fprintf(out, "%s %s %llu\n", name.c_str(), Hex(facts.Checksum).c_str(), static_cast<unsigned long long>(facts.Bytes));
+  }
+  std::fclose(out);
+  std::printf("Recorded the log checksums of %zu files in %s\n", current.size(), options.Checksums.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  switch (options.Mode) {
+    case RunMode::Bench: return BenchMode(options);
+    case RunMode::Check:
+    case RunMode::Record: return ChecksumMode(options);
+    case RunMode::Once:
+      SetLog(!options.LogOff);
+      LoadAndFree(options.Path.c_str());
+      return 0;
+    case RunMode::PeakRss: return PeakRssMode(options);
+  }
+  return 0;
+}
