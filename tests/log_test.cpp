@@ -1,0 +1,197 @@
+// The debug log as a whole: header, summary, where it is written, and that it
+// never reaches the console.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chunk_writer.h"
+#include "load_harness.h"
+#include "sample_scenes.h"
+
+using namespace test3ds;
+
+namespace {
+
+std::vector<std::string> Header(const std::string& fileName) {
+  return {
+      "",
+      " ■ Morvane - 3DS LOADER DEBUG LOG FILE",
+      " ■ Written by the meshpeek .3DS loader",
+      " ■ Loader version : 0.4.7",
+      " ■ .3DS Filename  : " + fileName,
+      "",
+  };
+}
+
+struct Counts {
+  uint32_t Memory = 60;
+  uint32_t Objects = 0, Vertices = 0, Faces = 0, Cameras = 0, Lights = 0, Materials = 0, Tracks = 0;
+};
+
+std::vector<std::string> Summary(const Counts& c, std::vector<std::string> outcome) {
+  std::vector<std::string> lines = {
+      "",
+      " ■ Memory allocated : " + std::to_string(c.Memory) + " bytes.",
+      "",
+      " ■ Number of Objects loaded   : " + std::to_string(c.Objects),
+      "   - Number of Vertices loaded  : " + std::to_string(c.Vertices),
+      "   - Number of Faces loaded     : " + std::to_string(c.Faces),
+      " ■ Number of Cameras loaded   : " + std::to_string(c.Cameras),
+      " ■ Number of Lights loaded    : " + std::to_string(c.Lights),
+      " ■ Number of Materials loaded : " + std::to_string(c.Materials),
+      " ■ Number of Tracks loaded    : " + std::to_string(c.Tracks),
+      "",
+  };
+  lines.insert(lines.end(), outcome.begin(), outcome.end());
+  return lines;
+}
+
+const std::vector<std::string> kOk = {" ■ Everything went OK."};
+const std::vector<std::string> kNot3DS = {" ■ ERROR CODE : 5", " ■ ERROR MSG  : Not a 3DS file or corrupted file!"};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b,
+                                const std::vector<std::string>& c = {}) {
+  a.insert(a.end(), b.begin(), b.end());
+  a.insert(a.end(), c.begin(), c.end());
+  return a;
+}
+
+}  // namespace
+
+TEST(Log, SixByteMainChunkGivesHeaderOneChunkLineAndSummary) {
+  LoadResult r = LoadBytes(File({C(kMain)}));
+  EXPECT_TRUE(r.Ok);
+  EXPECT_EQ(r.Log, LogLines(Joined(Header("input.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
+                                   Summary({}, kOk))));
+}
+
+TEST(Log, FirstChunkNotMainGivesHeaderAndSummaryWithTheErrorLines) {
+  LoadResult r = LoadBytes(File({C(kEditor, {C(kMaterialBlock)})}), "scene.3ds");
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Log, LogLines(Joined(Header("scene.3ds"), Summary({}, kNot3DS))));
+}
+
+TEST(Log, OneByteFileGivesHeaderAndSummaryOnly) {
+  LoadResult r = LoadBytes({0x00});
+  EXPECT_TRUE(r.Ok);
+  EXPECT_EQ(r.Log, LogLines(Joined(Header("input.3ds"), Summary({}, kOk))));
+}
+
+TEST(Log, SummaryCountsEveryKindOfRecord) {
+  LoadResult r = LoadBytes(SampleBoxScene());
+  ASSERT_TRUE(r.Ok) << r.Log;
+  Counts c;
+  // Scene 60, object 202 with 8 vertices (160) and 12 faces (576), material 66,
+  // camera 74, light 38, 3 tracks (282) with 2+1 position (108), 1 rotation (56),
+  // 1 scale (36), 1 FOV (28) and 1 roll key (28), index entries 7 * 4.
+  c.Memory = 60 + 202 + 160 + 576 + 66 + 74 + 38 + 282 + 108 + 56 + 36 + 28 + 28 + 28;
+  c.Objects = 1, c.Vertices = 8, c.Faces = 12, c.Cameras = 1, c.Lights = 1, c.Materials = 1, c.Tracks = 3;
+  std::vector<std::string> expected = Converted(Summary(c, kOk));
+  expected.erase(expected.begin());  // SummaryLines starts at the memory line
+  EXPECT_EQ(r.SummaryLines(), expected);
+  EXPECT_EQ(r.Scene->MemoryUsed, c.Memory);
+}
+
+TEST(Log, FileNameOf255CharactersIsWrittenWhole) {
+  std::string name = std::string(251, 'n') + ".3ds";
+  ASSERT_EQ(name.size(), 255u);
+  LoadResult r = LoadBytes(File({C(kMain)}), name);
+  EXPECT_TRUE(r.Ok);
+  EXPECT_EQ(r.Log, LogLines(Joined(Header(name), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."}, Summary({}, kOk))));
+}
+
+TEST(Log, FileNameLongerThan255CharactersIsWrittenWhole) {
+  std::string directory = std::string(200, 'd');
+  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  std::string name = directory + "/" + std::string(150, 'f') + ".3ds";
+  LoadResult r = LoadBytes(File({C(kMain)}), name);
+  EXPECT_TRUE(r.Ok);
+  EXPECT_EQ(r.Log, LogLines(Joined(Header(name), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."}, Summary({}, kOk))));
+}
+
+// LoadBytes removes the old log; here the second load must empty it itself.
+TEST(Log, EachLoadReplacesTheWholeLog) {
+  WriteFile("box.3ds", SampleBoxScene());
+  WriteFile("x.3ds", {0x00});
+  l3ds::Scene* scene = nullptr;
+  ASSERT_TRUE(l3ds::Load3DS(scene, "box.3ds"));
+  EXPECT_TRUE(l3ds::Free3DS(scene));
+  ASSERT_GT(ReadFileText("3dsload.log").size(), 2000u);
+  ASSERT_TRUE(l3ds::Load3DS(scene, "x.3ds"));
+  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_EQ(ReadFileText("3dsload.log"), LogLines(Joined(Header("x.3ds"), Summary({}, kOk))));
+}
+
+TEST(Log, SetLogFileChoosesThePathAndNullSwitchesTheLogOff) {
+  WriteFile("a.3ds", File({C(kMain)}));
+  std::remove("3dsload.log");
+  l3ds::Scene* scene = nullptr;
+
+  l3ds::SetLogFile3DS("other.log");
+  ASSERT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
+  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_EQ(ReadFileText("other.log"), LogLines(Joined(Header("a.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
+                                                       Summary({}, kOk))));
+  EXPECT_FALSE(FileExists("3dsload.log"));
+
+  std::remove("other.log");
+  l3ds::SetLogFile3DS(nullptr);
+  ASSERT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
+  EXPECT_EQ(scene->MemoryUsed, 60u);
+  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_FALSE(FileExists("other.log"));
+  EXPECT_FALSE(FileExists("3dsload.log"));
+
+  l3ds::SetLogFile3DS("3dsload.log");
+}
+
+TEST(Log, LogThatCannotBeCreatedChangesNothingElse) {
+  WriteFile("a.3ds", File({C(kMain, {C(kEditor, {C(kMaterialBlock)})})}));
+  WriteFile("bad.3ds", File({C(kEditor)}));
+  l3ds::SetLogFile3DS("no-such-directory/3dsload.log");
+  l3ds::Scene* scene = nullptr;
+  EXPECT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->MaterialCount, 1);
+  EXPECT_EQ(scene->MemoryUsed, 60u + 66 + 4);
+  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_FALSE(l3ds::Load3DS(scene, "bad.3ds"));
+  EXPECT_EQ(l3ds::GetError3DS(), 5u);
+  EXPECT_TRUE(l3ds::Free3DS(scene));
+  l3ds::SetLogFile3DS("3dsload.log");
+}
+
+// The log has a file of its own: the process's standard output stays as it was.
+TEST(Log, LoadsWriteNothingToStandardOutput) {
+  WriteFile("good.3ds", SampleBoxScene());
+  WriteFile("bad.3ds", File({C(0x0002)}));
+  std::fflush(stdout);
+  int console = dup(1);
+  int capture = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(console, 0);
+  ASSERT_GE(capture, 0);
+  ASSERT_EQ(dup2(capture, 1), 1);
+  l3ds::Scene* scene = nullptr;
+  bool good = l3ds::Load3DS(scene, "good.3ds");
+  bool freed = l3ds::Free3DS(scene);
+  bool bad = l3ds::Load3DS(scene, "bad.3ds");
+  uint32_t code = l3ds::GetError3DS();
+  bool freedBad = l3ds::Free3DS(scene);
+  std::fflush(stdout);
+  dup2(console, 1);
+  close(console);
+  close(capture);
+  EXPECT_TRUE(good);
+  EXPECT_TRUE(freed);
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(code, 5u);
+  EXPECT_TRUE(freedBad);
+  EXPECT_EQ(ReadFileText("stdout.txt"), "");
+  EXPECT_NE(ReadFileText("3dsload.log").find("ERROR CODE : 5"), std::string::npos);
+}
