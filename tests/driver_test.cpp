@@ -1,0 +1,181 @@
+// The meshpeek program, run as a user runs it: `meshpeek <file> > out.txt`
+// in a directory of its own. Its console line and exit status, and which log
+// it leaves behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chunk_writer.h"
+#include "load_harness.h"
+#include "sample_scenes.h"
+
+using namespace test3ds;
+
+namespace {
+
+struct RunResult {
+  int Status = -1;  // the exit status; -1 when the program did not exit normally
+  std::string Out;  // what it wrote to its standard output
+  std::string Err;
+};
+
+// Runs meshpeek with `args` in `directory`, its standard output redirected to
+// `outPath` (relative to the directory) and its error output to err.txt.
+RunResult RunMeshpeek(const std::string& directory, const std::vector<std::string>& args,
+                const std::string& outPath = "out.txt") {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(MESHPEEK_PATH));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execv(MESHPEEK_PATH, argv.data());
+    _exit(127);
+  }
+  RunResult run;
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return run;
+  if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+  run.Out = ReadFileText(directory + "/" + outPath);
+  run.Err = ReadFileText(directory + "/err.txt");
+  return run;
+}
+
+const std::string kOldLog = "an earlier run's log\r\n";
+
+// A fresh directory named `name`, holding an earlier log, a valid scene, a
+// file that is not a .3DS file, a damaged one and a folder.
+std::string Workplace(const std::string& name, bool withOldLog = true) {
+  EXPECT_EQ(mkdir(name.c_str(), 0700), 0);
+  if (withOldLog) WriteFile(name + "/3dsload.log", std::vector<uint8_t>(kOldLog.begin(), kOldLog.end()));
+  WriteFile(name + "/box.3ds", SampleBoxScene());
+  WriteFile(name + "/notes.txt", File({C(0x6F6E)}));
+  WriteFile(name + "/damaged.3ds", File({C(kMain, {WithLength(C(kEditor), 4)})}));
+  EXPECT_EQ(mkdir((name + "/folder.3ds").c_str(), 0700), 0);
+  return name;
+}
+
+std::vector<std::string> Header(const std::string& fileName) {
+  return {
+      "",
+      " ■ Morvane - 3DS LOADER DEBUG LOG FILE",
+      " ■ Written by the meshpeek .3DS loader",
+      " ■ Loader version : 0.4.7",
+      " ■ .3DS Filename  : " + fileName,
+      "",
+  };
+}
+
+const char kUsage[] = "\xAF ERROR! Usage: MESHPEEK <filename.3DS>\r\n";
+
+}  // namespace
+
+TEST(Driver, FailuresBeforeTheLoadPrintTheirLineAndLeaveTheOldLog) {
+  struct Row {
+    const char* Case;
+    std::vector<std::string> Args;
+    std::string Out;
+    int Status;
+  };
+  const Row rows[] = {
+      {"no argument", {}, kUsage, 1},
+      {"two arguments", {"box.3ds", "box.3ds"}, kUsage, 1},
+      {"three arguments", {"a", "b", "c"}, kUsage, 1},
+      {"missing file", {"missing.3ds"}, "\xAF ERROR! Can't open .3DS file!\r\n", 0},
+      {"empty name", {""}, "\xAF ERROR! Filename is empty!\r\n", 0},
+      {"directory", {"folder.3ds"}, "\xAF ERROR! Can't open .3DS file!\r\n", 0},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Case);
+    std::string dir = Workplace("early" + std::to_string(n++));
+    RunResult run = RunMeshpeek(dir, row.Args);
+    EXPECT_EQ(run.Out, row.Out);
+    EXPECT_EQ(run.Status, row.Status);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadFileText(dir + "/3dsload.log"), kOldLog);
+  }
+}
+
+TEST(Driver, WrongArgumentCountCreatesNoLog) {
+  std::string dir = Workplace("usage", false);
+  RunResult none = RunMeshpeek(dir, {});
+  RunResult two = RunMeshpeek(dir, {"box.3ds", "box.3ds"});
+  EXPECT_EQ(none.Out, kUsage);
+  EXPECT_EQ(two.Out, kUsage);
+  EXPECT_FALSE(FileExists(dir + "/3dsload.log"));
+}
+
+TEST(Driver, ValidFileIsEverythingWentOKAndTheLogGoesToItsFile) {
+  std::string dir = Workplace("valid");
+  RunResult run = RunMeshpeek(dir, {"box.3ds"});
+  EXPECT_EQ(run.Out, "\xAF Everything went OK.\r\n");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  std::string log = ReadFileText(dir + "/3dsload.log");
+  EXPECT_EQ(log.substr(0, LogLines(Header("box.3ds")).size()), LogLines(Header("box.3ds")));
+  std::string last = LogText("\r\n ■ Everything went OK.\r\n");
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+TEST(Driver, FileThatIsNot3DSPrintsCode5AndTheLogEndsWithTheErrorLines) {
+  std::string dir = Workplace("foreign");
+  RunResult run = RunMeshpeek(dir, {"notes.txt"});
+  EXPECT_EQ(run.Out, "\xAF ERROR! Not a 3DS file or corrupted file!\r\n");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  std::vector<std::string> log = Header("notes.txt");
+  for (const char* line : {"", " ■ Memory allocated : 60 bytes.", "", " ■ Number of Objects loaded   : 0",
+                           "   - Number of Vertices loaded  : 0", "   - Number of Faces loaded     : 0",
+                           " ■ Number of Cameras loaded   : 0", " ■ Number of Lights loaded    : 0",
+                           " ■ Number of Materials loaded : 0", " ■ Number of Tracks loaded    : 0", "",
+                           " ■ ERROR CODE : 5", " ■ ERROR MSG  : Not a 3DS file or corrupted file!"}) {
+    log.push_back(line);
+  }
+  EXPECT_EQ(ReadFileText(dir + "/3dsload.log"), LogLines(log));
+}
+
+TEST(Driver, DamagedFilePrintsCode6) {
+  std::string dir = Workplace("damaged");
+  RunResult run = RunMeshpeek(dir, {"damaged.3ds"});
+  EXPECT_EQ(run.Out, "\xAF ERROR! Fatal error in .3DS file!\r\n");
+  EXPECT_EQ(run.Status, 0);
+  std::string log = ReadFileText(dir + "/3dsload.log");
+  EXPECT_NE(log.find(LogText("   ■ Editor chunk ID $3D3D at 6, size: 4 bytes.\r\n"
+                             "     - WARNING! Chunk is shorter than its header; the rest of this level is not read.\r\n")),
+            std::string::npos);
+  std::string last = LogText(" ■ ERROR CODE : 6\r\n ■ ERROR MSG  : Fatal error in .3DS file!\r\n");
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+TEST(Driver, FileNameLongerThan255CharactersIsOpenedAsGiven) {
+  std::string dir = Workplace("long");
+  std::string sub = std::string(180, 's');
+  ASSERT_EQ(mkdir((dir + "/" + sub).c_str(), 0700), 0);
+  std::string name = sub + "/" + std::string(120, 'b') + ".3ds";
+  WriteFile(dir + "/" + name, File({C(kMain)}));
+  RunResult run = RunMeshpeek(dir, {name});
+  EXPECT_EQ(run.Out, "\xAF Everything went OK.\r\n");
+  EXPECT_EQ(run.Status, 0);
+  std::string log = ReadFileText(dir + "/3dsload.log");
+  EXPECT_EQ(log.substr(0, LogLines(Header(name)).size()), LogLines(Header(name)));
+}
+
+TEST(Driver, ConsoleThatCannotBeWrittenEndsWithANonZeroStatus) {
+  std::string dir = Workplace("full");
+  RunResult run = RunMeshpeek(dir, {"box.3ds"}, "/dev/full");
+  EXPECT_NE(run.Status, 0);
+  EXPECT_NE(run.Status, -1);
+}
