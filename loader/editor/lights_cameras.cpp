@@ -52,9 +52,7 @@ void ParseCamera(int32_t Level, uint32_t EndPos) {
   camera.Target = ReadTriple();
   camera.Roll = ReadFloat();
   camera.Fov = ReadFloat();
-  if (CurrentCamera == nullptr) {
-    ReportDamage(Level, "Too many cameras; this one is not kept.");
-  } else {
+  if (CurrentCamera != nullptr) {
     StoreName(CurrentCamera->Name, kNameCapacity, CurrentObjectName, CurrentObjectNameLength);
     CurrentCamera->Position = camera.Position;
     CurrentCamera->Target = camera.Target;
@@ -67,6 +65,8 @@ void ParseCamera(int32_t Level, uint32_t EndPos) {
     LogValue(Level, " - Camera roll: ", camera.Roll);
     LogValue(Level, " - Camera FOV : ", camera.Fov);
   }
+  // Like every warning of a handler, after the handler's own lines.
+  if (CurrentCamera == nullptr) ReportDamage(Level, "Too many cameras; this one is not kept.");
   ParseChunks(Level + 2, EndPos);
 }
 
