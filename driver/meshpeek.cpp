@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kStatusConsoleFailed = 2;
 
+// The program's one scene. A scene handed out by a failed load is not
+// released; it stays referenced here until the program ends.
+l3ds::Scene* LoadedScene = nullptr;
+
 // One console line: the "»" byte (0xAF), `text`, CR LF. A console that cannot
 // be written to ends the program at once.
 void WriteConsoleLine(const char* first, const char* second = "") {
@@ -25,12 +29,11 @@ int main(int argc, char** argv) {
     WriteConsoleLine("ERROR! Usage: MESHPEEK <filename.3DS>");
     return 1;
   }
-  l3ds::Scene* scene = nullptr;
-  if (!l3ds::Load3DS(scene, argv[1])) {
+  if (!l3ds::Load3DS(LoadedScene, argv[1])) {
     WriteConsoleLine("ERROR! ", l3ds::ErrorText3DS(l3ds::GetError3DS()));
     return 0;
   }
   WriteConsoleLine("Everything went OK.");
-  l3ds::Free3DS(scene);
+  l3ds::Free3DS(LoadedScene);
   return 0;
 }
