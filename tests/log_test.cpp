@@ -151,20 +151,39 @@ TEST(Log, SetLogFileChoosesThePathAndNullSwitchesTheLogOff) {
   l3ds::SetLogFile3DS("3dsload.log");
 }
 
-TEST(Log, LogThatCannotBeCreatedChangesNothingElse) {
-  WriteFile("a.3ds", File({C(kMain, {C(kEditor, {C(kMaterialBlock)})})}));
+TEST(Log, LogThatCannotBeCreatedOrWrittenChangesNothingElse) {
+  WriteFile("a.3ds", SampleBoxScene());
   WriteFile("bad.3ds", File({C(kEditor)}));
-  l3ds::SetLogFile3DS("no-such-directory/3dsload.log");
-  l3ds::Scene* scene = nullptr;
-  EXPECT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
-  ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->MaterialCount, 1);
-  EXPECT_EQ(scene->MemoryUsed, 60u + 66 + 4);
-  EXPECT_TRUE(l3ds::Free3DS(scene));
-  EXPECT_FALSE(l3ds::Load3DS(scene, "bad.3ds"));
-  EXPECT_EQ(l3ds::GetError3DS(), 5u);
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  for (const char* path : {"no-such-directory/3dsload.log", "/dev/full"}) {
+    SCOPED_TRACE(path);
+    l3ds::SetLogFile3DS(path);
+    l3ds::Scene* scene = nullptr;
+    EXPECT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->ObjectCount, 1);
+    EXPECT_EQ(scene->TrackCount, 3);
+    EXPECT_EQ(scene->MemoryUsed, 1742u);
+    EXPECT_TRUE(l3ds::Free3DS(scene));
+    EXPECT_FALSE(l3ds::Load3DS(scene, "bad.3ds"));
+    EXPECT_EQ(l3ds::GetError3DS(), 5u);
+    EXPECT_TRUE(l3ds::Free3DS(scene));
+  }
   l3ds::SetLogFile3DS("3dsload.log");
+}
+
+// Some megabytes of log pass through the writer's buffer several times.
+TEST(Log, LongLogIsWrittenWholeAndInOrder) {
+  const uint32_t count = 50000;
+  std::vector<Chunk> chunks(count, C(0x0002));
+  LoadResult r = LoadBytes(File({C(kMain, chunks)}));
+  ASSERT_TRUE(r.Ok);
+  std::vector<std::string> expected = {LogText(" ■ Main chunk ID $4D4D at 0, size: " + std::to_string(6 + 6 * count) + " bytes.")};
+  for (uint32_t i = 0; i < count; ++i) {
+    expected.push_back(LogText("   ■ Unknown chunk ID $2 at " + std::to_string(6 + 6 * i) + ", size: 6 bytes."));
+  }
+  EXPECT_GT(r.Log.size(), 2u << 20);
+  EXPECT_EQ(r.WalkLines(), expected);
+  EXPECT_EQ(r.SummaryLines().back(), LogText(" ■ Everything went OK."));
 }
 
 // The log has a file of its own: the process's standard output stays as it was.
