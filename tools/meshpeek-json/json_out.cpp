@@ -111,8 +111,12 @@ void EndArray(JsonOut& out) { End(out, ']'); }
 
 void Key(JsonOut& out, std::string_view name) {
   Separate(out);
-  String(out, name);
-  Put(out, ": ");
+  char* p = Reserve(out, name.size() + 4);
+  *p++ = '"';
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  std::memcpy(p, "\": ", 3);
+  out.Used += name.size() + 4;
 }
 
 void Unsigned(JsonOut& out, uint64_t value) {

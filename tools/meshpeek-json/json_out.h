@@ -47,7 +47,8 @@ void EndObject(JsonOut& out);
 void BeginArray(JsonOut& out, Layout layout);
 void EndArray(JsonOut& out);
 
-// The name of the next member of the open object; its value follows.
+// The name of the next member of the open object; its value follows. Names
+// are short texts of letters that need no escaping.
 void Key(JsonOut& out, std::string_view name);
 
 void Unsigned(JsonOut& out, uint64_t value);
