@@ -93,6 +93,19 @@ TEST(Load, FailuresBeforeTheLogLeaveTheSceneVariableAndTheOldLog) {
   std::remove("huge.3ds");
 }
 
+// Kernel attribute files state a size of a page but deliver only their text.
+TEST(Load, FileDeliveringFewerBytesThanItsSizeIsCode3) {
+  const char* path = "/sys/devices/system/cpu/online";
+  struct stat info;
+  if (stat(path, &info) != 0 || info.st_size <= off_t(ReadFileText(path).size())) GTEST_SKIP() << "no such file here";
+  WriteFile("3dsload.log", std::vector<uint8_t>(kOldLog.begin(), kOldLog.end()));
+  l3ds::Scene* scene = nullptr;
+  EXPECT_FALSE(l3ds::Load3DS(scene, path));
+  EXPECT_EQ(scene, nullptr);
+  EXPECT_EQ(l3ds::GetError3DS(), 3u);
+  EXPECT_EQ(ReadFileText("3dsload.log"), kOldLog);
+}
+
 TEST(Load, SecondLoadIsRefusedUntilTheErrorIsFetched) {
   WriteFile("bad.3ds", File({C(0x0002)}));
   WriteFile("good.3ds", SampleBoxScene());
