@@ -42,15 +42,19 @@ struct JsonOut {
   int Depth = 0;
 };
 
+// Opens an object or array as the next value: the next member of the open
+// array, or the value of the key just written.
 void BeginObject(JsonOut& out, Layout layout);
-void EndObject(JsonOut& out);
 void BeginArray(JsonOut& out, Layout layout);
+// Closes the innermost open object or array; an empty one stays "{}" / "[]".
+void EndObject(JsonOut& out);
 void EndArray(JsonOut& out);
 
 // The name of the next member of the open object; its value follows. Names
 // are short texts of letters that need no escaping.
 void Key(JsonOut& out, std::string_view name);
 
+// An integer; true or false.
 void Unsigned(JsonOut& out, uint64_t value);
 void Bool(JsonOut& out, bool value);
 // The shortest decimal that reads back to the same single; -0.0 keeps its
