@@ -342,6 +342,24 @@ TEST(Walker, ChunkGetsOnlyItsFirstWarningLine) {
                            }));
 }
 
+// The child's warning is the child's: its parent still gets a line for its
+// own damage found afterwards.
+TEST(Walker, ParentKeepsItsOwnWarningAfterAWarnedChild) {
+  // The editor chunk holds a short value chunk, then three bytes at the end of the file.
+  auto wordValue = File({C(kWordValue, Bytes().U8(7))});
+  auto file = File({C(kMain, {C(kEditor, Bytes{wordValue}.Fill(3, 0))})});
+  LoadResult r = LoadBytes(file);
+  ExpectDamaged(r);
+  EXPECT_EQ(r.WalkLines(), Converted({
+                               " ■ Main chunk ID $4D4D at 0, size: 22 bytes.",
+                               "   ■ Editor chunk ID $3D3D at 6, size: 16 bytes.",
+                               "     ■ WORD value chunk ID $30 at 12, size: 7 bytes.",
+                               "       - Value: 0",
+                               "       - WARNING! Chunk ends before its data.",
+                               "     - WARNING! Chunk header cut off by the end of the file.",
+                           }));
+}
+
 TEST(Walker, LengthShorterThanTheHeaderEndsItsLevel) {
   struct Row {
     uint16_t Id;
