@@ -44,7 +44,7 @@ VERTEX_KEYS = ["X", "Y", "Z", "U", "V"]
 FACE_KEYS = ["A", "B", "C", "EdgeAB", "EdgeBC", "EdgeCA", "WrapU", "WrapV", "MaterialName", "MaterialIndex"]
 CAMERA_KEYS = ["Name", "Position", "Target", "Roll", "Fov", "PositionTrack", "TargetTrack"]
 MATERIAL_KEYS = ["Name", "AmbientColor", "TextureFile", "TextureAmount"]
-SPECIAL_REALS = ("NaN", "Infinity", "-Infinity")
+NON_FINITE_REALS = ("NaN", "Infinity", "-Infinity")
 NO_TRACK = 65535
 
 
@@ -107,7 +107,7 @@ def check_u16(value, where):
 
 
 def check_real(value, where):
-    ok = type(value) in (int, float) or value in SPECIAL_REALS
+    ok = type(value) in (int, float) or value in NON_FINITE_REALS
     if not ok:
         raise ShapeError("%s: %r is not a real" % (where, value))
 
