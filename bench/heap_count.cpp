@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 
 // The C library's allocator under its own names, which stay reachable when
@@ -17,32 +18,37 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 
 namespace {
 
-// The bench is single-threaded; plain counters are enough.
-std::size_t Live = 0;
-std::size_t Peak = 0;
+// The bench is single-threaded; plain counters are enough. Blocks taken
+// before the count and given back during it make the total negative.
+bool Counting = false;
+int64_t Live = 0;
+int64_t Peak = 0;
 
 void* Taken(void* block) {
-  if (block != nullptr) {
-    Live += malloc_usable_size(block);
+  if (Counting && block != nullptr) {
+    Live += int64_t(malloc_usable_size(block));
     if (Live > Peak) Peak = Live;
   }
   return block;
 }
 
 void Given(void* block) {
-  if (block != nullptr) Live -= malloc_usable_size(block);
+  if (Counting && block != nullptr) Live -= int64_t(malloc_usable_size(block));
 }
 
 }  // namespace
 
 namespace bench3ds {
 
-std::size_t HeapLive() { return Live; }
+void StartHeapCount() {
+  Live = 0;
+  Peak = 0;
+  Counting = true;
+}
 
-std::size_t TakeHeapPeak() {
-  std::size_t peak = Peak;
-  Peak = Live;
-  return peak;
+int64_t StopHeapCount() {
+  Counting = false;
+  return Peak;
 }
 
 }  // namespace bench3ds
@@ -54,7 +60,7 @@ void* malloc(std::size_t size) { return Taken(__libc_malloc(size)); }
 void* calloc(std::size_t count, std::size_t size) { return Taken(__libc_calloc(count, size)); }
 
 void* realloc(void* block, std::size_t size) {
-  std::size_t before = block != nullptr ? malloc_usable_size(block) : 0;
+  int64_t before = Counting && block != nullptr ? int64_t(malloc_usable_size(block)) : 0;
   void* moved = __libc_realloc(block, size);
   if (moved == nullptr && size != 0) return nullptr;  // failed: the old block stays
   Live -= before;  // moved, grown in place, or freed by a size of 0

@@ -1,19 +1,20 @@
-// Heap accounting of the bench program: every malloc-family call of the
-// process (the loader's, the C++ runtime's) goes through the bench's own
-// malloc, which adds the block's usable size to a live total and tracks its
-// peak. The blocks themselves come from the C library's allocator.
+// Heap accounting of the bench program. The program defines malloc and
+// friends (on top of the C library's allocator, which still hands out every
+// block); while a count runs, each block taken or given back moves a running
+// total by the block's usable size, and the total's peak is kept. Outside a
+// count the replacement only forwards the call, so timed loads pay one test.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
 namespace bench3ds {
 
-// Bytes held in heap blocks right now (usable sizes, so allocator rounding
-// counts; the allocator's own headers do not).
-std::size_t HeapLive();
+// Starts a count at 0.
+void StartHeapCount();
 
-// Restarts the peak at the live total, and returns the highest live total
-// since the previous call.
-std::size_t TakeHeapPeak();
+// Ends the count and returns the highest total it reached: the most heap
+// memory (usable sizes; allocator headers excluded) held at one time beyond
+// what was held when the count started.
+int64_t StopHeapCount();
 
 }  // namespace bench3ds

@@ -8,8 +8,8 @@
 //       only the byte-identity check of the logs; exit status 1 on a difference
 //   load_bench --record FILE --files DIR [--temp DIR]
 //       writes the checksums of the current build's logs to FILE
-//   load_bench --once PATH [--log-off]
-//       one load and release, for profilers
+//   load_bench --once PATH [--log-off] [--times N]
+//       one load and release (or N in a row), for profilers
 //   load_bench --peak-rss PATH
 //       prints the peak RSS increase, in bytes, of one log-off load (run by
 //       the bench in a fresh process of its own)
@@ -19,6 +19,7 @@
 // bench file is reached through a link of its bare name, so the log names the
 // same file wherever the files folder is.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,6 +247,7 @@ struct Options {
   std::string Path;       // --once, --peak-rss
   bool LogOff = false;
   int Reps = 5;
+  int Times = 1;  // loads of --once
   std::vector<std::string> Only;
 };
 
@@ -267,6 +269,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (option == "--once") options.Mode = RunMode::Once, options.Path = value(i);
     else if (option == "--peak-rss") options.Mode = RunMode::PeakRss, options.Path = value(i);
     else if (option == "--log-off") options.LogOff = true;
+    else if (option == "--times") options.Times = std::max(1, std::atoi(value(i).c_str()));
     else Fail("unknown option " + option);
   }
   return options;
@@ -327,7 +330,7 @@ struct FileFigures {
   LogFacts Log;
   double Full, WriteFloor, FullRatio;  // medians of the repetitions
   double Off, ReadFloor, OffRatio;
-  uint64_t HeapPeak;  // of a log-off load, above the heap in use before it
+  uint64_t HeapPeak;  // of a log-off load, beyond the heap in use before it
   int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
 };
 
@@ -358,12 +361,11 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
   figures.ReadFloor = Median(readFloor);
   figures.OffRatio = Median(offRatio);
 
-  size_t before = bench3ds::HeapLive();
-  bench3ds::TakeHeapPeak();
   SetLog(false);
+  bench3ds::StartHeapCount();
   LoadAndFree(file.Name);
+  figures.HeapPeak = uint64_t(bench3ds::StopHeapCount());
   SetLog(true);
-  figures.HeapPeak = bench3ds::TakeHeapPeak() - before;
   figures.RssPeak = PeakRssOfLoad(target);
   return figures;
 }
@@ -438,8 +440,8 @@ void PrintFileLine(const FileFigures& f, const char* verdict) {
 void PrintMemory(const FileFigures& f) {
   double heap = double(f.HeapPeak) / double(f.FileBytes);
   std::printf("\nPeak memory of the log-off load of %s (file %.2f MB):\n", f.File->Name, Mb(f.FileBytes));
-  std::printf("  heap peak above the heap in use before the load (every malloc/calloc/realloc/free counted with\n"
-              "  malloc_usable_size): %.2f MB = %.2fx the file; goal <= %.1fx: %s\n",
+  std::printf("  heap peak beyond the heap in use before the load (every malloc/calloc/realloc/free during the\n"
+              "  load counted with malloc_usable_size): %.2f MB = %.2fx the file; goal <= %.1fx: %s\n",
               Mb(f.HeapPeak), heap, kMemoryGoal, Goal(heap <= kMemoryGoal));
   if (f.RssPeak >= 0) {
     std::printf("  peak RSS increase in a fresh process (VmHWM after the load - VmRSS before): %.2f MB = %.2fx\n",
@@ -556,6 +558,12 @@ int ChecksumMode(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator would otherwise raise its mmap and trim thresholds after
+  // the first big blocks are freed, and later loads and floors would reuse
+  // memory that is already mapped. Fixed at their start-up values, every
+  // load gets its big blocks as meshpeek's one-load process does: fresh.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   Options options = ParseOptions(argc, argv);
   switch (options.Mode) {
     case RunMode::Bench: return BenchMode(options);
@@ -563,7 +571,7 @@ int main(int argc, char** argv) {
     case RunMode::Record: return ChecksumMode(options);
     case RunMode::Once:
       SetLog(!options.LogOff);
-      LoadAndFree(options.Path.c_str());
+      for (int i = 0; i < options.Times; ++i) LoadAndFree(options.Path.c_str());
       return 0;
     case RunMode::PeakRss: return PeakRssMode(options);
   }
