@@ -215,6 +215,20 @@ TEST(Materials, TheLaterOfTwoNamesInABlockWins) {
   EXPECT_STREQ(LastMaterial(r).Name, "Second");
 }
 
+// A material sub-chunk fills the latest material wherever it stands.
+TEST(Materials, SubChunksAfterTheBlockStillFillTheLatestMaterial) {
+  LoadResult r = LoadBytes(EditorFile({Material({Name("A")}), Material({Name("B")}), TextureFile("LATE.BMP"),
+                                       Ambient({ByteColor(3, 2, 1)}), Name("C")}));
+  ASSERT_TRUE(r.Ok) << r.Log;
+  ASSERT_EQ(r.Scene->MaterialCount, 2);
+  EXPECT_STREQ(r.Scene->Materials[0]->Name, "A");
+  EXPECT_STREQ(r.Scene->Materials[0]->TextureFile, "");
+  const l3ds::Material& latest = *r.Scene->Materials[1];
+  EXPECT_STREQ(latest.Name, "C");
+  EXPECT_STREQ(latest.TextureFile, "LATE.BMP");
+  EXPECT_EQ(Ambient4(latest), (std::vector<uint8_t>{3, 2, 1, 0}));
+}
+
 // Each chunk stands directly in the editor: its line at 4 blanks, its
 // handler's at 6.
 TEST(Materials, ValueChunksLogTheirValuesAndReadMissingOnesAsZero) {
