@@ -190,6 +190,37 @@ TEST(Load, TwoLoadsInARowReportEachTheirOwnMemory) {
   EXPECT_EQ(box.Scene->MemoryUsed, 1742u);  // the first scene is not touched
 }
 
+TEST(Load, MemoryTotalCountsTheFixedAmountOfEveryRecordAndArray) {
+  Bytes vertices;
+  vertices.U16(8).Fill(8 * 12, 0);
+  Bytes faces;
+  faces.U16(12);
+  for (uint16_t i = 0; i < 12; ++i) faces.U16(0).U16(1).U16(2).U16(7);
+  Bytes positions;
+  positions.Fill(10, 0).U16(3).U16(0);  // five header words, the key count and its high word
+  for (uint32_t frame = 0; frame < 3; ++frame) positions.U32(frame).U16(0).F32(1).F32(2).F32(3);
+  struct Row {
+    const char* What;
+    std::vector<uint8_t> File;
+    uint32_t Memory;
+  };
+  const Row rows[] = {
+      // scene 60, object 202, 8 vertices 160, 12 faces 576, object index 4
+      {"mesh", File({C(kMain, {C(kEditor, {C(kObjectBlock, Bytes().Str("Box"),
+                                             {C(kObjectMesh, {C(kVertexList, vertices), C(kFaceList, faces)})})})})}),
+       1002},
+      // scene 60, track 94, 3 position keys 108, track index 4
+      {"track", File({C(kMain, {C(kKeyframer, {C(kObjectTrack, {C(kPositionKeys, positions)})})})}), 266},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.What);
+    LoadResult r = LoadBytes(row.File);
+    ASSERT_TRUE(r.Ok) << r.Log;
+    EXPECT_EQ(r.Scene->MemoryUsed, row.Memory);
+    EXPECT_EQ(r.SummaryLines().front(), LogText(" ■ Memory allocated : " + std::to_string(row.Memory) + " bytes."));
+  }
+}
+
 TEST(Load, OneByteFileGivesAnEmptyScene) {
   LoadResult r = LoadBytes({0x4D});
   EXPECT_TRUE(r.Ok);
