@@ -2,8 +2,9 @@
 // the same run on the same machine, so that the figures are ratios that stay
 // comparable on a noisy machine.
 //
-//   load_bench --files DIR [--temp DIR] [--reps N] [--only NAME]... [--checksums FILE]
-//       all figures; with --checksums, each log is also compared with FILE
+//   load_bench --files DIR [--temp DIR] [--reps N] [--only NAME]... [--checksums FILE] [--heap warm|fresh]
+//       all figures; with --checksums, each log is also compared with FILE;
+//       --heap: see SetHeapRegime (default warm)
 //   load_bench --check FILE --files DIR [--temp DIR]
 //       only the byte-identity check of the logs; exit status 1 on a difference
 //   load_bench --record FILE --files DIR [--temp DIR]
@@ -52,6 +53,21 @@ constexpr double kFormatGoal = 30e6;
 constexpr double kGrowthGoal = 1.5;
 
 // ---- Small tools ---------------------------------------------------------
+
+// Left alone, the allocator raises its mmap and trim thresholds after the
+// first big blocks are freed, and later loads reuse memory that is already
+// mapped or not, depending on what ran before. Both regimes are fixed here.
+// Warm (the default) keeps all memory in the heap once taken, as in a program
+// that loads file after file: after the first load no page is faulted in, the
+// floors are plain copies, and the figures measure the loader's own work.
+// Fresh keeps the start-up thresholds, so every big block is mapped anew and
+// its pages are faulted in, as in meshpeek's one-load process; on a virtual
+// machine that cost varies a lot from run to run.
+void SetHeapRegime(bool warm) {
+  mallopt(M_MMAP_THRESHOLD, warm ? 1 << 30 : 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, warm ? 1 << 30 : 128 * 1024);
+  mallopt(M_TOP_PAD, warm ? 1 << 30 : 128 * 1024);
+}
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -246,8 +262,9 @@ struct Options {
   std::string Checksums;  // --checksums, --check or --record
   std::string Path;       // --once, --peak-rss
   bool LogOff = false;
-  int Reps = 5;
+  int Reps = 7;
   int Times = 1;  // loads of --once
+  bool WarmHeap = true;
   std::vector<std::string> Only;
 };
 
@@ -269,6 +286,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (option == "--once") options.Mode = RunMode::Once, options.Path = value(i);
     else if (option == "--peak-rss") options.Mode = RunMode::PeakRss, options.Path = value(i);
     else if (option == "--log-off") options.LogOff = true;
+    else if (option == "--heap") options.WarmHeap = value(i) != "fresh";
     else if (option == "--times") options.Times = std::max(1, std::atoi(value(i).c_str()));
     else Fail("unknown option " + option);
   }
@@ -416,15 +434,18 @@ const char* Goal(bool met) {
 
 double Mb(uint64_t bytes) { return double(bytes) / 1e6; }
 
-void PrintHeader(int reps) {
+void PrintHeader(int reps, bool warm) {
   double load[3] = {0, 0, 0};
   if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = 0;
     std::fclose(file);
   }
   std::printf("meshpeek load bench: %d repetitions per figure; times are medians in ms, ratios the median of the\n"
-              "per-repetition ratios to a floor measured right beside them. Machine: %ld cores, load average %.2f.\n\n",
-              reps, ::sysconf(_SC_NPROCESSORS_ONLN), load[0]);
+              "per-repetition ratios to a floor measured right beside them. Machine: %ld cores, load average %.2f.\n"
+              "Heap: %s\n\n",
+              reps, ::sysconf(_SC_NPROCESSORS_ONLN), load[0],
+              warm ? "warm (memory once taken stays in the heap; no page faults after the first load)"
+                   : "fresh (big blocks mapped anew for every load and floor, as in a one-load process)");
   std::printf("%-23s %8s %8s | %9s %9s %7s %-6s | %8s %8s %7s %-6s | %s\n", "file", "size MB", "log/file", "full ms",
               "write ms", "ratio", "<=1.5", "off ms", "read ms", "ratio", "<=2", "log FNV-1a 64");
 }
@@ -492,7 +513,7 @@ int BenchMode(const Options& options) {
   if (!options.Checksums.empty()) recorded = ReadChecksums(options.Checksums);
   std::string files = Absolute(options.Files);
   WorkFolder folder = EnterWorkFolder(options.Temp);
-  PrintHeader(options.Reps);
+  PrintHeader(options.Reps, options.WarmHeap);
   std::vector<FileFigures> all;
   int different = 0;
   for (const BenchFile* file : ChosenFiles(options)) {
@@ -558,13 +579,8 @@ int ChecksumMode(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The allocator would otherwise raise its mmap and trim thresholds after
-  // the first big blocks are freed, and later loads and floors would reuse
-  // memory that is already mapped. Fixed at their start-up values, every
-  // load gets its big blocks as meshpeek's one-load process does: fresh.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   Options options = ParseOptions(argc, argv);
+  SetHeapRegime(options.WarmHeap);
   switch (options.Mode) {
     case RunMode::Bench: return BenchMode(options);
     case RunMode::Check:
