@@ -30,11 +30,13 @@ enum : uint32_t {
 // unchanged and write no log. Otherwise `scene` receives the new scene, also
 // when the load failed (code 5: not a .3DS file; code 6: the file is damaged,
 // and the scene holds everything that could be decoded); the caller owns it.
+// A scene that `scene` held before is not released: pass a nullptr variable.
 bool Load3DS(Scene*& scene, const char* fileName);
 
 // Releases `scene` and everything it owns, and sets it to nullptr. Returns
-// false without touching anything while an error is pending, and sets code 7
-// when `scene` is nullptr.
+// false without touching anything while an error is pending (so after a
+// failed load, GetError3DS comes first), and sets code 7 when `scene` is
+// nullptr.
 bool Free3DS(Scene*& scene);
 
 // Returns the pending error code (0 when none) and clears it.

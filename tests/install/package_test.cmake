@@ -4,8 +4,9 @@
 # installed:    cmake --install of BUILD_DIR into a fresh prefix; the files a
 #               user needs are there; examples/ configured with
 #               find_package(meshpeek) through CMAKE_PREFIX_PATH, built, run;
-#               then compiled once more with `c++ … $(pkg-config --cflags
-#               --libs meshpeek)` through PKG_CONFIG_PATH, and run.
+#               then, with the prefix moved elsewhere, compiled once more
+#               with `c++ … $(pkg-config --cflags --libs meshpeek)` through
+#               PKG_CONFIG_PATH, and run.
 # subdirectory: examples/ with the source tree as a subdirectory, built, run.
 cmake_minimum_required(VERSION 3.25)
 
@@ -89,7 +90,10 @@ if(MODE STREQUAL "installed")
   run("building the example with CMake" ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake)
   check_example(${WORK_DIR}/cmake/scene_summary)
 
-  # pkg-config: one compiler command line.
+  # pkg-config: one compiler command line, with the installed tree moved
+  # elsewhere first (meshpeek.pc finds the prefix from where it lies).
+  file(RENAME ${prefix} ${WORK_DIR}/moved)
+  set(prefix ${WORK_DIR}/moved)
   set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
   run("pkg-config --modversion" pkg-config --modversion meshpeek)
   if(NOT run_output STREQUAL "${VERSION}\n")
