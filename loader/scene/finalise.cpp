@@ -1,5 +1,6 @@
 #include "finalise.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "build.h"
@@ -18,46 +19,55 @@ Record** IndexList(uint16_t count, Record* head) {
   return index;
 }
 
-// Names to their last position, by open addressing over a power-of-two table.
-// The table holds positions + 1 (0 is an empty slot); at most half full.
-struct NameTable {
-  uint32_t* Slots = nullptr;
-  uint32_t Mask = 0;
+// The names of one kind of record, each with the positions it resolves to.
+// Sorted by name, a table answers a lookup by binary search: at most 17
+// comparisons, since a scene holds at most 65535 records of a kind, and no
+// choice of names in a file can make it slower (a hash table can be crowded).
+struct NameEntry {
+  const char* Name;
+  uint32_t Last;      // position of the last record of the name
+  uint32_t Position;  // tracks: position + 1 of the last of type 2; 0 for none
+  uint32_t Target;    // tracks: position + 1 of the last of type 4; 0 for none
 };
 
-uint32_t HashName(const char* name, size_t length) {
-  uint32_t hash = 2166136261u;  // FNV-1a: names are short, this is enough
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ uint8_t(name[i])) * 16777619u;
-  return hash;
+bool EntryBefore(const NameEntry& a, const NameEntry& b) {
+  int order = std::strcmp(a.Name, b.Name);
+  return order != 0 ? order < 0 : a.Last < b.Last;
 }
 
-NameTable NewNameTable(uint32_t entries) {
-  uint32_t size = 16;
-  while (size < 2 * entries) size *= 2;
-  return {NewArray<uint32_t>(size), size - 1};
-}
-
-void ReleaseNameTable(NameTable& table) { ReleaseMemory(table.Slots); }
-
-// Finds the slot of `name`: the one holding it, or the empty one where it goes.
-// `nameAt(position)` gives the name stored for a position.
-template <typename NameAt>
-uint32_t* FindSlot(const NameTable& table, const char* name, NameAt nameAt) {
-  size_t length = std::strlen(name);
-  uint32_t i = HashName(name, length) & table.Mask;
-  for (;; i = (i + 1) & table.Mask) {
-    uint32_t entry = table.Slots[i];
-    if (entry == 0) return &table.Slots[i];
-    const char* other = nameAt(entry - 1);
-    if (std::strncmp(other, name, kNameCapacity + 1) == 0) return &table.Slots[i];
+// Sorts the entries by name and position, and folds the entries of each name
+// into its first one, in position order, so that the last match wins.
+// Returns the number of names.
+uint32_t FoldByName(NameEntry* entries, uint32_t count) {
+  std::sort(entries, entries + count, EntryBefore);
+  uint32_t names = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const NameEntry entry = entries[i];
+    if (names != 0 && std::strcmp(entries[names - 1].Name, entry.Name) == 0) {
+      NameEntry& kept = entries[names - 1];
+      kept.Last = entry.Last;
+      if (entry.Position != 0) kept.Position = entry.Position;
+      if (entry.Target != 0) kept.Target = entry.Target;
+    } else {
+      entries[names++] = entry;
+    }
   }
+  return names;
+}
+
+// The entry of `name` among the folded ones; nullptr when no record has it.
+const NameEntry* FindName(const NameEntry* entries, uint32_t names, const char* name) {
+  const NameEntry* end = entries + names;
+  const NameEntry* found = std::lower_bound(
+      entries, end, name, [](const NameEntry& entry, const char* key) { return std::strcmp(entry.Name, key) < 0; });
+  return found != end && std::strcmp(found->Name, name) == 0 ? found : nullptr;
 }
 
 void LinkFaceMaterials(Scene& scene) {
-  if (scene.MaterialCount == 0) return;
-  NameTable table = NewNameTable(scene.MaterialCount);
-  auto nameAt = [&](uint32_t position) { return scene.Materials[position]->Name; };
-  for (uint32_t m = 0; m < scene.MaterialCount; ++m) *FindSlot(table, scene.Materials[m]->Name, nameAt) = m + 1;
+  if (scene.MaterialCount == 0) return;  // every face keeps 0
+  NameEntry* entries = NewArray<NameEntry>(scene.MaterialCount);
+  for (uint32_t m = 0; m < scene.MaterialCount; ++m) entries[m] = {scene.Materials[m]->Name, m, 0, 0};
+  uint32_t names = FoldByName(entries, scene.MaterialCount);
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
     MeshObject& object = *scene.Objects[o];
     const char* lastName = nullptr;  // faces come in runs of one material
@@ -65,51 +75,40 @@ void LinkFaceMaterials(Scene& scene) {
     for (uint32_t f = 0; f < object.FaceCount; ++f) {
       Face& face = object.Faces[f];
       if (lastName == nullptr || std::strcmp(lastName, face.MaterialName) != 0) {
-        uint32_t entry = *FindSlot(table, face.MaterialName, nameAt);
-        lastIndex = entry == 0 ? 0 : uint16_t(entry - 1);
+        const NameEntry* entry = FindName(entries, names, face.MaterialName);
+        lastIndex = entry == nullptr ? 0 : uint16_t(entry->Last);
         lastName = face.MaterialName;
       }
       face.MaterialIndex = lastIndex;
     }
   }
-  ReleaseNameTable(table);
+  ReleaseMemory(entries);
 }
-
-// Per track name: the last track of any type, of type 2 and of type 4.
-struct TrackMatch {
-  uint32_t Any, Position, Target;  // positions + 1; 0 for none
-};
 
 void LinkTracks(Scene& scene) {
   for (uint32_t c = 0; c < scene.CameraCount; ++c) {
     scene.Cameras[c]->PositionTrack = kNoTrack;
     scene.Cameras[c]->TargetTrack = kNoTrack;
   }
-  if (scene.TrackCount == 0) return;
-  NameTable table = NewNameTable(scene.TrackCount);
-  TrackMatch* matches = NewArray<TrackMatch>(scene.TrackCount);  // by the first track of each name
-  auto nameAt = [&](uint32_t position) { return scene.Tracks[position]->Name; };
+  if (scene.TrackCount == 0) return;  // every object keeps 0
+  NameEntry* entries = NewArray<NameEntry>(scene.TrackCount);
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
-    uint32_t* slot = FindSlot(table, scene.Tracks[t]->Name, nameAt);
-    if (*slot == 0) *slot = t + 1;
-    TrackMatch& match = matches[*slot - 1];
-    match.Any = t + 1;
-    if (scene.Tracks[t]->TrackType == kCameraTrack) match.Position = t + 1;
-    if (scene.Tracks[t]->TrackType == kCameraTargetTrack) match.Target = t + 1;
+    const Track& track = *scene.Tracks[t];
+    entries[t] = {track.Name, t, track.TrackType == kCameraTrack ? t + 1 : 0,
+                  track.TrackType == kCameraTargetTrack ? t + 1 : 0};
   }
+  uint32_t names = FoldByName(entries, scene.TrackCount);
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
-    uint32_t entry = *FindSlot(table, scene.Objects[o]->Name, nameAt);
-    scene.Objects[o]->TrackIndex = entry == 0 ? 0 : uint16_t(matches[entry - 1].Any - 1);
+    const NameEntry* entry = FindName(entries, names, scene.Objects[o]->Name);
+    scene.Objects[o]->TrackIndex = entry == nullptr ? 0 : uint16_t(entry->Last);
   }
   for (uint32_t c = 0; c < scene.CameraCount; ++c) {
-    uint32_t entry = *FindSlot(table, scene.Cameras[c]->Name, nameAt);
-    if (entry == 0) continue;
-    const TrackMatch& match = matches[entry - 1];
-    if (match.Position != 0) scene.Cameras[c]->PositionTrack = uint16_t(match.Position - 1);
-    if (match.Target != 0) scene.Cameras[c]->TargetTrack = uint16_t(match.Target - 1);
+    const NameEntry* entry = FindName(entries, names, scene.Cameras[c]->Name);
+    if (entry == nullptr) continue;
+    if (entry->Position != 0) scene.Cameras[c]->PositionTrack = uint16_t(entry->Position - 1);
+    if (entry->Target != 0) scene.Cameras[c]->TargetTrack = uint16_t(entry->Target - 1);
   }
-  ReleaseMemory(matches);
-  ReleaseNameTable(table);
+  ReleaseMemory(entries);
 }
 
 }  // namespace
