@@ -312,6 +312,11 @@ TEST(KeyLists, RotationAnglesAreStoredAsReadAndLoggedInDegrees) {
       {0x3F800000, "             - Angle: 57.295780 X:0.000000 Y:1.000000 Z:0.000000"},  // 1.0
       {0xBF800000, "             - Angle: -57.295780 X:0.000000 Y:1.000000 Z:0.000000"},
       {0x00000000, "             - Angle: 0.000000 X:0.000000 Y:1.000000 Z:0.000000"},
+      // 32769.65625 and 32805.62890625: degrees computed with doubles end in 219 and 601
+      {0x470001A8, "             - Angle: 1877562.999220 X:0.000000 Y:1.000000 Z:0.000000"},
+      {0x470025A1, "             - Angle: 1879624.080600 X:0.000000 Y:1.000000 Z:0.000000"},
+      // 100594.0703125: multiplying by 180/pi taken as one factor ends in 949
+      {0x47C47909, "             - Angle: 5763615.672948 X:0.000000 Y:1.000000 Z:0.000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Line);
