@@ -20,21 +20,21 @@ namespace {
 using Name = std::optional<std::string>;  // nullopt: the file gives no name at all
 
 // A scene described by what links: the names and the material lists.
-struct ObjectSpec {
+struct ObjectLayout {
   Name Block;  // nullopt: the mesh stands outside any object block
   uint16_t FaceCount = 0;
   std::vector<std::pair<std::string, std::vector<uint16_t>>> Lists;  // material name, faces
 };
-struct TrackSpec {
+struct TrackLayout {
   uint8_t Type;  // 1, 2, 4, 8, 16 or 32
   Name TrackName;  // nullopt: the node has no name chunk
 };
-struct SceneSpec {
+struct SceneLayout {
   std::vector<Name> Materials;  // nullopt: a block without a name chunk
-  std::vector<ObjectSpec> Objects;
+  std::vector<ObjectLayout> Objects;
   std::vector<Name> Cameras;  // nullopt: the camera stands outside any object block
   std::vector<std::string> Lights;
-  std::vector<TrackSpec> Tracks;
+  std::vector<TrackLayout> Tracks;
 };
 
 uint16_t NodeChunk(uint8_t type) {
@@ -48,7 +48,7 @@ uint16_t NodeChunk(uint8_t type) {
   }
 }
 
-Chunk MeshOf(const ObjectSpec& object) {
+Chunk MeshOf(const ObjectLayout& object) {
   Bytes faces;
   faces.U16(object.FaceCount);
   for (uint16_t i = 0; i < object.FaceCount; ++i) faces.U16(0).U16(1).U16(2).U16(0);
@@ -62,21 +62,21 @@ Chunk MeshOf(const ObjectSpec& object) {
   return C(kObjectMesh, {C(kFaceList, faces, std::move(lists))});
 }
 
-std::vector<uint8_t> BuildFile(const SceneSpec& spec) {
+std::vector<uint8_t> BuildFile(const SceneLayout& layout) {
   std::vector<Chunk> editor;
-  for (const Name& name : spec.Materials) {
+  for (const Name& name : layout.Materials) {
     std::vector<Chunk> sub;
     if (name) sub.push_back(C(kMaterialName, Bytes().Str(*name)));
     editor.push_back(C(kMaterialBlock, std::move(sub)));
   }
-  for (const ObjectSpec& object : spec.Objects) {
+  for (const ObjectLayout& object : layout.Objects) {
     editor.push_back(object.Block ? C(kObjectBlock, Bytes().Str(*object.Block), {MeshOf(object)}) : MeshOf(object));
   }
   Chunk camera = C(kCamera, Bytes().Fill(32, 0));
-  for (const Name& name : spec.Cameras) editor.push_back(name ? C(kObjectBlock, Bytes().Str(*name), {camera}) : camera);
-  for (const std::string& name : spec.Lights) editor.push_back(C(kObjectBlock, Bytes().Str(name), {C(kLight)}));
+  for (const Name& name : layout.Cameras) editor.push_back(name ? C(kObjectBlock, Bytes().Str(*name), {camera}) : camera);
+  for (const std::string& name : layout.Lights) editor.push_back(C(kObjectBlock, Bytes().Str(name), {C(kLight)}));
   std::vector<Chunk> keyframer;
-  for (const TrackSpec& track : spec.Tracks) {
+  for (const TrackLayout& track : layout.Tracks) {
     std::vector<Chunk> sub;
     if (track.TrackName) sub.push_back(C(kTrackName, Bytes().Str(*track.TrackName).U16(0).U16(0).U16(65535)));
     keyframer.push_back(C(NodeChunk(track.Type), std::move(sub)));
@@ -100,13 +100,13 @@ struct Links {
   std::vector<std::pair<uint16_t, uint16_t>> CameraTracks;  // position, target
 };
 
-Links ReferenceLinks(const SceneSpec& spec) {
+Links ReferenceLinks(const SceneLayout& layout) {
   std::vector<std::string> materials, tracks;
-  for (const Name& name : spec.Materials) materials.push_back(StoredName(name));
-  for (const TrackSpec& track : spec.Tracks) tracks.push_back(StoredName(track.TrackName));
+  for (const Name& name : layout.Materials) materials.push_back(StoredName(name));
+  for (const TrackLayout& track : layout.Tracks) tracks.push_back(StoredName(track.TrackName));
   Links links;
   std::string blockName;  // the latest object block's: meshes and cameras outside blocks take it
-  for (const ObjectSpec& object : spec.Objects) {
+  for (const ObjectLayout& object : layout.Objects) {
     if (object.Block) blockName = StoredName(object.Block);
     std::vector<std::string> faceNames(object.FaceCount);
     for (const auto& [material, indices] : object.Lists)
@@ -121,13 +121,13 @@ Links ReferenceLinks(const SceneSpec& spec) {
       if (blockName == tracks[t]) track = uint16_t(t);
     links.ObjectTracks.push_back(track);
   }
-  for (const Name& camera : spec.Cameras) {
+  for (const Name& camera : layout.Cameras) {
     if (camera) blockName = StoredName(camera);
     std::pair<uint16_t, uint16_t> found = {0xFFFF, 0xFFFF};
     for (size_t t = 0; t < tracks.size(); ++t) {
       if (blockName != tracks[t]) continue;
-      if (spec.Tracks[t].Type == 2) found.first = uint16_t(t);
-      if (spec.Tracks[t].Type == 4) found.second = uint16_t(t);
+      if (layout.Tracks[t].Type == 2) found.first = uint16_t(t);
+      if (layout.Tracks[t].Type == 4) found.second = uint16_t(t);
     }
     links.CameraTracks.push_back(found);
   }
@@ -148,14 +148,14 @@ Links SceneLinks(const l3ds::Scene& scene) {
   return links;
 }
 
-void ExpectLinksOf(const SceneSpec& spec) {
-  LoadResult r = LoadBytes(BuildFile(spec));
+void ExpectLinksOf(const SceneLayout& layout) {
+  LoadResult r = LoadBytes(BuildFile(layout));
   ASSERT_TRUE(r.Ok) << r.Log;
-  ASSERT_EQ(r.Scene->ObjectCount, spec.Objects.size());
-  ASSERT_EQ(r.Scene->CameraCount, spec.Cameras.size());
-  ASSERT_EQ(r.Scene->MaterialCount, spec.Materials.size());
-  ASSERT_EQ(r.Scene->TrackCount, spec.Tracks.size());
-  Links expected = ReferenceLinks(spec), got = SceneLinks(*r.Scene);
+  ASSERT_EQ(r.Scene->ObjectCount, layout.Objects.size());
+  ASSERT_EQ(r.Scene->CameraCount, layout.Cameras.size());
+  ASSERT_EQ(r.Scene->MaterialCount, layout.Materials.size());
+  ASSERT_EQ(r.Scene->TrackCount, layout.Tracks.size());
+  Links expected = ReferenceLinks(layout), got = SceneLinks(*r.Scene);
   EXPECT_EQ(got.ObjectTracks, expected.ObjectTracks);
   EXPECT_EQ(got.CameraTracks, expected.CameraTracks);
   ASSERT_EQ(got.FaceMaterials.size(), expected.FaceMaterials.size());
@@ -192,13 +192,13 @@ TEST(SceneLink, OneObjectOfEightVerticesAndTwelveFacesUses1002Bytes) {
 }
 
 TEST(SceneLink, IndexArraysHoldEveryListInFileOrder) {
-  SceneSpec spec;
-  spec.Materials = {"M0", "M1", "M2"};
-  spec.Objects = {{"O0", 1, {}}, {"O1", 0, {}}, {"O2", 2, {}}, {"O3", 0, {}}};
-  spec.Cameras = {"C0", "C1"};
-  spec.Tracks = {{1, "T0"}, {2, "T1"}, {4, "T2"}, {32, "T3"}, {8, "T4"}};
-  spec.Lights = {"L0", "L1"};
-  LoadResult r = LoadBytes(BuildFile(spec));
+  SceneLayout layout;
+  layout.Materials = {"M0", "M1", "M2"};
+  layout.Objects = {{"O0", 1, {}}, {"O1", 0, {}}, {"O2", 2, {}}, {"O3", 0, {}}};
+  layout.Cameras = {"C0", "C1"};
+  layout.Tracks = {{1, "T0"}, {2, "T1"}, {4, "T2"}, {32, "T3"}, {8, "T4"}};
+  layout.Lights = {"L0", "L1"};
+  LoadResult r = LoadBytes(BuildFile(layout));
   ASSERT_TRUE(r.Ok) << r.Log;
   const l3ds::Scene& scene = *r.Scene;
 
@@ -248,18 +248,18 @@ TEST(SceneLink, FacesLinkToTheLastMaterialOfTheirExactName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    SceneSpec spec;
-    spec.Materials = c.Materials;
-    spec.Objects = {{"Box", c.FaceCount, c.Lists}};
-    ASSERT_EQ(ReferenceLinks(spec).FaceMaterials[0], c.Expected);  // the reference itself reads as intended
-    ExpectLinksOf(spec);
+    SceneLayout layout;
+    layout.Materials = c.Materials;
+    layout.Objects = {{"Box", c.FaceCount, c.Lists}};
+    ASSERT_EQ(ReferenceLinks(layout).FaceMaterials[0], c.Expected);  // the reference itself reads as intended
+    ExpectLinksOf(layout);
   }
 }
 
 TEST(SceneLink, ObjectsLinkToTracksOfAnyTypeAndCamerasToTheirTypedTracks) {
   struct Case {
     const char* What;
-    std::vector<TrackSpec> Tracks;
+    std::vector<TrackLayout> Tracks;
     uint16_t Box, Cam;                       // objects named Box and Cam
     std::pair<uint16_t, uint16_t> Camera;    // camera named Cam: position, target
   };
@@ -278,24 +278,24 @@ TEST(SceneLink, ObjectsLinkToTracksOfAnyTypeAndCamerasToTheirTypedTracks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    SceneSpec spec;
-    spec.Objects = {{"Box", 0, {}}, {"Cam", 0, {}}};
-    spec.Cameras = {"Cam"};
-    spec.Tracks = c.Tracks;
-    Links reference = ReferenceLinks(spec);
+    SceneLayout layout;
+    layout.Objects = {{"Box", 0, {}}, {"Cam", 0, {}}};
+    layout.Cameras = {"Cam"};
+    layout.Tracks = c.Tracks;
+    Links reference = ReferenceLinks(layout);
     ASSERT_EQ(reference.ObjectTracks, (std::vector<uint16_t>{c.Box, c.Cam}));
     ASSERT_EQ(reference.CameraTracks[0], c.Camera);
-    ExpectLinksOf(spec);
+    ExpectLinksOf(layout);
   }
 }
 
 TEST(SceneLink, RecordsOutsideObjectBlocksLinkByTheNameTheyTook) {
-  SceneSpec spec;
-  spec.Objects = {{std::nullopt, 0, {}}, {"Box", 0, {}}, {std::nullopt, 0, {}}};
-  spec.Cameras = {std::nullopt};
-  spec.Tracks = {{1, "Box"}, {1, std::nullopt}, {2, "Box"}};
-  ASSERT_EQ(ReferenceLinks(spec).ObjectTracks, (std::vector<uint16_t>{1, 2, 2}));
-  ExpectLinksOf(spec);
+  SceneLayout layout;
+  layout.Objects = {{std::nullopt, 0, {}}, {"Box", 0, {}}, {std::nullopt, 0, {}}};
+  layout.Cameras = {std::nullopt};
+  layout.Tracks = {{1, "Box"}, {1, std::nullopt}, {2, "Box"}};
+  ASSERT_EQ(ReferenceLinks(layout).ObjectTracks, (std::vector<uint16_t>{1, 2, 2}));
+  ExpectLinksOf(layout);
 }
 
 namespace {
@@ -306,17 +306,17 @@ struct Shape {
   int Objects, MaxFaces, MaxLists, Materials, Cameras, Tracks;
 };
 
-SceneSpec Generate(const Shape& shape) {
+SceneLayout Generate(const Shape& shape) {
   const std::vector<Name> pool = {std::nullopt, "", "Box01", "BOX01", "Box01 ", "Box0", "Cam01", "Cam01 ",
                                   "$DUMMY$", std::string(32, 'N'), std::string(32, 'N') + "1",
                                   std::string(32, 'N') + "2"};
   std::mt19937 random(shape.Seed);
   auto below = [&](uint32_t n) { return uint32_t(random() % n); };
   auto pick = [&] { return pool[below(uint32_t(pool.size()))]; };
-  SceneSpec spec;
-  for (int i = 0; i < shape.Materials; ++i) spec.Materials.push_back(pick());
+  SceneLayout layout;
+  for (int i = 0; i < shape.Materials; ++i) layout.Materials.push_back(pick());
   for (int i = 0; i < shape.Objects; ++i) {
-    ObjectSpec object{pick(), uint16_t(below(uint32_t(shape.MaxFaces)) + 1), {}};
+    ObjectLayout object{pick(), uint16_t(below(uint32_t(shape.MaxFaces)) + 1), {}};
     uint32_t lists = below(uint32_t(shape.MaxLists) + 1);
     for (uint32_t l = 0; l < lists; ++l) {
       Name material = pick();
@@ -326,12 +326,12 @@ SceneSpec Generate(const Shape& shape) {
         if (below(4) != 0) faces.push_back(uint16_t(f));  // runs with gaps, as exporters write them
       object.Lists.push_back({material.value_or(""), faces});
     }
-    spec.Objects.push_back(object);
+    layout.Objects.push_back(object);
   }
-  for (int i = 0; i < shape.Cameras; ++i) spec.Cameras.push_back(pick());
+  for (int i = 0; i < shape.Cameras; ++i) layout.Cameras.push_back(pick());
   const uint8_t types[] = {1, 2, 4, 8, 16, 32};
-  for (int i = 0; i < shape.Tracks; ++i) spec.Tracks.push_back({types[below(6)], pick()});
-  return spec;
+  for (int i = 0; i < shape.Tracks; ++i) layout.Tracks.push_back({types[below(6)], pick()});
+  return layout;
 }
 
 }  // namespace
