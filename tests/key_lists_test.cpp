@@ -2,6 +2,7 @@
 // six kinds of key, and lists that do not fit their chunk or find no track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -29,7 +30,9 @@ Bytes KeyList(uint16_t count, uint16_t high = 0, std::array<uint16_t, 5> header 
 }
 
 // Appends a position (or scale) key without spline values.
-Bytes& PlainKey(Bytes& b, uint32_t frame, float x, float y, float z) { return b.U32(frame).U16(0).F32(x).F32(y).F32(z); }
+Bytes& PlainKey(Bytes& b, uint32_t frame, float x, float y, float z) {
+  return b.U32(frame).U16(0).F32(x).F32(y).F32(z);
+}
 
 // The log's lines from line `first` of the walk on.
 std::vector<std::string> LinesFrom(const LoadResult& r, size_t first) {
@@ -57,9 +60,9 @@ TEST(KeyLists, LogsTheSixtyBytePositionListAtOffsetHundred) {
   Bytes positions = KeyList(2);
   PlainKey(positions, 0, 1.0f, 2.0f, 3.0f);
   positions.U32(100).U16(1).F32(0.5f).F32(0.0f).F32(-1.5f).F32(0.0f);
-  auto file = NodeFile({C(kTrackNumber, Bytes().U16(0)), C(kTrackName, Bytes().Str("Box01").U16(0).U16(0).U16(65535)),
-                        C(kTrackPivot, Bytes().F32(0).F32(0).F32(0)), C(kHideKeys, hidden),
-                        C(kPositionKeys, positions)});
+  auto file =
+      NodeFile({C(kTrackNumber, Bytes().U16(0)), C(kTrackName, Bytes().Str("Box01").U16(0).U16(0).U16(65535)),
+                C(kTrackPivot, Bytes().F32(0).F32(0).F32(0)), C(kHideKeys, hidden), C(kPositionKeys, positions)});
   ASSERT_EQ(file.size(), 160u);
   LoadResult r = LoadBytes(file);
   EXPECT_TRUE(r.Ok) << r.Log;
@@ -153,12 +156,11 @@ TEST(SplineValues, EachSetFlagBitTakesOneValueInBitOrderAndTheFirstFiveAreStored
       {0x8002, "8002", {at + " - Continuity=1.000000", at + " - Unknown Flag = 2.000000"}, {0, 1, 0, 0, 0}},
       {65535,
        "FFFF",
-       {at + " - Tension=1.000000",          at + " - Continuity=2.000000",        at + " - Bias=3.000000",
-        at + " - Ease To=4.000000",          at + " - Ease From=5.000000",         at + " - Unknown Flag = 6.000000",
-        at + " - Unknown Flag = 7.000000",   at + " - Unknown Flag = 8.000000",    at + " - Unknown Flag = 9.000000",
-        at + " - Unknown Flag = 10.000000",  at + " - Unknown Flag = 11.000000",   at + " - Unknown Flag = 12.000000",
-        at + " - Unknown Flag = 13.000000",  at + " - Unknown Flag = 14.000000",   at + " - Unknown Flag = 15.000000",
-        at + " - Unknown Flag = 16.000000"},
+       {at + " - Tension=1.000000", at + " - Continuity=2.000000", at + " - Bias=3.000000", at + " - Ease To=4.000000",
+        at + " - Ease From=5.000000", at + " - Unknown Flag = 6.000000", at + " - Unknown Flag = 7.000000",
+        at + " - Unknown Flag = 8.000000", at + " - Unknown Flag = 9.000000", at + " - Unknown Flag = 10.000000",
+        at + " - Unknown Flag = 11.000000", at + " - Unknown Flag = 12.000000", at + " - Unknown Flag = 13.000000",
+        at + " - Unknown Flag = 14.000000", at + " - Unknown Flag = 15.000000", at + " - Unknown Flag = 16.000000"},
        {1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
@@ -205,8 +207,7 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
        }},
       {kRotationKeys,
        Bytes().F32(1).F32(1).F32(2).F32(3),
-       {"         ■ Track rotate keys chunk ID $B021 at 18, size: 42 bytes.",
-        "           - Number of rotation keys: 1",
+       {"         ■ Track rotate keys chunk ID $B021 at 18, size: 42 bytes.", "           - Number of rotation keys: 1",
         "             - Angle: 57.295780 X:1.000000 Y:3.000000 Z:2.000000"},
        56,
        1,
@@ -236,8 +237,8 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
        [](const l3ds::Track& t) { EXPECT_STREQ(t.MorphKeys[0].ObjectName, "Box02"); }},
       {kFovKeys,
        Bytes().F32(45.5f),
-       {"         ■ Track camera FOV keys chunk ID $B023 at 18, size: 30 bytes.",
-        "           - Number of FOV keys: 1", "             - FOV:45.500000"},
+       {"         ■ Track camera FOV keys chunk ID $B023 at 18, size: 30 bytes.", "           - Number of FOV keys: 1",
+        "             - FOV:45.500000"},
        28,
        4,
        [](const l3ds::Track& t) { EXPECT_EQ(t.FovKeys[0].Fov, 45.5f); }},
@@ -257,9 +258,9 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
     // The node is an object track: keys go to the current track whatever its type.
     LoadResult r = LoadBytes(NodeFile({C(c.Id, list)}));
     EXPECT_TRUE(r.Ok) << r.Log;
-    EXPECT_EQ(LinesFrom(r, 3), Converted({c.Lines[0], "           - Unknown values: $0 $0 $0 $0 $0 ", c.Lines[1],
-                                          "           - Unknown value: $0", "           - Frame 5. Flags: $0",
-                                          c.Lines[2]}));
+    EXPECT_EQ(LinesFrom(r, 3),
+              Converted({c.Lines[0], "           - Unknown values: $0 $0 $0 $0 $0 ", c.Lines[1],
+                         "           - Unknown value: $0", "           - Frame 5. Flags: $0", c.Lines[2]}));
     const l3ds::Track& track = OnlyTrack(r);
     std::array<uint16_t, 6> counts = {};
     counts[size_t(c.Kind)] = 1;
@@ -353,10 +354,9 @@ TEST(KeyLists, MorphNamesAreCutToThirtyTwoAndAnEmptyOneIsTheDummyName) {
     morphs.U32(2).U16(0).Str("Next");  // read from right after the whole first name
     LoadResult r = LoadBytes(NodeFile({C(kMorphKeys, morphs)}));
     EXPECT_TRUE(r.Ok) << r.Log;
-    EXPECT_EQ(LinesFrom(r, 7), (std::vector<std::string>{"           - Frame 1. Flags: $0",
-                                                          "             - Object name: " + c.Stored,
-                                                          "           - Frame 2. Flags: $0",
-                                                          "             - Object name: Next"}));
+    EXPECT_EQ(LinesFrom(r, 7),
+              (std::vector<std::string>{"           - Frame 1. Flags: $0", "             - Object name: " + c.Stored,
+                                        "           - Frame 2. Flags: $0", "             - Object name: Next"}));
     const l3ds::Track& track = OnlyTrack(r);
     ASSERT_EQ(track.MorphKeyCount, 2);
     EXPECT_STREQ(track.MorphKeys[0].ObjectName, c.Stored.c_str());
@@ -382,10 +382,10 @@ TEST(KeyLists, HighWordOfTheCountIsOnlyLogged) {
   fov.U32(9).U16(0).F32(60);
   LoadResult r = LoadBytes(NodeFile({C(kFovKeys, fov)}));
   EXPECT_TRUE(r.Ok) << r.Log;
-  EXPECT_EQ(LinesFrom(r, 5), (std::vector<std::string>{"           - Number of FOV keys: 2",
-                                                        "           - Unknown value: $1", "           - Frame 0. Flags: $0",
-                                                        "             - FOV:30.000000", "           - Frame 9. Flags: $0",
-                                                        "             - FOV:60.000000"}));
+  EXPECT_EQ(LinesFrom(r, 5),
+            (std::vector<std::string>{"           - Number of FOV keys: 2", "           - Unknown value: $1",
+                                      "           - Frame 0. Flags: $0", "             - FOV:30.000000",
+                                      "           - Frame 9. Flags: $0", "             - FOV:60.000000"}));
   ASSERT_EQ(OnlyTrack(r).FovKeyCount, 2);
   EXPECT_EQ(OnlyTrack(r).FovKeys[1].Fov, 60.0f);
   EXPECT_EQ(r.Scene->MemoryUsed, kOneTrack + 2 * 28);
@@ -481,7 +481,8 @@ TEST(KeyLists, OnlyKeysWhollyInsideTheChunkAreTaken) {
        kPositionKeys,
        twoOfMany,
        {h + "Number of position keys: 65535", h + "Unknown value: $0", h + "Frame 1. Flags: $0",
-        v + "X:1.000000 Y:1.000000 Z:1.000000", h + "Frame 2. Flags: $0", v + "X:2.000000 Y:2.000000 Z:2.000000", fewer},
+        v + "X:1.000000 Y:1.000000 Z:1.000000", h + "Frame 2. Flags: $0", v + "X:2.000000 Y:2.000000 Z:2.000000",
+        fewer},
        2,
        36},
       {"flags announce more values than the key holds",
@@ -491,19 +492,32 @@ TEST(KeyLists, OnlyKeysWhollyInsideTheChunkAreTaken) {
         v + "X:1.000000 Y:1.000000 Z:1.000000", fewer},
        1,
        36},
-      {"frame cut off", kPositionKeys, cutFrame,
+      {"frame cut off",
+       kPositionKeys,
+       cutFrame,
        {h + "Number of position keys: 2", h + "Unknown value: $0", h + "Frame 1. Flags: $0",
         v + "X:1.000000 Y:1.000000 Z:1.000000", fewer},
-       1, 36},
-      {"spline value cut off", kRotationKeys, cutSpline,
-       {h + "Number of rotation keys: 1", h + "Unknown value: $0", fewer}, 0, 56},
-      {"morph name without its zero byte", kMorphKeys, noName,
-       {h + "Number of morph keys: 2", h + "Unknown value: $0", h + "Frame 1. Flags: $0", v + "Object name: A",
-        fewer},
-       1, 58},
+       1,
+       36},
+      {"spline value cut off",
+       kRotationKeys,
+       cutSpline,
+       {h + "Number of rotation keys: 1", h + "Unknown value: $0", fewer},
+       0,
+       56},
+      {"morph name without its zero byte",
+       kMorphKeys,
+       noName,
+       {h + "Number of morph keys: 2", h + "Unknown value: $0", h + "Frame 1. Flags: $0", v + "Object name: A", fewer},
+       1,
+       58},
       {"FOV value missing", kFovKeys, noFov, {h + "Number of FOV keys: 1", h + "Unknown value: $0", fewer}, 0, 28},
-      {"no count at all", kRollKeys, Bytes().Fill(10, 0),
-       {h + "Number of roll keys: 0", h + "Unknown value: $0", h + "WARNING! Chunk ends before its data."}, 0, 28},
+      {"no count at all",
+       kRollKeys,
+       Bytes().Fill(10, 0),
+       {h + "Number of roll keys: 0", h + "Unknown value: $0", h + "WARNING! Chunk ends before its data."},
+       0,
+       28},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -511,8 +525,8 @@ TEST(KeyLists, OnlyKeysWhollyInsideTheChunkAreTaken) {
     LoadResult r = LoadBytes(NodeFile({C(c.Id, c.Body), C(kTrackNumber, Bytes().U16(0))}));
     EXPECT_EQ(r.Error, 6u);
     std::vector<std::string> expected = c.Lines;
-    expected.push_back(LogText("         ■ Track number chunk ID $B030 at " + std::to_string(18 + 6 + c.Body.Data.size()) +
-                               ", size: 8 bytes."));
+    expected.push_back(LogText("         ■ Track number chunk ID $B030 at " +
+                               std::to_string(18 + 6 + c.Body.Data.size()) + ", size: 8 bytes."));
     expected.push_back(h + "Track number: 0");
     EXPECT_EQ(LinesFrom(r, 5), expected);
     const l3ds::Track& track = OnlyTrack(r);
@@ -520,4 +534,87 @@ TEST(KeyLists, OnlyKeysWhollyInsideTheChunkAreTaken) {
     EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5], c.Kept);
     EXPECT_EQ(r.Scene->MemoryUsed, kOneTrack + c.Kept * c.Amount);
   }
+}
+
+namespace {
+
+std::string SplineText(const l3ds::SplineParams& s) {
+  return " flags " + std::to_string(s.Flags) + " " + std::to_string(s.Tension) + " " + std::to_string(s.Continuity) +
+         " " + std::to_string(s.Bias) + " " + std::to_string(s.EaseTo) + " " + std::to_string(s.EaseFrom);
+}
+
+// Every keyframer field of the scene, one line per record.
+std::string KeyframerText(const l3ds::Scene& scene) {
+  std::string text = "frames " + std::to_string(scene.StartFrame) + " " + std::to_string(scene.EndFrame) + " " +
+                     std::to_string(scene.FrameCount) + "\n";
+  for (const l3ds::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
+    text += std::string("track ") + t->Name + " " + std::to_string(t->TrackNumber) + " " + std::to_string(t->Parent) +
+            " " + std::to_string(t->TrackType) + " " + std::to_string(t->Pivot.X) + " " + std::to_string(t->Pivot.Y) +
+            " " + std::to_string(t->Pivot.Z) + "\n";
+    for (uint16_t i = 0; i < t->PositionKeyCount; ++i) {
+      const l3ds::PositionKey& k = t->PositionKeys[i];
+      text += "position " + std::to_string(k.Frame) + " " + std::to_string(k.X) + " " + std::to_string(k.Y) + " " +
+              std::to_string(k.Z) + SplineText(k.Spline) + "\n";
+    }
+    for (uint16_t i = 0; i < t->RotationKeyCount; ++i) {
+      const l3ds::RotationKey& k = t->RotationKeys[i];
+      text += "rotation " + std::to_string(k.Frame) + " " + std::to_string(k.Angle) + " " + std::to_string(k.AxisX) +
+              " " + std::to_string(k.AxisY) + " " + std::to_string(k.AxisZ) + SplineText(k.Spline) + "\n";
+    }
+    for (uint16_t i = 0; i < t->ScaleKeyCount; ++i) {
+      const l3ds::ScaleKey& k = t->ScaleKeys[i];
+      text += "scale " + std::to_string(k.Frame) + " " + std::to_string(k.X) + " " + std::to_string(k.Y) + " " +
+              std::to_string(k.Z) + SplineText(k.Spline) + "\n";
+    }
+    for (uint16_t i = 0; i < t->MorphKeyCount; ++i) {
+      const l3ds::MorphKey& k = t->MorphKeys[i];
+      text += "morph " + std::to_string(k.Frame) + " " + k.ObjectName + SplineText(k.Spline) + "\n";
+    }
+    for (uint16_t i = 0; i < t->FovKeyCount; ++i) {
+      const l3ds::FovKey& k = t->FovKeys[i];
+      text += "fov " + std::to_string(k.Frame) + " " + std::to_string(k.Fov) + SplineText(k.Spline) + "\n";
+    }
+    for (uint16_t i = 0; i < t->RollKeyCount; ++i) {
+      const l3ds::RollKey& k = t->RollKeys[i];
+      text += "roll " + std::to_string(k.Frame) + " " + std::to_string(k.Roll) + SplineText(k.Spline) + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(KeyLists, TheSceneIsTheSameWithTheLogSwitchedOff) {
+  auto key = [](uint32_t frame) {
+    return Bytes().U32(frame).U16(0x1F).F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f).F32(0.5f);
+  };
+  auto list = [](Bytes keyStart, const Bytes& values) {
+    Bytes body = KeyList(1);
+    body.Data.insert(body.Data.end(), keyStart.Data.begin(), keyStart.Data.end());
+    body.Data.insert(body.Data.end(), values.Data.begin(), values.Data.end());
+    return body;
+  };
+  auto file = File({C(
+      kMain,
+      {C(kKeyframer,
+         {C(kFramesInfo, Bytes().U32(3).U32(70000)),
+          C(kCameraTrack,
+            {C(kTrackNumber, Bytes().U16(0)), C(kTrackName, Bytes().Str("Cam").U16(1).U16(2).U16(3)),
+             C(kTrackPivot, Bytes().F32(1).F32(2).F32(3)), C(kPositionKeys, list(key(1), Bytes().F32(4).F32(5).F32(6))),
+             C(kRotationKeys, list(key(2), Bytes().F32(1).F32(0).F32(0).F32(1))),
+             C(kScaleKeys, list(key(3), Bytes().F32(7).F32(8).F32(9))),
+             C(kMorphKeys, list(key(4), Bytes().Str("Other"))), C(kFovKeys, list(key(5), Bytes().F32(45))),
+             C(kRollKeys, list(key(6), Bytes().F32(-3)))})})})});
+  LoadResult logged = LoadBytes(file);
+  ASSERT_TRUE(logged.Ok) << logged.Log;
+  l3ds::SetLogFile3DS(nullptr);
+  l3ds::Scene* quiet = nullptr;
+  bool ok = l3ds::Load3DS(quiet, "input.3ds");
+  l3ds::SetLogFile3DS("3dsload.log");
+  ASSERT_TRUE(ok);
+  std::string text = KeyframerText(*logged.Scene);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  EXPECT_EQ(KeyframerText(*quiet), text);
+  EXPECT_EQ(quiet->MemoryUsed, logged.Scene->MemoryUsed);
+  l3ds::Free3DS(quiet);
 }

@@ -51,8 +51,8 @@ const l3ds::Track& TrackAt(const LoadResult& r, uint16_t position) { return *r.S
 }  // namespace
 
 TEST(TrackNodes, LogsTheSeventySixByteExampleAndFillsTheTrack) {
-  auto file = KeyframerFile({FramesInfo(0, 100), Node({TrackNumber(0), TrackName("Box01", 65535, 16384, 0),
-                                                       TrackPivot(1.0f, 2.0f, 3.0f)})});
+  auto file = KeyframerFile(
+      {FramesInfo(0, 100), Node({TrackNumber(0), TrackName("Box01", 65535, 16384, 0), TrackPivot(1.0f, 2.0f, 3.0f)})});
   ASSERT_EQ(file.size(), 76u);
   LoadResult r = LoadBytes(file);
   EXPECT_TRUE(r.Ok) << r.Log;
@@ -97,14 +97,18 @@ TEST(FramesInfo, StoresTheLowHalvesAndTheAbsoluteLength) {
     uint16_t StartFrame, EndFrame, FrameCount;
     std::vector<std::string> Lines;
   };
+  // clang-format off
   const Case cases[] = {
-      {0, 100, 0, 100, 100, {"       - Start : 0. frame", "       - End   : 100. frame", "       - Length: 100 frames"}},
-      {100, 0, 100, 0, 100, {"       - Start : 100. frame", "       - End   : 0. frame", "       - Length: 100 frames"}},
+      {0, 100, 0, 100, 100,
+       {"       - Start : 0. frame", "       - End   : 100. frame", "       - Length: 100 frames"}},
+      {100, 0, 100, 0, 100,
+       {"       - Start : 100. frame", "       - End   : 0. frame", "       - Length: 100 frames"}},
       {0, 70000, 0, 4464, 4464,
        {"       - Start : 0. frame", "       - End   : 4464. frame", "       - Length: 4464 frames"}},
       {65537, 65535, 1, 65535, 65534,
        {"       - Start : 1. frame", "       - End   : 65535. frame", "       - Length: 65534 frames"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Start) + ".." + std::to_string(c.End));
     LoadResult r = LoadBytes(KeyframerFile({FramesInfo(c.Start, c.End)}));
@@ -155,8 +159,8 @@ TEST(TrackNodes, EachNodeKindMakesOneTrackOfItsTypeAndLogsOnlyItsChunkLine) {
 }
 
 TEST(TrackNodes, TracksKeepFileOrderAndEachCostsNinetyFour) {
-  LoadResult r = LoadBytes(KeyframerFile({Node({TrackName("A")}, kCameraTrack), Node({TrackName("B")}),
-                                          Node({TrackName("C")}, kOmnilightTrack)}));
+  LoadResult r = LoadBytes(KeyframerFile(
+      {Node({TrackName("A")}, kCameraTrack), Node({TrackName("B")}), Node({TrackName("C")}, kOmnilightTrack)}));
   ASSERT_EQ(r.Scene->TrackCount, 3);
   EXPECT_STREQ(r.Scene->FirstTrack->Name, "A");
   EXPECT_STREQ(r.Scene->FirstTrack->Next->Name, "B");
@@ -204,16 +208,16 @@ TEST(TrackName, StoresTheNameCutToThirtyTwoAndReadsTheWordsAfterTheWholeName) {
     LoadResult r = LoadBytes(KeyframerFile({Node({TrackName(c.InFile, 7, 0xFFFF, 0x0001)})}));
     EXPECT_TRUE(r.Ok);
     EXPECT_EQ(LinesFrom(r, 4), (std::vector<std::string>{"           - Track name: " + c.Stored,
-                                                           "           - Track name data: Flags $0FFFF, $01, Parent 7"}));
+                                                         "           - Track name data: Flags $0FFFF, $01, Parent 7"}));
     EXPECT_STREQ(TrackAt(r, 0).Name, c.Stored.c_str());
     EXPECT_EQ(TrackAt(r, 0).Parent, 7);
   }
 }
 
 TEST(TrackNodes, ChunksAfterTheNodeAtTheKeyframerLevelFillTheLastTrack) {
-  LoadResult r = LoadBytes(KeyframerFile({Node({TrackName("First", 1)}), Node({TrackName("Second", 2)}),
-                                          TrackName("Renamed", 3), TrackNumber(1), TrackPivot(1.0f, 2.0f, 3.0f),
-                                          OnePositionKey(4.0f, 5.0f, 6.0f)}));
+  LoadResult r =
+      LoadBytes(KeyframerFile({Node({TrackName("First", 1)}), Node({TrackName("Second", 2)}), TrackName("Renamed", 3),
+                               TrackNumber(1), TrackPivot(1.0f, 2.0f, 3.0f), OnePositionKey(4.0f, 5.0f, 6.0f)}));
   EXPECT_TRUE(r.Ok) << r.Log;
   EXPECT_EQ(r.Log.find("WARNING"), std::string::npos);
   ASSERT_EQ(r.Scene->TrackCount, 2);
@@ -257,10 +261,12 @@ TEST(TrackNodes, NameNumberAndPivotBeforeAnyTrackAreLoggedStoreNothingAndDamageT
         "       - Track name data: Flags $04000, $00, Parent 9", "       - WARNING! No track to hold this chunk."}},
       {TrackNumber(0),
        {"     ■ Track number chunk ID $B030 at 12, size: 8 bytes.", "       - Track number: 0",
-        "       - WARNING! TRACK CHUNK MISSED! TRUE TRACK NUMBER:-1", "       - WARNING! No track to hold this chunk."}},
+        "       - WARNING! TRACK CHUNK MISSED! TRUE TRACK NUMBER:-1",
+        "       - WARNING! No track to hold this chunk."}},
       {TrackNumber(65535),
        {"     ■ Track number chunk ID $B030 at 12, size: 8 bytes.", "       - Track number: 65535",
-        "       - WARNING! TRACK CHUNK MISSED! TRUE TRACK NUMBER:-1", "       - WARNING! No track to hold this chunk."}},
+        "       - WARNING! TRACK CHUNK MISSED! TRUE TRACK NUMBER:-1",
+        "       - WARNING! No track to hold this chunk."}},
       {TrackPivot(1, 2, 3),
        {"     ■ Track pivot point chunk ID $B013 at 12, size: 18 bytes.",
         "       - Track pivot point:  X:1.000000 Y:3.000000 Z:2.000000",
@@ -305,21 +311,27 @@ TEST(TrackNodes, ShortNameNumberPivotAndFramesChunksReadTheMissingValuesAsZero) 
     std::vector<std::string> Lines;
   };
   const Case cases[] = {
-      {"name without its zero byte", C(kTrackName, Bytes().Raw("Box")),
+      {"name without its zero byte",
+       C(kTrackName, Bytes().Raw("Box")),
        {"           - Track name: Box", "           - Track name data: Flags $00, $00, Parent 0",
         "           - WARNING! Chunk ends before its data."}},
-      {"name with one flags word", C(kTrackName, Bytes().Str("Box").U16(0x4000)),
+      {"name with one flags word",
+       C(kTrackName, Bytes().Str("Box").U16(0x4000)),
        {"           - Track name: Box", "           - Track name data: Flags $04000, $00, Parent 0",
         "           - WARNING! Chunk ends before its data."}},
-      {"name with half a parent", C(kTrackName, Bytes().Str("Box").U16(1).U16(2).U8(9)),
+      {"name with half a parent",
+       C(kTrackName, Bytes().Str("Box").U16(1).U16(2).U8(9)),
        {"           - Track name: Box", "           - Track name data: Flags $01, $02, Parent 0",
         "           - WARNING! Chunk ends before its data."}},
-      {"number of one byte", C(kTrackNumber, Bytes().U8(5)),
+      {"number of one byte",
+       C(kTrackNumber, Bytes().U8(5)),
        {"           - Track number: 0", "           - WARNING! Chunk ends before its data."}},
-      {"pivot of two values", C(kTrackPivot, Bytes().F32(1).F32(2)),
+      {"pivot of two values",
+       C(kTrackPivot, Bytes().F32(1).F32(2)),
        {"           - Track pivot point:  X:1.000000 Y:0.000000 Z:2.000000",
         "           - WARNING! Chunk ends before its data."}},
-      {"frames info with half an end frame", C(kFramesInfo, Bytes().U32(5).U16(0xFFFF)),
+      {"frames info with half an end frame",
+       C(kFramesInfo, Bytes().U32(5).U16(0xFFFF)),
        {"           - Start : 5. frame", "           - End   : 0. frame", "           - Length: 5 frames",
         "           - WARNING! Chunk ends before its data."}},
   };
@@ -375,8 +387,7 @@ TEST(TrackNodes, TheTrackPastTheLastOneTheSceneCanCountIsNotKept) {
                       "       - WARNING! No track to hold this chunk.",
                   }));
   std::vector<std::string> summary = r.SummaryLines();
-  EXPECT_NE(std::find(summary.begin(), summary.end(), LogText(" ■ Number of Tracks loaded    : 65535")),
-            summary.end());
+  EXPECT_NE(std::find(summary.begin(), summary.end(), LogText(" ■ Number of Tracks loaded    : 65535")), summary.end());
 }
 
 // --- Links from cameras and mesh objects to tracks ---
@@ -420,7 +431,9 @@ TEST(TrackLinks, CameraTakesTheLastTracksOfTypesTwoAndFourNamedLikeIt) {
        1,
        2},
       {"only other types",
-       {{kObjectTrack, "Cam01"}, {kSpotlightTrack, "Cam01"}, {kSpotlightTargetTrack, "Cam01"},
+       {{kObjectTrack, "Cam01"},
+        {kSpotlightTrack, "Cam01"},
+        {kSpotlightTargetTrack, "Cam01"},
         {kOmnilightTrack, "Cam01"}},
        kNone,
        kNone},
@@ -515,8 +528,10 @@ LoggedTracks ReadLoggedTracks(const std::vector<std::string>& lines) {
   static const char* const kCountLabels[kKinds] = {
       " - Number of position keys: ", " - Number of rotation keys: ", " - Number of scale keys: ",
       " - Number of morph keys: ",    " - Number of FOV keys: ",      " - Number of roll keys: "};
-  static const char* const kNodeLines[] = {"Object track info", "Camera position track info",
-                                           "Camera target track info", "Spotlight(?) position track info",
+  static const char* const kNodeLines[] = {"Object track info",
+                                           "Camera position track info",
+                                           "Camera target track info",
+                                           "Spotlight(?) position track info",
                                            "Spotlight(?) target position track info",
                                            "Omnilight(?) positition track info"};
   LoggedTracks logged;
