@@ -1,0 +1,168 @@
+// libFuzzer target: the input bytes are a .3DS file, loaded through the
+// public API exactly as a user's program loads one.
+//
+// Each input is loaded three times: twice with the log on (written into this
+// process's own temporary directory) and once with it off. Every load must
+// pass the scene checks (scene_checks.h), return 0, 5 or 6 with a scene, stay
+// within the memory and log bounds, and free cleanly; the second load must
+// give the same scene field by field and the same log bytes as the first
+// (nothing leaks from one load into the next), the quiet load the same scene
+// and code (the log changes nothing). A broken rule aborts with its reason,
+// which libFuzzer reports as a crash and keeps the input.
+//
+// Bounds, per load: peak heap below 64 x the file's size + 16 MiB (measured
+// with the sanitizer allocator's hooks, so only under AddressSanitizer), log
+// below 64 x the file's size + 64 KiB. MESHPEEK_FUZZ_NO_LOG_BOUND=1 switches
+// the log bound off, for a campaign that must go on past a known breach.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "loader3ds.h"
+#include "scene_checks.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MESHPEEK_FUZZ_HEAP_HOOKS 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
+namespace {
+
+constexpr uint64_t kBoundFactor = 64;
+constexpr uint64_t kLogConstant = 64u << 10;
+
+[[noreturn]] void Broken(const char* rule, const std::string& detail = "") {
+  std::fprintf(stderr, "\n*** meshpeek fuzz: broken rule: %s%s%s\n", rule, detail.empty() ? "" : ": ", detail.c_str());
+  std::abort();
+}
+
+struct Workspace {
+  std::string Dir, Input, Log;
+};
+
+void RemoveWorkspace();
+
+const Workspace& TheWorkspace() {
+  static const Workspace workspace = [] {
+    char pattern[] = "/tmp/meshpeek-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) Broken("cannot create the temporary directory");
+    Workspace w{pattern, std::string(pattern) + "/input.3ds", std::string(pattern) + "/3dsload.log"};
+    std::atexit(RemoveWorkspace);
+    return w;
+  }();
+  return workspace;
+}
+
+void RemoveWorkspace() {
+  const Workspace& w = TheWorkspace();
+  ::unlink(w.Input.c_str());
+  ::unlink(w.Log.c_str());
+  ::rmdir(w.Dir.c_str());
+}
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Broken("cannot write the input file");
+  for (size_t done = 0; done < size;) {
+    ssize_t wrote = ::write(fd, data + done, size - done);
+    if (wrote <= 0) Broken("cannot write the input file");
+    done += size_t(wrote);
+  }
+  ::close(fd);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+  ::close(fd);
+  return text;
+}
+
+// Heap in use while a load runs, and its peak.
+#ifdef MESHPEEK_FUZZ_HEAP_HOOKS
+constexpr uint64_t kMemoryConstant = 16u << 20;
+bool Tracking = false;
+int64_t HeapInUse = 0;
+int64_t HeapPeak = 0;
+
+void OnMalloc(const volatile void*, size_t size) {
+  if (!Tracking) return;
+  HeapInUse += int64_t(size);
+  if (HeapInUse > HeapPeak) HeapPeak = HeapInUse;
+}
+
+void OnFree(const volatile void* block) {
+  if (Tracking && block != nullptr) HeapInUse -= int64_t(__sanitizer_get_allocated_size(block));
+}
+
+[[maybe_unused]] const bool kHooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+#endif
+
+struct LoadOutcome {
+  uint32_t Code = 0;
+  std::string Scene;  // snapshot
+  std::string Log;
+};
+
+LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
+  const Workspace& w = TheWorkspace();
+  if (l3ds::GetError3DS() != 0) Broken("an error was pending before the load");
+  ::unlink(w.Log.c_str());
+  l3ds::SetLogFile3DS(withLog ? w.Log.c_str() : nullptr);
+  l3ds::Scene* scene = nullptr;
+#ifdef MESHPEEK_FUZZ_HEAP_HOOKS
+  HeapInUse = HeapPeak = 0;
+  Tracking = true;
+#endif
+  bool ok = l3ds::Load3DS(scene, w.Input.c_str());
+#ifdef MESHPEEK_FUZZ_HEAP_HOOKS
+  Tracking = false;
+  if (uint64_t(HeapPeak) > kBoundFactor * fileSize + kMemoryConstant)
+    Broken("peak heap of a load beyond 64 x the file's size + 16 MiB", std::to_string(HeapPeak) + " bytes");
+#endif
+  LoadOutcome outcome;
+  outcome.Code = l3ds::GetError3DS();
+  if (ok != (outcome.Code == 0)) Broken("the result disagrees with the error code");
+  if (outcome.Code != 0 && outcome.Code != 5 && outcome.Code != 6)
+    Broken("an existing file gave an error other than 5 or 6", std::to_string(outcome.Code));
+  if (scene == nullptr) Broken("no scene");
+  std::string broken = scenecheck::BrokenInvariant(*scene);
+  if (!broken.empty()) Broken("scene invariant", broken);
+  outcome.Scene = scenecheck::Snapshot(*scene);
+  if (withLog) {
+    outcome.Log = ReadWhole(w.Log);
+    broken = scenecheck::BrokenLogRule(outcome.Log, outcome.Code, *scene);
+    if (!broken.empty()) Broken("log rule", broken);
+    static const bool logBound = std::getenv("MESHPEEK_FUZZ_NO_LOG_BOUND") == nullptr;
+    if (logBound && outcome.Log.size() > kBoundFactor * fileSize + kLogConstant)
+      Broken("log beyond 64 x the file's size + 64 KiB", std::to_string(outcome.Log.size()) + " bytes");
+  } else if (::access(w.Log.c_str(), F_OK) == 0) {
+    Broken("a load with the log off wrote a log");
+  }
+  if (!l3ds::Free3DS(scene) || scene != nullptr) Broken("Free3DS failed");
+  if (l3ds::GetError3DS() != 0) Broken("Free3DS left an error");
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WriteWhole(TheWorkspace().Input, data, size);
+  LoadOutcome first = LoadOnce(size, true);
+  LoadOutcome second = LoadOnce(size, true);
+  if (second.Code != first.Code) Broken("a second load gave another error code");
+  if (second.Scene != first.Scene) Broken("a second load gave another scene");
+  if (second.Log != first.Log) Broken("a second load gave another log");
+  LoadOutcome quiet = LoadOnce(size, false);
+  if (quiet.Code != first.Code) Broken("a load without log gave another error code");
+  if (quiet.Scene != first.Scene) Broken("a load without log gave another scene");
+  return 0;
+}
