@@ -8,6 +8,9 @@
 #               with `c++ … $(pkg-config --cflags --libs meshpeek)` through
 #               PKG_CONFIG_PATH, and run.
 # subdirectory: examples/ with the source tree as a subdirectory, built, run.
+# parent:       a project with tests and install rules of its own takes the
+#               source tree in as a plain subdirectory; it gets none of
+#               meshpeek's tests or installed files.
 cmake_minimum_required(VERSION 3.25)
 
 # run(<what> <command>...): runs the command in WORK_DIR; stops the test with
@@ -115,6 +118,21 @@ elseif(MODE STREQUAL "subdirectory")
   if(EXISTS ${WORK_DIR}/prefix)
     message(FATAL_ERROR "a subdirectory build installed files: ${run_output}")
   endif()
+elseif(MODE STREQUAL "parent")
+  run("configuring a parent project" ${CMAKE_COMMAND} -S ${EXPECTED_DIR}/parent -B ${WORK_DIR}/build
+      ${configure_args} -DMESHPEEK_SOURCE_DIR=${SOURCE_DIR} -DMESHPEEK_WERROR=${WERROR})
+  run("listing the parent's tests" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}/build ctest -N)
+  string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" tests "${run_output}")
+  if(NOT tests MATCHES "^Test +#1: parent_test$")
+    message(FATAL_ERROR "the parent project got meshpeek's tests: ${tests}")
+  endif()
+  run("building a parent project" ${CMAKE_COMMAND} --build ${WORK_DIR}/build -j4)
+  check_example(${WORK_DIR}/build/scene_summary)
+  run("installing a parent project" ${CMAKE_COMMAND} --install ${WORK_DIR}/build --prefix ${WORK_DIR}/prefix)
+  file(GLOB_RECURSE installed RELATIVE ${WORK_DIR}/prefix ${WORK_DIR}/prefix/*)
+  if(NOT installed STREQUAL "bin/scene_summary")
+    message(FATAL_ERROR "the parent project installed meshpeek's files too: ${installed}")
+  endif()
 else()
-  message(FATAL_ERROR "MODE must be installed or subdirectory")
+  message(FATAL_ERROR "MODE must be installed, subdirectory or parent")
 endif()
