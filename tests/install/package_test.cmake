@@ -1,5 +1,5 @@
-# cmake -P package_test.cmake, with MODE=installed or MODE=subdirectory and
-# the paths of tests/install/CMakeLists.txt.
+# cmake -P package_test.cmake, with MODE=installed, subdirectory or parent,
+# and the paths of tests/install/CMakeLists.txt.
 #
 # installed:    cmake --install of BUILD_DIR into a fresh prefix; the files a
 #               user needs are there; examples/ configured with
@@ -30,27 +30,28 @@ function(expect_file path)
   endif()
 endfunction()
 
+# Runs `program` on `input` in `rundir`; it must end with `expected_status`
+# and print exactly the text of `expected_file`.
+function(expect_summary program rundir input expected_status expected_file)
+  execute_process(COMMAND ${program} ${input} WORKING_DIRECTORY ${rundir}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(READ ${expected_file} expected)
+  if(NOT status EQUAL expected_status OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "${program} ${input}: status ${status} (expected ${expected_status}), printed:\n"
+                        "${out}${err}\nexpected:\n${expected}")
+  endif()
+endfunction()
+
 # Runs the example on the shipped sample and on a copy cut short inside the
 # keyframer (a damaged file: code 6, and the scene of what was decoded), in a
-# directory of its own, and compares what it prints.
+# directory of its own.
 function(check_example program)
   set(rundir ${WORK_DIR}/run)
   file(REMOVE_RECURSE ${rundir})
   file(MAKE_DIRECTORY ${rundir})
   execute_process(COMMAND head -c 700 ${SOURCE_DIR}/samples/box.3ds OUTPUT_FILE ${rundir}/cut.3ds)
-  foreach(case box:${SOURCE_DIR}/samples/box.3ds:0 cut:cut.3ds:1)
-    string(REPLACE ":" ";" case "${case}")
-    list(GET case 0 name)
-    list(GET case 1 input)
-    list(GET case 2 expected_status)
-    execute_process(COMMAND ${program} ${input} WORKING_DIRECTORY ${rundir}
-                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    file(READ ${EXPECTED_DIR}/${name}_summary.txt expected)
-    if(NOT status EQUAL expected_status OR NOT out STREQUAL expected)
-      message(FATAL_ERROR "${program} ${input}: status ${status} (expected ${expected_status}), printed:\n"
-                          "${out}${err}\nexpected:\n${expected}")
-    endif()
-  endforeach()
+  expect_summary(${program} ${rundir} ${SOURCE_DIR}/samples/box.3ds 0 ${EXPECTED_DIR}/box_summary.txt)
+  expect_summary(${program} ${rundir} cut.3ds 1 ${EXPECTED_DIR}/cut_summary.txt)
   # The example switches the debug log off.
   file(GLOB left RELATIVE ${rundir} ${rundir}/*)
   if(NOT left STREQUAL "cut.3ds")
