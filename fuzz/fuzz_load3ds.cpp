@@ -15,6 +15,7 @@
 // below 64 x the file's size + 64 KiB. MESHPEEK_FUZZ_NO_LOG_BOUND=1 switches
 // the log bound off, for a campaign that must go on past a known breach.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -138,12 +139,14 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
   if (!broken.empty()) Broken("scene invariant", broken);
   outcome.Scene = scenecheck::Snapshot(*scene);
   if (withLog) {
+    static const bool logBound = std::getenv("MESHPEEK_FUZZ_NO_LOG_BOUND") == nullptr;
+    struct stat info;
+    uint64_t logSize = ::stat(w.Log.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
+    if (logBound && logSize > kBoundFactor * fileSize + kLogConstant)
+      Broken("log beyond 64 x the file's size + 64 KiB", std::to_string(logSize) + " bytes");
     outcome.Log = ReadWhole(w.Log);
     broken = scenecheck::BrokenLogRule(outcome.Log, outcome.Code, *scene);
     if (!broken.empty()) Broken("log rule", broken);
-    static const bool logBound = std::getenv("MESHPEEK_FUZZ_NO_LOG_BOUND") == nullptr;
-    if (logBound && outcome.Log.size() > kBoundFactor * fileSize + kLogConstant)
-      Broken("log beyond 64 x the file's size + 64 KiB", std::to_string(outcome.Log.size()) + " bytes");
   } else if (::access(w.Log.c_str(), F_OK) == 0) {
     Broken("a load with the log off wrote a log");
   }
