@@ -51,6 +51,8 @@ constexpr double kOffGoal = 2.0;
 constexpr double kMemoryGoal = 3.5;
 constexpr double kFormatGoal = 30e6;
 constexpr double kGrowthGoal = 1.5;
+constexpr int kMaxReps = 61;
+constexpr double kSecondsPerFile = 1.5;  // aimed at by the repetitions of small files
 
 // ---- Small tools ---------------------------------------------------------
 
@@ -350,6 +352,7 @@ struct FileFigures {
   double Off, ReadFloor, OffRatio;
   uint64_t HeapPeak;  // of a log-off load, beyond the heap in use before it
   int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
+  int Reps;
 };
 
 FileFigures MeasureFile(const BenchFile& file, const std::string& target, int reps) {
@@ -358,12 +361,17 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
   figures.FileBytes = FileBytes(file.Name);
   // The first loads bring the file into the page cache and the code into
   // the caches; they are not timed.
+  double start = Now();
   figures.Log = LogOf(file.Name);
   TimeLoad(file.Name, false);
   TimeReadFloor(file.Name);
+  // Small files get more repetitions, so that a short burst of other work on
+  // the machine cannot move their medians.
+  double warmUp = Now() - start;
+  figures.Reps = std::max(reps, std::min(kMaxReps, int(kSecondsPerFile / warmUp)));
 
   std::vector<double> full, writeFloor, fullRatio, off, readFloor, offRatio;
-  for (int r = 0; r < reps; ++r) {
+  for (int r = 0; r < figures.Reps; ++r) {
     writeFloor.push_back(TimeWriteFloor(figures.Log.Bytes));
     full.push_back(TimeLoad(file.Name, true));
     std::remove(kLogName);
@@ -398,7 +406,7 @@ struct FormatterFigures {
 
 template <typename Format>
 double ValuesPerSecond(const std::vector<float>& values, Format format) {
-  constexpr int kPasses = 8, kReps = 9;
+  constexpr int kPasses = 8, kReps = 31;
   char buffer[l3ds::kMaxSingleText];
   size_t written = 0;
   std::vector<double> rates;
@@ -440,21 +448,22 @@ void PrintHeader(int reps, bool warm) {
     if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = 0;
     std::fclose(file);
   }
-  std::printf("meshpeek load bench: %d repetitions per figure; times are medians in ms, ratios the median of the\n"
-              "per-repetition ratios to a floor measured right beside them. Machine: %ld cores, load average %.2f.\n"
+  std::printf("meshpeek load bench: at least %d repetitions per figure (small files more, see reps); times are\n"
+              "medians in ms, ratios the median of the per-repetition ratios to a floor measured right beside them.\n"
+              "Machine: %ld cores, load average %.2f.\n"
               "Heap: %s\n\n",
               reps, ::sysconf(_SC_NPROCESSORS_ONLN), load[0],
               warm ? "warm (memory once taken stays in the heap; no page faults after the first load)"
                    : "fresh (big blocks mapped anew for every load and floor, as in a one-load process)");
-  std::printf("%-23s %8s %8s | %9s %9s %7s %-6s | %8s %8s %7s %-6s | %s\n", "file", "size MB", "log/file", "full ms",
-              "write ms", "ratio", "<=1.5", "off ms", "read ms", "ratio", "<=2", "log FNV-1a 64");
+  std::printf("%-23s %8s %8s | %9s %9s %7s %-6s | %8s %8s %7s %-6s | %4s | %s\n", "file", "size MB", "log/file",
+              "full ms", "write ms", "ratio", "<=1.5", "off ms", "read ms", "ratio", "<=2", "reps", "log FNV-1a 64");
 }
 
 void PrintFileLine(const FileFigures& f, const char* verdict) {
-  std::printf("%-23s %8.2f %8.2f | %9.1f %9.1f %7.2f %-6s | %8.2f %8.2f %7.2f %-6s | %s %s\n", f.File->Name,
+  std::printf("%-23s %8.2f %8.2f | %9.1f %9.1f %7.2f %-6s | %8.2f %8.2f %7.2f %-6s | %4d | %s %s\n", f.File->Name,
               Mb(f.FileBytes), double(f.Log.Bytes) / double(f.FileBytes), f.Full * 1e3, f.WriteFloor * 1e3,
               f.FullRatio, Goal(f.FullRatio <= kFullGoal), f.Off * 1e3, f.ReadFloor * 1e3, f.OffRatio,
-              Goal(f.OffRatio <= kOffGoal), Hex(f.Log.Checksum).c_str(), verdict);
+              Goal(f.OffRatio <= kOffGoal), f.Reps, Hex(f.Log.Checksum).c_str(), verdict);
   std::fflush(stdout);
 }
 

@@ -4,7 +4,7 @@
 #   scripts/bench.sh            every figure, each log checked against bench/log_checksums.txt
 #   scripts/bench.sh --check    only the byte-identity check of the logs (exit 1 on a difference)
 #   scripts/bench.sh --record   records the current build's log checksums in bench/log_checksums.txt
-# Further options go to the load bench: --reps N (default 7), --only FILE (repeatable),
+# Further options go to the load bench: --reps N (at least N repetitions; default 7), --only FILE (repeatable),
 # --heap fresh (big blocks mapped anew for every load, as in a one-load process; the
 # default, warm, reuses the heap so that the figures measure the loader's own work).
 # The bench runs on one core; the build uses at most 4 jobs.
