@@ -41,9 +41,17 @@ std::vector<std::string> LinesFrom(const LoadResult& r, size_t first) {
   return std::vector<std::string>(lines.begin() + long(first), lines.end());
 }
 
+// Line `index` of the walk; empty when the walk is shorter.
+std::string LineAt(const LoadResult& r, size_t index) {
+  std::vector<std::string> lines = r.WalkLines();
+  return index < lines.size() ? lines[index] : std::string();
+}
+
+// The scene's one track; an empty one (after a failed expectation) when it has none.
 const l3ds::Track& OnlyTrack(const LoadResult& r) {
+  static const l3ds::Track kMissing = {};
   EXPECT_EQ(r.Scene->TrackCount, 1);
-  return *r.Scene->Tracks[0];
+  return r.Scene->TrackCount != 0 ? *r.Scene->Tracks[0] : kMissing;
 }
 
 std::array<uint16_t, 6> CountsOf(const l3ds::Track& t) {
@@ -136,7 +144,7 @@ TEST(KeyLists, LogsTheHeaderWithItsTrailingBlankAndTheSplineValuesOfEachKey) {
 
 TEST(KeyLists, HeaderValuesAreLoggedInHexadecimal) {
   LoadResult r = LoadBytes(NodeFile({C(kPositionKeys, KeyList(0, 0, {0x1234, 0, 0xFFFF, 10, 1}))}));
-  EXPECT_EQ(LinesFrom(r, 4)[0], "           - Unknown values: $1234 $0 $FFFF $A $1 ");
+  EXPECT_EQ(LineAt(r, 4), "           - Unknown values: $1234 $0 $FFFF $A $1 ");
 }
 
 TEST(SplineValues, EachSetFlagBitTakesOneValueInBitOrderAndTheFirstFiveAreStored) {
@@ -297,7 +305,7 @@ TEST(KeyLists, OnlyTheLowHalfOfTheFrameIsStoredAndLogged) {
     Bytes positions = KeyList(1);
     PlainKey(positions, c.InFile, 0, 0, 0);
     LoadResult r = LoadBytes(NodeFile({C(kPositionKeys, positions)}));
-    EXPECT_EQ(LinesFrom(r, 7)[0], "           - Frame " + std::to_string(c.Frame) + ". Flags: $0");
+    EXPECT_EQ(LineAt(r, 7), "           - Frame " + std::to_string(c.Frame) + ". Flags: $0");
     ASSERT_EQ(OnlyTrack(r).PositionKeyCount, 1);
     EXPECT_EQ(OnlyTrack(r).PositionKeys[0].Frame, c.Frame);
   }

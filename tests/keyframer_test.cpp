@@ -46,7 +46,12 @@ std::vector<std::string> LinesFrom(const LoadResult& r, size_t first) {
   return std::vector<std::string>(lines.begin() + long(first), lines.end());
 }
 
-const l3ds::Track& TrackAt(const LoadResult& r, uint16_t position) { return *r.Scene->Tracks[position]; }
+// The track at `position`; an empty one (after a failed expectation) when there is none.
+const l3ds::Track& TrackAt(const LoadResult& r, uint16_t position) {
+  static const l3ds::Track kMissing = {};
+  EXPECT_LT(position, r.Scene->TrackCount);
+  return position < r.Scene->TrackCount ? *r.Scene->Tracks[position] : kMissing;
+}
 
 }  // namespace
 
