@@ -518,26 +518,22 @@ TEST(Meshes, FaceIndexBeyondTheFaceListIsLoggedButNotStored) {
   EXPECT_STREQ(box.Faces[1].MaterialName, "Red");
 }
 
-TEST(Meshes, ShortMatrixAndVisibilityChunksReadTheirMissingValuesAsZero) {
+// A matrix is kept only whole: a short one is neither stored nor logged. A
+// short visibility chunk reads its missing byte as 0.
+TEST(Meshes, ShortMatrixIsDroppedAndShortVisibilityReadsZero) {
   Bytes five;
   for (float f : {1.f, 2.f, 3.f, 4.f, 5.f}) five.F32(f);
   LoadResult r = LoadBytes(EditorFile({Object("Box", {Mesh({C(kObjectMatrix, five), C(kObjectVisibility)})})}));
   EXPECT_EQ(r.Error, 6u);
   EXPECT_EQ(HandlerLines(r), (std::vector<std::string>{
                                  "       - Object name: Box",
-                                 kListLevel + " - The rotation matrix is: ",
-                                 kListLevel + "   |       1.00000       3.00000       2.00000  |",
-                                 kListLevel + "   |       0.00000       0.00000       0.00000  |",
-                                 kListLevel + "   |       4.00000       0.00000       5.00000  |",
-                                 kListLevel + " - The translation matrix is:",
-                                 kListLevel + "   |       0.00000       0.00000       0.00000  |",
                                  kListLevel + " - WARNING! Chunk ends before its data.",
                                  kListLevel + " - Object is visible.",
                                  kListLevel + " - WARNING! Chunk ends before its data.",
                              }));
   const l3ds::MeshObject& box = FirstObject(r);
-  const float rotation[3][3] = {{1, 3, 2}, {0, 0, 0}, {4, 0, 5}};
-  EXPECT_EQ(std::memcmp(box.Rotation, rotation, sizeof rotation), 0);
+  const float zero[3][3] = {};
+  EXPECT_EQ(std::memcmp(box.Rotation, zero, sizeof zero), 0);
   EXPECT_TRUE(box.Visible);  // the missing byte reads as 0
 }
 

@@ -153,22 +153,20 @@ TEST(Walker, ContainersAreEnteredAtAnyDepth) {
                            }));
 }
 
-// A chunk reaching past its parent's end is read whole; the parent's walk
-// then ends, and its own parent resumes at the parent's stated end, inside
-// the chunk just read.
-TEST(Walker, ChildPassingItsParentsEndIsReadWholeAndTheWalkResumesAtTheParentsEnd) {
+// A chunk reaching past its parent's end is read whole and reported; the walk
+// then goes on behind it and never walks its bytes a second time.
+TEST(Walker, ChildPassingItsParentsEndIsReadWholeOnceAndReported) {
   auto file = File({C(kMain, {WithLength(C(kEditor, {C(kKeyframer, {C(kHideKeys)})}), 12)})});
   ASSERT_EQ(file.size(), 24u);
   LoadResult r = LoadBytes(file);
-  EXPECT_TRUE(r.Ok);
+  ExpectDamaged(r);
   EXPECT_EQ(r.WalkLines(), Converted({
                                " ■ Main chunk ID $4D4D at 0, size: 24 bytes.",
                                "   ■ Editor chunk ID $3D3D at 6, size: 12 bytes.",
                                "     ■ Keyframer chunk ID $B000 at 12, size: 12 bytes.",
+                               "       - WARNING! Chunk runs past the end of its parent.",
                                "       ■ Track hide keys chunk ID $B029 at 18, size: 6 bytes.",
                                "         - Chunk was skipped!",
-                               "   ■ Track hide keys chunk ID $B029 at 18, size: 6 bytes.",
-                               "     - Chunk was skipped!",
                            }));
 }
 
@@ -443,31 +441,28 @@ std::vector<uint8_t> NestedMains(int depth) {
 
 }  // namespace
 
-TEST(Walker, TenNestedWalksAreRead) {
-  // The top-level walk and the walks of nine main chunks.
-  LoadResult r = LoadBytes(NestedMains(9));
+TEST(Walker, SevenNestedWalksAreRead) {
+  // The top-level walk and the walks of six main chunks.
+  LoadResult r = LoadBytes(NestedMains(6));
   EXPECT_TRUE(r.Ok) << r.Log;
   EXPECT_EQ(LastLines(r.WalkLines(), 3), Converted({
-                                             "                 ■ Main chunk ID $4D4D at 48, size: 12 bytes.",
-                                             "                   ■ Track hide keys chunk ID $B029 at 54, size: 6 bytes.",
-                                             "                     - Chunk was skipped!",
+                                             "           ■ Main chunk ID $4D4D at 30, size: 12 bytes.",
+                                             "             ■ Track hide keys chunk ID $B029 at 36, size: 6 bytes.",
+                                             "               - Chunk was skipped!",
                                          }));
 }
 
-TEST(Walker, EleventhNestedWalkIsRefused) {
-  LoadResult r = LoadBytes(NestedMains(10));
+TEST(Walker, EighthNestedWalkIsRefused) {
+  LoadResult r = LoadBytes(NestedMains(7));
   ExpectDamaged(r);
   EXPECT_EQ(r.WalkLines(), Converted({
-                               " ■ Main chunk ID $4D4D at 0, size: 66 bytes.",
-                               "   ■ Main chunk ID $4D4D at 6, size: 60 bytes.",
-                               "     ■ Main chunk ID $4D4D at 12, size: 54 bytes.",
-                               "       ■ Main chunk ID $4D4D at 18, size: 48 bytes.",
-                               "         ■ Main chunk ID $4D4D at 24, size: 42 bytes.",
-                               "           ■ Main chunk ID $4D4D at 30, size: 36 bytes.",
-                               "             ■ Main chunk ID $4D4D at 36, size: 30 bytes.",
-                               "               ■ Main chunk ID $4D4D at 42, size: 24 bytes.",
-                               "                 ■ Main chunk ID $4D4D at 48, size: 18 bytes.",
-                               "                   ■ Main chunk ID $4D4D at 54, size: 12 bytes.",
-                               "                     - WARNING! Chunks nested too deeply; they are not read.",
+                               " ■ Main chunk ID $4D4D at 0, size: 48 bytes.",
+                               "   ■ Main chunk ID $4D4D at 6, size: 42 bytes.",
+                               "     ■ Main chunk ID $4D4D at 12, size: 36 bytes.",
+                               "       ■ Main chunk ID $4D4D at 18, size: 30 bytes.",
+                               "         ■ Main chunk ID $4D4D at 24, size: 24 bytes.",
+                               "           ■ Main chunk ID $4D4D at 30, size: 18 bytes.",
+                               "             ■ Main chunk ID $4D4D at 36, size: 12 bytes.",
+                               "               - WARNING! Chunks nested too deeply; they are not read.",
                            }));
 }

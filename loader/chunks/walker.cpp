@@ -46,7 +46,7 @@ void EnterChunk(int32_t level, const ChunkInfo& info, uint32_t end) {
 }
 
 // Everything after the chunk line; returns false when the level ends here.
-bool HandleChunk(int32_t level, const ChunkInfo& info, uint32_t start, uint32_t length) {
+bool HandleChunk(int32_t level, uint32_t levelEnd, const ChunkInfo& info, uint32_t start, uint32_t length) {
   if (length < kHeaderSize) {
     // What follows would be read from inside this header: nothing of this
     // level can be trusted any more.
@@ -57,14 +57,19 @@ bool HandleChunk(int32_t level, const ChunkInfo& info, uint32_t start, uint32_t 
   if (length > FileSize3DS - start) {
     ReportDamage(level + 2, "Chunk runs past the end of the file.");
     end = FileSize3DS;
+  } else if (level != 0 && end > levelEnd) {
+    // (The top level's end stands one byte before the end of the file.)
+    ReportDamage(level + 2, "Chunk runs past the end of its parent.");
   }
   if (info.Known) EnterChunk(level, info, end);
-  ReadPos = end;
+  // Never back: the bytes a chunk passing its parent's end has covered are
+  // not walked again at the parent's level.
+  if (ReadPos < end) ReadPos = end;
   return true;
 }
 
 // One chunk at ReadPos; returns false when the walk of this level ends.
-bool WalkOneChunk(int32_t level) {
+bool WalkOneChunk(int32_t level, uint32_t levelEnd) {
   uint32_t start = ReadPos;
   if (FileSize3DS - start < kHeaderSize) {
     if (level != 0) {
@@ -89,7 +94,7 @@ bool WalkOneChunk(int32_t level) {
   bool outerWarned = WarnedInChunk;
   WarnedInChunk = false;
   if (LogActive()) WriteChunkLine(level, info, identifier, start, length);
-  bool more = HandleChunk(level, info, start, length);
+  bool more = HandleChunk(level, levelEnd, info, start, length);
   WarnedInChunk = outerWarned;
   return more;
 }
@@ -112,7 +117,7 @@ void ParseChunks(int32_t Level, uint32_t EndPos) {
     return;
   }
   ++Nesting;
-  while (ReadPos < EndPos && WalkOneChunk(Level)) {
+  while (ReadPos < EndPos && WalkOneChunk(Level, EndPos)) {
   }
   --Nesting;
 }

@@ -1,8 +1,10 @@
 // The recursive chunk walker.
 //
 // Safety contract: the walk only moves forward over the file image and stays
-// inside it; a chunk whose extent passes the end of the image is handled up to
-// that end; chunks nested deeper than kMaxNesting are not entered. Damage is
+// inside it, so it always ends and reads no byte twice as a chunk; a chunk
+// whose extent passes the end of the image is handled up to that end; a chunk
+// that passes the end of its parent is handled whole, and the walk goes on
+// behind it; chunks nested deeper than kMaxNesting are not entered. Damage is
 // logged where it is found (one warning line per chunk) and reported in the
 // walk's outcome; the walk itself always finishes.
 #pragma once
@@ -12,8 +14,9 @@
 namespace l3ds {
 
 // Real files nest at most six chunks deep. The limit also bounds the log's
-// indentation, and with it the log's size per byte of file.
-constexpr int kMaxNesting = 10;
+// indentation, and with it the log's size per byte of file: at seven levels
+// no chunk can make more than 64 log bytes per byte of file.
+constexpr int kMaxNesting = 7;
 
 struct WalkOutcome {
   bool NotMainChunk;  // a top-level chunk was not the main chunk, or no chunk fits

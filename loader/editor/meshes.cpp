@@ -218,8 +218,13 @@ void ParseMappingList(int32_t Level, uint32_t) {
 }
 
 void ParseObjectMatrix(int32_t Level, uint32_t) {
+  // A matrix means something only whole: a chunk too short for its twelve
+  // values is neither stored nor logged (which also keeps the log of many
+  // empty matrix chunks in proportion to the file).
+  const uint8_t* bytes = ReadBytes(48);
+  if (bytes == nullptr) return;  // the walker reports the chunk as damaged
   float f[12];
-  for (float& value : f) value = ReadFloat();
+  for (int i = 0; i < 12; ++i) f[i] = LoadFloat(bytes + 4 * i);
   // The file's four triples (three axes, then the origin) with Y and Z
   // exchanged on both indices.
   const float rotation[3][3] = {{f[0], f[2], f[1]}, {f[6], f[8], f[7]}, {f[3], f[5], f[4]}};
