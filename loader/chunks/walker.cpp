@@ -9,6 +9,10 @@ namespace l3ds {
 namespace {
 
 constexpr uint16_t kMainChunk = 0x4D4D;
+
+// Each walk indents by at most four blanks more than its parent (two from the
+// walker, two from a handler's own walk), and value lines stand two deeper.
+static_assert(4 * kMaxNesting + 4 <= kMaxCheapIndent, "indentation beyond the log's cheap blanks");
 constexpr uint32_t kHeaderSize = 6;
 
 int Nesting = 0;            // ParseChunks calls active

@@ -38,6 +38,44 @@ void LogVertex(int32_t level, uint32_t index, const Vertex& vertex) {
   LogEnd(PutReal(p, vertex.Z, 3));
 }
 
+// The face line's text from " AB:" to " Flags:" depends only on the five
+// flag bits: it is made once for each of their 32 values.
+struct FlagText {
+  char Text[64];
+  uint8_t Length;
+};
+
+FlagText MakeFlagText(unsigned bits) {
+  char line[64];
+  char* p = line;
+  p = PutText(p, " AB:");
+  p = PutBool(p, bits & 4, 5);
+  p = PutText(p, " BC:");
+  p = PutBool(p, bits & 2, 5);
+  p = PutText(p, " CA:");
+  p = PutBool(p, bits & 1, 5);
+  p = PutText(p, " UWrap:");
+  p = PutBool(p, bits & 8);
+  p = PutText(p, " VWrap:");
+  p = PutBool(p, bits & 16);
+  p = PutText(p, " Flags:");
+  FlagText text = {};
+  text.Length = uint8_t(p - line);
+  std::memcpy(text.Text, line, text.Length);
+  return text;
+}
+
+const FlagText& FlagTextOf(uint16_t flags) {
+  static const auto table = [] {
+    struct {
+      FlagText Entries[32];
+    } all;
+    for (unsigned bits = 0; bits < 32; ++bits) all.Entries[bits] = MakeFlagText(bits);
+    return all;
+  }();
+  return table.Entries[flags & 31];
+}
+
 void LogFace(int32_t level, uint32_t index, const Face& face, uint16_t flags) {
   char* p = LogBegin(level);
   p = PutText(p, " - Face ");
@@ -48,22 +86,14 @@ void LogFace(int32_t level, uint32_t index, const Face& face, uint16_t flags) {
   p = PutU32(p, face.B);
   p = PutText(p, " C:");
   p = PutU32(p, face.C);
-  p = PutText(p, " AB:");
-  p = PutBool(p, face.EdgeAB, 5);
-  p = PutText(p, " BC:");
-  p = PutBool(p, face.EdgeBC, 5);
-  p = PutText(p, " CA:");
-  p = PutBool(p, face.EdgeCA, 5);
-  p = PutText(p, " UWrap:");
-  p = PutBool(p, face.WrapU);
-  p = PutText(p, " VWrap:");
-  p = PutBool(p, face.WrapV);
-  p = PutText(p, " Flags:");
+  const FlagText& text = FlagTextOf(flags);
+  std::memcpy(p, text.Text, sizeof text.Text);  // fixed size; the cursor cuts it
+  p += text.Length;
   LogEnd(PutU32(p, flags));
 }
 
-Face DecodeFace(const uint8_t* bytes) {
-  Face face = {};
+// Decodes a face's corners and flags into `face`; its material name is left alone.
+void DecodeFace(const uint8_t* bytes, Face& face) {
   face.A = LoadWord(bytes);
   face.B = LoadWord(bytes + 2);
   face.C = LoadWord(bytes + 4);
@@ -73,7 +103,6 @@ Face DecodeFace(const uint8_t* bytes) {
   face.EdgeCA = (flags & 1) != 0;
   face.WrapU = (flags & 8) != 0;
   face.WrapV = (flags & 16) != 0;
-  return face;
 }
 
 // Replaces the object's vertex array; the old one is released at once.
@@ -149,9 +178,10 @@ void ParseFaceList(int32_t Level, uint32_t EndPos) {
   LogFound(Level, announced, " faces.");
   Face* faces = CurrentObject ? NewFaceList(*CurrentObject, present) : nullptr;
   const uint8_t* bytes = ReadBytes(present * 8);
+  Face scratch;  // faces that no mesh can hold are decoded for the log only
   for (uint32_t i = 0; i < present; ++i, bytes += 8) {
-    Face face = DecodeFace(bytes);
-    if (faces) faces[i] = face;
+    Face& face = faces ? faces[i] : scratch;
+    DecodeFace(bytes, face);
     if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
   }
   if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);

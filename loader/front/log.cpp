@@ -17,20 +17,14 @@ bool LogIsActive = false;
 namespace {
 
 constexpr uint32_t kBufferSize = 1u << 20;
-char Buffer[kBufferSize + kMaxLogLine + 64];
-char* Cursor = Buffer;
+// A line starts only before kBufferSize, and may then take its indentation
+// and kMaxLogLine bytes.
+char Buffer[kBufferSize + kMaxCheapIndent + kMaxLogLine + 64];
 std::FILE* LogFile = nullptr;
 std::string LogPath = "3dsload.log";
 
-// A write error drops the log for the rest of the load.
-void Flush() {
-  size_t length = size_t(Cursor - Buffer);
-  if (LogFile != nullptr && length != 0 && std::fwrite(Buffer, 1, length, LogFile) != length) LogIsActive = false;
-  Cursor = Buffer;
-}
-
 void Reserve(uint32_t bytes) {
-  if (uint32_t(Buffer + sizeof Buffer - Cursor) < bytes) Flush();
+  if (uint32_t(Buffer + sizeof Buffer - LogCursor) < bytes) FlushLog();
 }
 
 // Texts of any length (the file name is not cut) go through in pieces.
@@ -38,7 +32,7 @@ void WriteLongText(const char* text, size_t length) {
   while (length != 0) {
     size_t piece = length < kMaxLogLine ? length : kMaxLogLine;
     Reserve(uint32_t(piece));
-    Cursor = PutText(Cursor, text, uint32_t(piece));
+    LogCursor = PutText(LogCursor, text, uint32_t(piece));
     text += piece;
     length -= piece;
   }
@@ -99,27 +93,45 @@ void WriteSummary() {
 
 void SetLogFile3DS(const char* path) { LogPath = path ? path : ""; }
 
-char* LogBegin(int32_t level) {
-  Reserve(uint32_t(level) + kMaxLogLine);
-  std::memset(Cursor, ' ', size_t(level));
-  return Cursor + level;
+char* LogCursor = Buffer;
+char* LogRoomEnd = Buffer + kBufferSize;
+
+// A write error drops the log for the rest of the load.
+void FlushLog() {
+  size_t length = size_t(LogCursor - Buffer);
+  if (LogFile != nullptr && length != 0 && std::fwrite(Buffer, 1, length, LogFile) != length) LogIsActive = false;
+  LogCursor = Buffer;
 }
 
-void LogEnd(char* end) {
-  end[0] = '\r';
-  end[1] = '\n';
-  Cursor = end + 2;
-}
+const char kBlanks[kMaxCheapIndent] = {
+#define L3DS_BLANKS8 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
+    L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8,
+#undef L3DS_BLANKS8
+};
 
-char* PutU32(char* p, uint32_t value) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *p++ = digits[--count];
-  return p;
+const char kDigitPairs[200] = {
+#define L3DS_PAIRS(d) d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
+    L3DS_PAIRS('0'), L3DS_PAIRS('1'), L3DS_PAIRS('2'), L3DS_PAIRS('3'), L3DS_PAIRS('4'),
+    L3DS_PAIRS('5'), L3DS_PAIRS('6'), L3DS_PAIRS('7'), L3DS_PAIRS('8'), L3DS_PAIRS('9'),
+#undef L3DS_PAIRS
+};
+
+char* PutLongU32(char* p, uint32_t value) {
+  int digits = 1;
+  for (uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
+  char* end = p + digits;
+  char* q = end;
+  while (value >= 100) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    q[-1] = char('0' + value);
+  }
+  return end;
 }
 
 char* PutI32(char* p, int32_t value) {
@@ -130,16 +142,11 @@ char* PutI32(char* p, int32_t value) {
   return PutU32(p, uint32_t(value));
 }
 
-char* PutBool(char* p, bool value, int width) {
-  int length = value ? 4 : 5;
-  for (int i = length; i < width; ++i) *p++ = ' ';
-  return value ? PutText(p, "TRUE") : PutText(p, "FALSE");
-}
 
 void OpenLog(const char* fileName) {
   TotalVertices = 0;
   TotalFaces = 0;
-  Cursor = Buffer;
+  LogCursor = Buffer;
   LogFile = LogPath.empty() ? nullptr : std::fopen(LogPath.c_str(), "wb");
   LogIsActive = LogFile != nullptr;
   if (LogIsActive) WriteHeader(fileName);
@@ -147,11 +154,11 @@ void OpenLog(const char* fileName) {
 
 void CloseLog() {
   if (LogIsActive) WriteSummary();
-  if (LogIsActive) Flush();
+  if (LogIsActive) FlushLog();
   if (LogFile != nullptr) std::fclose(LogFile);
   LogFile = nullptr;
   LogIsActive = false;
-  Cursor = Buffer;
+  LogCursor = Buffer;
 }
 
 }  // namespace l3ds

@@ -36,10 +36,34 @@ void OpenLog(const char* fileName);
 // the log.
 void CloseLog();
 
+// The writer's state, inline for the line helpers below: lines are built at
+// LogCursor, and a line may start only while LogCursor is before LogRoomEnd.
+extern char* LogCursor;
+extern char* LogRoomEnd;
+void FlushLog();
+
+// Blanks enough for every indentation the walker's nesting limit allows.
+constexpr int32_t kMaxCheapIndent = 64;
+extern const char kBlanks[kMaxCheapIndent];
+extern const char kDigitPairs[200];
+
 // Starts a line indented by `level` blanks and returns where its text goes.
-char* LogBegin(int32_t level);
+inline char* LogBegin(int32_t level) {
+  if (LogCursor >= LogRoomEnd) FlushLog();
+  if (level <= kMaxCheapIndent) {
+    std::memcpy(LogCursor, kBlanks, kMaxCheapIndent);  // one fixed-size copy, cut by the cursor
+  } else {
+    std::memset(LogCursor, ' ', size_t(level));
+  }
+  return LogCursor + level;
+}
+
 // Ends the line at `end` with CR LF.
-void LogEnd(char* end);
+inline void LogEnd(char* end) {
+  end[0] = '\r';
+  end[1] = '\n';
+  LogCursor = end + 2;
+}
 
 inline char* PutText(char* p, const char* text, uint32_t length) {
   std::memcpy(p, text, length);
@@ -51,11 +75,31 @@ inline char* PutText(char* p, const char (&literal)[N]) {
 }
 inline char* PutName(char* p, const char* name) { return PutText(p, name, uint32_t(std::strlen(name))); }
 
+char* PutLongU32(char* p, uint32_t value);
+
 // Unsigned and signed decimal integers, without leading zeros.
-char* PutU32(char* p, uint32_t value);
+inline char* PutU32(char* p, uint32_t value) {
+  if (value < 10) {
+    *p = char('0' + value);
+    return p + 1;
+  }
+  if (value < 100) {
+    std::memcpy(p, kDigitPairs + 2 * value, 2);
+    return p + 2;
+  }
+  return PutLongU32(p, value);
+}
 char* PutI32(char* p, int32_t value);
-// "TRUE" or "FALSE", padded on the left to `width`.
-char* PutBool(char* p, bool value, int width = 0);
+
+// "TRUE" or "FALSE", padded on the left to `width` (0 or 5).
+inline char* PutBool(char* p, bool value, int width = 0) {
+  if (width == 5) {
+    std::memcpy(p, value ? " TRUE" : "FALSE", 5);
+    return p + 5;
+  }
+  if (value) return PutText(p, "TRUE");
+  return PutText(p, "FALSE");
+}
 inline char* PutReal(char* p, float value, int decimals, int width = 0) {
   return FormatReal(p, value, decimals, width);
 }

@@ -31,11 +31,20 @@ template <> constexpr uint32_t kValueBytes<ScaleKey> = 12;
 template <> constexpr uint32_t kValueBytes<FovKey> = 4;
 template <> constexpr uint32_t kValueBytes<RollKey> = 4;
 
+// Set bits of a flags word, without the library call std::popcount becomes
+// on processors the build does not assume POPCNT for.
+uint32_t SetBits(uint16_t word) {
+  uint32_t v = word - ((word >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return (v + (v >> 8)) & 0x1Fu;
+}
+
 // The size of the key at `bytes`, or 0 when it does not lie wholly in `left`.
 template <typename Key>
 uint32_t WholeKeySize(const uint8_t* bytes, uint32_t left) {
   if (left < 6) return 0;
-  uint32_t size = 6 + 4 * uint32_t(std::popcount(unsigned(LoadWord(bytes + 4))));
+  uint32_t size = 6 + 4 * SetBits(LoadWord(bytes + 4));
   if (size > left) return 0;
   if constexpr (kValueBytes<Key> != 0) {
     size += kValueBytes<Key>;

@@ -1,4 +1,6 @@
 // The header of every key list and the spline values of every key.
+#include <bit>
+
 #include "../chunks/reader.h"
 #include "../front/log.h"
 #include "keyframer_state.h"
@@ -9,13 +11,14 @@ namespace {
 
 struct NamedSplineValue {
   const char* Label;  // " - " + name + "="
+  uint32_t LabelLength;
   float SplineParams::*Field;
 };
 
 constexpr NamedSplineValue kNamedSplineValues[5] = {
-    {" - Tension=", &SplineParams::Tension},   {" - Continuity=", &SplineParams::Continuity},
-    {" - Bias=", &SplineParams::Bias},         {" - Ease To=", &SplineParams::EaseTo},
-    {" - Ease From=", &SplineParams::EaseFrom},
+    {" - Tension=", 11, &SplineParams::Tension},   {" - Continuity=", 14, &SplineParams::Continuity},
+    {" - Bias=", 8, &SplineParams::Bias},          {" - Ease To=", 11, &SplineParams::EaseTo},
+    {" - Ease From=", 13, &SplineParams::EaseFrom},
 };
 
 }  // namespace
@@ -36,13 +39,14 @@ void ReadTrackHeader(int32_t Level) {
 
 void ReadSplineParams(int32_t Level, uint16_t Flags, SplineParams& Spline) {
   Spline.Flags = Flags;
-  for (int bit = 0; bit < 16; ++bit) {
-    if ((Flags & (1u << bit)) == 0) continue;
+  for (unsigned left = Flags; left != 0; left &= left - 1) {  // the set bits, lowest first
+    int bit = std::countr_zero(left);
     float value = ReadFloat();
     if (bit < 5) Spline.*kNamedSplineValues[bit].Field = value;
     if (!LogActive()) continue;
     char* p = LogBegin(Level);
-    p = PutName(p, bit < 5 ? kNamedSplineValues[bit].Label : " - Unknown Flag = ");
+    p = bit < 5 ? PutText(p, kNamedSplineValues[bit].Label, kNamedSplineValues[bit].LabelLength)
+                : PutText(p, " - Unknown Flag = ");
     LogEnd(PutReal(p, value, 6));
   }
 }

@@ -74,7 +74,9 @@ void LinkFaceMaterials(Scene& scene) {
     uint16_t lastIndex = 0;
     for (uint32_t f = 0; f < object.FaceCount; ++f) {
       Face& face = object.Faces[f];
-      if (lastName == nullptr || std::strcmp(lastName, face.MaterialName) != 0) {
+      // Face names are stored zero-padded to their whole field, so a plain
+      // comparison of the fields tells whether two faces name the same material.
+      if (lastName == nullptr || std::memcmp(lastName, face.MaterialName, sizeof face.MaterialName) != 0) {
         const NameEntry* entry = FindName(entries, names, face.MaterialName);
         lastIndex = entry == nullptr ? 0 : uint16_t(entry->Last);
         lastName = face.MaterialName;
