@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "../editor/editor_chunks.h"
@@ -67,12 +68,23 @@ static_assert(std::is_sorted(std::begin(kCatalogue), std::end(kCatalogue),
 
 }  // namespace
 
+namespace {
+
+// Row + 1 of every identifier (0 for unlisted ones): a lookup is one load,
+// which matters when a file holds hundreds of thousands of chunks.
+constexpr std::array<uint8_t, 65536> kRowOfIdentifier = [] {
+  std::array<uint8_t, 65536> rows{};
+  for (size_t i = 0; i < std::size(kCatalogue); ++i) rows[kCatalogue[i].Identifier] = uint8_t(i + 1);
+  return rows;
+}();
+
+}  // namespace
+
 ChunkInfo LookupChunk(uint16_t identifier) {
-  const CatalogueRow* row = std::lower_bound(
-      std::begin(kCatalogue), std::end(kCatalogue), identifier,
-      [](const CatalogueRow& r, uint16_t id) { return r.Identifier < id; });
-  if (row == std::end(kCatalogue) || row->Identifier != identifier) return {false, "Unknown", 7, nullptr};
-  return {true, row->Name.data(), uint8_t(row->Name.size()), row->Handler};
+  uint8_t row = kRowOfIdentifier[identifier];
+  if (row == 0) return {false, "Unknown", 7, nullptr};
+  const CatalogueRow& entry = kCatalogue[row - 1];
+  return {true, entry.Name.data(), uint8_t(entry.Name.size()), entry.Handler};
 }
 
 void ResetHandlerState() {
