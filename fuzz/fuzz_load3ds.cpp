@@ -13,7 +13,8 @@
 // Bounds, per load: peak heap below 64 x the file's size + 16 MiB (measured
 // with the sanitizer allocator's hooks, so only under AddressSanitizer), log
 // below 64 x the file's size + 64 KiB. MESHPEEK_FUZZ_NO_LOG_BOUND=1 switches
-// the log bound off, for a campaign that must go on past a known breach.
+// the log bound off, for a campaign that must go on past a known breach;
+// MESHPEEK_FUZZ_REPORT=1 prints each load's peak heap.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,8 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
   bool ok = l3ds::Load3DS(scene, w.Input.c_str());
 #ifdef MESHPEEK_FUZZ_HEAP_HOOKS
   Tracking = false;
+  static const bool report = std::getenv("MESHPEEK_FUZZ_REPORT") != nullptr;
+  if (report) std::fprintf(stderr, "load of %zu bytes: peak heap %lld bytes\n", fileSize, (long long)HeapPeak);
   if (uint64_t(HeapPeak) > kBoundFactor * fileSize + kMemoryConstant)
     Broken("peak heap of a load beyond 64 x the file's size + 16 MiB", std::to_string(HeapPeak) + " bytes");
 #endif

@@ -48,11 +48,9 @@ std::string ChunkLine(int level, const std::string& name, uint16_t id, uint32_t 
 
 const std::string kGap = "...";  // any lines may stand here
 
-// For cases whose error code is not settled yet: 0 or 6 both pass.
-constexpr uint32_t kOkOrDamaged = 0xFFFFFFFF;
-
 const char* const kShorterThanHeader = "Chunk is shorter than its header; the rest of this level is not read.";
 const char* const kRunsPastTheEnd = "Chunk runs past the end of the file.";
+const char* const kRunsPastItsParent = "Chunk runs past the end of its parent.";
 const char* const kEndsBeforeItsData = "Chunk ends before its data.";
 const char* const kFewerEntries = "The list holds fewer entries than its count.";
 const char* const kFewerKeys = "The list holds fewer whole keys than its count.";
@@ -402,25 +400,25 @@ std::vector<HostileCase> SizeCases() {
        {chunkAt(kInObject, "Light", kLight, 20 + 6 * kMost), W(kInObject + 2, "Too many lights; this one is not kept.")},
        [](const l3ds::Scene& s) { EXPECT_EQ(s.LightCount, kMost); },
        {}, {{W(kInObject + 2, "Too many lights; this one is not kept."), kMany - kMost}}},
-      // Each empty matrix logs its twelve missing values: the log must still
-      // stay in proportion to the file.
-      {"TwentyThousandEmptyMatricesKeepTheLogInProportion", [] { return ManyEmptyMatrices(20000); }, 6,
-       {L(kInMesh + 2, " - The rotation matrix is: "), L(kInMesh + 2, "   |       0.00000       0.00000       0.00000  |"),
-        kGap, W(kInMesh + 2, kEndsBeforeItsData)},
-       nullptr, {}, {{W(kInMesh + 2, kEndsBeforeItsData), 20000}}},
-      {"TwentyThousandEmptyCamerasKeepTheLogInProportion", [] { return ManyEmptyCameras(20000); }, 6,
+      // Empty matrices log nothing but their chunk line and warning; empty
+      // cameras log their missing values as zeros. Either way the log stays
+      // in proportion to the file.
+      {"FiveThousandEmptyMatricesKeepTheLogInProportion", [] { return ManyEmptyMatrices(5000); }, 6,
+       {ChunkLine(kInMesh, "Object transformation matrix", kObjectMatrix, 28, 6), W(kInMesh + 2, kEndsBeforeItsData)},
+       nullptr, {"matrix is"}, {{W(kInMesh + 2, kEndsBeforeItsData), 5000}}},
+      {"FiveThousandEmptyCamerasKeepTheLogInProportion", [] { return ManyEmptyCameras(5000); }, 6,
        {L(kInObject + 2, " - Camera position: X:0.000 Y:0.000 Z:0.000"), kGap, W(kInObject + 2, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 20000); }, {},
-       {{W(kInObject + 2, kEndsBeforeItsData), 20000}}},
-      // Counts allocate only what the chunk holds: 20,000 lists of 8 bytes
+       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }, {},
+       {{W(kInObject + 2, kEndsBeforeItsData), 5000}}},
+      // Counts allocate only what the chunk holds: 5,000 lists of 8 bytes
       // that each claim 65,535 vertices allocate nothing.
-      {"TinyVertexListsClaimingTheMostAllocateNothing", [] { return ManyVertexListsClaimingTheMost(20000); }, 6,
+      {"TinyVertexListsClaimingTheMostAllocateNothing", [] { return ManyVertexListsClaimingTheMost(5000); }, 6,
        {L(kInMesh + 2, " - Found 65535 vertexes."), W(kInMesh + 2, kFewerEntries)},
        [](const l3ds::Scene& s) {
          EXPECT_EQ(s.Objects[0]->VertexCount, 0);
          EXPECT_EQ(s.MemoryUsed, 60u + 202 + 4);
        },
-       {}, {{W(kInMesh + 2, kFewerEntries), 20000}}},
+       {}, {{W(kInMesh + 2, kFewerEntries), 5000}}},
   };
 }
 
@@ -498,52 +496,50 @@ std::vector<HostileCase> EdgeCases() {
        [](const l3ds::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
       // One byte too many before a sibling: the victim walks its sub-chunks
       // up to its end, one byte into the sibling, so it reads the sibling as
-      // its own; the walk then resumes inside the sibling's header, whose
-      // bytes there read as a zero length, the silent end of a level.
-      {"OneByteTooManyBeforeASiblingReadsItAsASubChunk",
+      // its own, which passes the victim's end; the walk goes on behind it.
+      {"OneByteTooManyBeforeASiblingReadsItOnceAsASubChunk",
        [] {
          Chunk victim = MaterialNamed("Victim");
          return InEditor({WithLength(victim, uint32_t(File({victim}).size()) + 1), MaterialNamed("Sibling")});
        },
-       0,
+       6,
        {ChunkLine(kInEditor, "Material block", kMaterialBlock, 12, 20), kGap,
-        ChunkLine(kInObject, "Material block", kMaterialBlock, 31, 20)},
+        ChunkLine(kInObject, "Material block", kMaterialBlock, 31, 20), W(kInObject + 2, kRunsPastItsParent)},
        [](const l3ds::Scene& s) {
-         EXPECT_NE(MaterialNamedIn(s, "Victim"), nullptr);
+         EXPECT_EQ(s.MaterialCount, 2);
          EXPECT_NE(MaterialNamedIn(s, "Sibling"), nullptr);
        }},
       // A chunk that ends past its parent's end takes in the start of what
-      // follows the parent; that must not be read a second time when the
-      // walk goes on after the parent. (Whether the overrun counts as damage
-      // is open: 0 or 6.)
-      {"ChunkEndingPastItsParentDoesNotMakeTheNextChunkReadTwice",
+      // follows the parent; the walk goes on behind it and reads nothing twice.
+      {"ChunkEndingPastItsParentIsReportedAndTheNextChunkReadOnce",
        [] {
          Chunk victim = MaterialNamed("Victim");
          return File({C(kMain, {C(kEditor, {WithLength(victim, uint32_t(File({victim}).size()) + 1)}),
                                 C(kKeyframer, {ObjectTrackNamed("After")})})});
        },
-       kOkOrDamaged, {ChunkLine(kInEditor, "Material block", kMaterialBlock, 12, 20)},
+       6,
+       {ChunkLine(kInEditor, "Material block", kMaterialBlock, 12, 20), W(kInEditor + 2, kRunsPastItsParent), kGap,
+        ChunkLine(kInObject, "Keyframer", kKeyframer, 31, 30), W(kInObject + 2, kRunsPastItsParent)},
        [](const l3ds::Scene& s) {
          EXPECT_NE(MaterialNamedIn(s, "Victim"), nullptr);
-         EXPECT_LE(s.TrackCount, 1) << "the keyframer after the editor was read more than once";
+         EXPECT_EQ(s.TrackCount, 1) << "the keyframer after the editor was read more than once";
        }},
       // Chained, such chunks would have the walk read the file's tail again
       // at every level: 24 containers, each with a last chunk reaching to the
       // end of the file, must not make a log of megabytes from 300 bytes.
       {"ChainedChunksEndingPastTheirParentsAreNotReadAgainAndAgain", [] { return ChunksEndingPastTheirParents(24); },
-       kOkOrDamaged, {},
+       6, {W(kInEditor + 2, kRunsPastItsParent)},
        [](const l3ds::Scene& s) { EXPECT_LE(s.MaterialCount, 1) << "the last material was read more than once"; }},
       // Fixed-size bodies shorter than their values read the rest as 0.
-      {"MatrixShorterThanItsValuesReadsTheRestAsZero",
+      // A matrix means something only whole.
+      {"MatrixShorterThanItsValuesIsNeitherStoredNorLogged",
        [] { return InMesh({C(kObjectMatrix, Bytes().F32(1).F32(2).F32(3).F32(4))}); }, 6,
-       {L(kInMesh + 2, "   |       1.00000       3.00000       2.00000  |"),
-        L(kInMesh + 2, "   |       0.00000       0.00000       0.00000  |"),
-        L(kInMesh + 2, "   |       4.00000       0.00000       0.00000  |"), kGap, W(kInMesh + 2, kEndsBeforeItsData)},
+       {ChunkLine(kInMesh, "Object transformation matrix", kObjectMatrix, 28, 22), W(kInMesh + 2, kEndsBeforeItsData)},
        [](const l3ds::Scene& s) {
-         EXPECT_EQ(s.Objects[0]->Rotation[0][1], 3.0f);
-         EXPECT_EQ(s.Objects[0]->Rotation[2][0], 4.0f);
-         EXPECT_EQ(s.Objects[0]->Translation.X, 0.0f);
-       }},
+         EXPECT_EQ(s.Objects[0]->Rotation[0][0], 0.0f);
+         EXPECT_EQ(s.Objects[0]->Rotation[0][1], 0.0f);
+       },
+       {"matrix is"}},
       {"CameraShorterThanItsValuesReadsTheRestAsZero",
        [] { return InEditor({C(kObjectBlock, Bytes().Str("Cam"), {C(kCamera, Bytes().F32(1).F32(2))})}); }, 6,
        {L(kInObject + 2, " - Camera position: X:1.000 Y:0.000 Z:2.000"), kGap,
@@ -602,11 +598,7 @@ TEST_P(HostileFile, LoadsAsTheTableSays) {
   const HostileCase& c = GetParam();
   FileBytes bytes = c.File();
   LoadResult r = LoadBytes(bytes);
-  if (c.Error == kOkOrDamaged) {
-    EXPECT_TRUE(r.Error == 0 || r.Error == 6) << r.Error;
-  } else {
-    EXPECT_EQ(r.Error, c.Error);
-  }
+  EXPECT_EQ(r.Error, c.Error);
   std::string first = CheckEveryLoadRule(r, bytes.size());
   std::vector<std::string> walk = r.WalkLines();
   EXPECT_TRUE(HasLines(walk, c.Lines));

@@ -468,17 +468,13 @@ inline FileBytes TrackChunksBeforeAnyTrack() {
 // ---------------------------------------------------------------------------
 // Adversarial names for the name-to-position passes
 
-// The 32-bit FNV-1a hash of the loader's name tables, reduced to `bits` bits.
-inline uint32_t LowNameHash(const std::string& name, int bits) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
-  return hash & ((1u << bits) - 1);
-}
-
-// `count` distinct names of 9 letters whose hashes agree in their low 17 bits,
-// so they all fall on one slot of any name table of up to 2^17 slots. Found by
-// meeting in the middle: the low bits of FNV-1a depend only on the low bits of
-// its state, and one step is invertible for a known byte.
+// `count` distinct names of 9 letters that crowd a hash table: the
+// name-to-position passes must stay linear for names an attacker picks,
+// whatever their tables are built on. These agree in the low 17 bits of the
+// 32-bit FNV-1a hash (offset basis 2166136261, prime 16777619), so they all
+// fall on one slot of any such table of up to 2^17 slots. Found by meeting in
+// the middle: the low bits of FNV-1a depend only on the low bits of its
+// state, and one step is invertible for a known byte.
 inline std::vector<std::string> CollidingNames(uint32_t count, uint32_t target = 0) {
   constexpr int kBits = 17;
   constexpr uint32_t kMask = (1u << kBits) - 1;
