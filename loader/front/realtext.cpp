@@ -207,7 +207,7 @@ Rounded RoundExtended(std::uint64_t m, int e, int decimals) {
 // Runs of blanks and zeros are mostly empty or a few bytes long; for those,
 // a couple of overlapping word stores cost far less than a library call.
 // Needs count > 0.
-void FillRun(char* at, int count, char c) {
+[[gnu::noinline]] void FillRun(char* at, int count, char c) {
   if (count >= 16) {
     std::memset(at, c, static_cast<std::size_t>(count));
   } else if (count >= 8) {
@@ -285,8 +285,140 @@ char* WriteRounded(char* out, bool negative, Rounded x, int decimals, int width)
   return end;
 }
 
+// The common case: a value whose integer part has at most 8 digits, printed
+// without a carry out of its last place. The value is split once into
+// integer part and places; both are turned into characters with a few word
+// operations that work on all digits at once, and written with fixed-size
+// stores. Everything else (larger values, the rare carry) takes the general
+// path above.
+struct Parts {
+  std::uint32_t integer;  // below 10^8
+  std::uint32_t places;   // exactly `decimals` digits, leading zeros included
+  int integerDigits;
+};
+
+// The four decimal digits of v < 10^4 as characters, the leading digit in
+// the lowest byte, so that a little-endian store writes them in reading
+// order. Pairs go to 16-bit lanes, then digits to bytes; each multiply-shift
+// divides every lane at once, exactly for lanes below 10^4 and below 10^2.
+[[gnu::always_inline]] inline std::uint32_t FourDigits(std::uint32_t v) {
+  const std::uint32_t hundreds = (v * 10486) >> 20;
+  std::uint32_t x = hundreds | (v - hundreds * 100) << 16;
+  const std::uint32_t tens = ((x * 103) >> 10) & 0x000F000F;
+  x = tens | (x - tens * 10) << 8;
+  return x | 0x30303030;
+}
+
+// The same for the eight digits of v < 10^8, halves in 32-bit lanes first.
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t v) {
+  std::uint64_t x = v / 10000 | std::uint64_t{v % 10000} << 32;
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+  x = hundreds | (x - hundreds * 100) << 16;
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+  x = tens | (x - tens * 10) << 8;
+  return x | 0x3030303030303030ULL;
+}
+
+template <typename Word>
+void StoreWord(char* at, Word word) {
+  std::memcpy(at, &word, sizeof word);
+}
+
+// Stores the low `count` bytes of `bytes` (1 <= count <= 8) at `at` with two
+// overlapping stores. The count follows the format rather than the value, so
+// these branches are predicted.
+[[gnu::always_inline]] inline void StoreBytes(char* at, std::uint64_t bytes, int count) {
+  if (count >= 4) {
+    StoreWord(at, static_cast<std::uint32_t>(bytes));
+    StoreWord(at + count - 4, static_cast<std::uint32_t>(bytes >> (8 * (count - 4))));
+  } else if (count >= 2) {
+    StoreWord(at, static_cast<std::uint16_t>(bytes));
+    StoreWord(at + count - 2, static_cast<std::uint16_t>(bytes >> (8 * (count - 2))));
+  } else {
+    *at = static_cast<char>(bytes);
+  }
+}
+
+// The blanks before a text of `length` in a field of `width`. A field of 8
+// or more takes up to 8 blanks as one word: the text written afterwards
+// covers what the word puts past the blanks, and the word stays in the field.
+[[gnu::always_inline]] inline char* WriteShortPadding(char* out, int length, int width) {
+  const int blanks = width - length;
+  if (blanks <= 0) return out;
+  if (blanks <= 8 && width >= 8) {
+    StoreWord(out, 0x2020202020202020ULL);
+  } else {
+    FillRun(out, blanks, ' ');
+  }
+  return out + blanks;
+}
+
+// The integer digits at `at`. When two or more places follow (three bytes
+// with the point, written afterwards), one word store may run up to three
+// bytes past the digits: a u32 takes 1-4 digits, a u64 5-8.
+[[gnu::always_inline]] inline void WriteIntegerDigits(char* at, std::uint32_t integer, int digits, int decimals) {
+  if (decimals >= 2 && digits <= 4) {
+    StoreWord(at, FourDigits(integer) >> (8 * (4 - digits)));
+    return;
+  }
+  const std::uint64_t text = EightDigits(integer) >> (8 * (8 - digits));
+  if (decimals >= 2) {
+    StoreWord(at, text);
+  } else {
+    StoreBytes(at, text, digits);
+  }
+}
+
+// The point and the `decimals` places at `at`. The digit word has a leading
+// '0' just before the places; it becomes the point.
+[[gnu::always_inline]] inline void WritePlaces(char* at, std::uint32_t places, int decimals) {
+  if (decimals == 0) return;
+  if (decimals <= 3) {
+    const std::uint32_t text = FourDigits(places) >> (8 * (3 - decimals));
+    StoreBytes(at, (text & ~0xFFu) | '.', decimals + 1);
+  } else if (decimals <= 7) {
+    const std::uint64_t text = EightDigits(places) >> (8 * (7 - decimals));
+    StoreBytes(at, (text & ~std::uint64_t{0xFF}) | '.', decimals + 1);
+  } else {
+    // The last eight places as one word, the point and a ninth place before them.
+    StoreWord(at + decimals - 7, EightDigits(places % 100000000));
+    StoreBytes(at, '.' | std::uint64_t{'0' + places / 100000000} << 8, decimals - 7);
+  }
+}
+
+// Inlined into the callers, so the parts stay in registers.
+[[gnu::always_inline]] inline char* WriteParts(char* out, bool negative, Parts parts, int decimals, int width) {
+  const int length = negative + parts.integerDigits + (decimals > 0 ? decimals + 1 : 0);
+  char* const text = WriteShortPadding(out, length, width);
+  *text = '-';  // a positive value's first digit overwrites it
+  char* const integerAt = text + negative;
+  WriteIntegerDigits(integerAt, parts.integer, parts.integerDigits, decimals);
+  WritePlaces(integerAt + parts.integerDigits, parts.places, decimals);
+  return text + length;
+}
+
+// Splits m / 2^s into integer part and `decimals` places, rounded half up at
+// the coarser of those places and the cap-th significant digit. Wide holds
+// m * 10^9 + 2^(s-1). Returns false, leaving the value to the general path,
+// when the integer part has more than 8 digits or the rounding carries into it.
+template <int cap, typename Wide>
+[[gnu::always_inline]] inline bool SplitAtPoint(Wide m, int s, int decimals, Parts& parts) {
+  if ((m >> s) >= kPow10[8]) return false;
+  const auto integer = static_cast<std::uint32_t>(m >> s);
+  const int digits = DigitCount(integer);
+  // Usually the cap is far away; when it is nearer, fewer places are kept
+  // and the rest are zeros. At most 8 integer digits leave it 2 places.
+  int kept = decimals;
+  if (integer >= kPow10[cap - decimals]) kept = cap - digits;
+  const Wide scaled = (m & ((Wide{1} << s) - 1)) * kPow10[kept] + (Wide{1} << (s - 1));
+  const auto rounded = static_cast<std::uint32_t>(scaled >> s);  // at most 10^kept
+  if (rounded == kPow10[kept]) return false;
+  parts = {integer, rounded * static_cast<std::uint32_t>(kPow10[decimals - kept]), digits};
+  return true;
+}
+
 // NaN carries no sign in the log; infinities always show theirs.
-char* WriteNonFinite(char* out, bool nan, bool negative, int width) {
+[[gnu::noinline]] char* WriteNonFinite(char* out, bool nan, bool negative, int width) {
   const char* word = nan ? "Nan" : negative ? "-Inf" : "+Inf";
   const int length = nan ? 3 : 4;
   char* const text = WritePadding(out, length, width);
@@ -298,6 +430,18 @@ char* WriteNonFinite(char* out, bool nan, bool negative, int width) {
 // mistake shows as odd text rather than as a write past the buffer.
 int ClampDecimals(int decimals) { return std::clamp(decimals, 0, kMaxDecimals); }
 int ClampWidth(int width) { return std::clamp(width, 0, kMaxWidth); }
+
+// The general paths stay out of line: the fast path in the callers then
+// needs no saved registers or stack frame.
+[[gnu::noinline]] char* WriteSingleInGeneral(char* out, bool negative, std::uint32_t m, int e, int decimals,
+                                             int width) {
+  return WriteRounded(out, negative, RoundSingle(m, e, decimals), decimals, width);
+}
+
+[[gnu::noinline]] char* WriteExtendedInGeneral(char* out, bool negative, std::uint64_t m, int e, int decimals,
+                                               int width) {
+  return WriteRounded(out, negative, RoundExtended(m, e, decimals), decimals, width);
+}
 
 }  // namespace
 
@@ -314,7 +458,12 @@ char* FormatReal(char* out, float value, int decimals, int width) {
   if (field == 0xFF) return WriteNonFinite(out, fraction != 0, negative, width);
   const std::uint32_t m = field != 0 ? fraction | 0x800000 : fraction;
   const int e = (field != 0 ? field : 1) - 127 - 23;
-  return WriteRounded(out, negative, RoundSingle(m, e, decimals), decimals, width);
+  // A shift of 1 to 63 keeps m * 10^9 + 2^(s-1) below 2^64.
+  Parts parts;
+  if (e < 0 && e >= -63 && SplitAtPoint<kSingleDigits, std::uint64_t>(m, -e, decimals, parts)) {
+    return WriteParts(out, negative, parts, decimals, width);
+  }
+  return WriteSingleInGeneral(out, negative, m, e, decimals, width);
 }
 
 // Extended: a 64-bit mantissa whose integer bit is stored, then 15 exponent
@@ -334,7 +483,12 @@ char* FormatExtended(char* out, long double value, int decimals, int width) {
   const int field = top & 0x7FFF;
   if (field == 0x7FFF) return WriteNonFinite(out, (m << 1) != 0, negative, width);
   const int e = (field != 0 ? field : 1) - 16383 - 63;
-  return WriteRounded(out, negative, RoundExtended(m, e, decimals), decimals, width);
+  // A shift of 1 to 127 keeps m * 10^9 + 2^(s-1) below 2^128.
+  Parts parts;
+  if (e < 0 && e >= -127 && SplitAtPoint<kExtendedDigits, u128>(m, -e, decimals, parts)) {
+    return WriteParts(out, negative, parts, decimals, width);
+  }
+  return WriteExtendedInGeneral(out, negative, m, e, decimals, width);
 }
 
 }  // namespace l3ds
