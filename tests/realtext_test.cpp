@@ -371,6 +371,31 @@ TEST(RealText, ExtendedMatchesExactReferenceOnRandomBitsOverTheFullRange) {
   ExpectExtendedsMatchReference(RandomFullRangeExtended, kFullRangeExtendedCases, 6);
 }
 
+// Every decimal count and the field widths around the word sizes of the
+// writer (none, 5, 7, 8, 13, 16 and 30 columns), with singles and
+// extendeds of the log's ranges: each layout of point, places and blanks.
+TEST(RealText, MatchesExactReferenceAtEveryDecimalCountAndFieldWidth) {
+  constexpr int kCasesPerLayout = 10'000 / kCaseDivisor;
+  SplitMix64 random{7};
+  for (int decimals = 0; decimals <= 9; ++decimals) {
+    for (int width : {0, 5, 7, 8, 13, 16, 30}) {
+      int failures = 0;
+      for (int i = 0; i < kCasesPerLayout && failures < 5; ++i) {
+        const float single = SingleFromBits(RandomSingleBits(random));
+        const long double extended = RandomLogExtended(random);
+        const std::string expectedSingle = ReferenceSingle(single, decimals, width);
+        const std::string expectedExtended = ReferenceExtended(extended, decimals, width);
+        failures += Single(single, decimals, width) != expectedSingle;
+        failures += Extended(extended, decimals, width) != expectedExtended;
+        EXPECT_EQ(Single(single, decimals, width), expectedSingle)
+            << "bits 0x" << std::hex << BitsOf(single) << std::dec << " decimals " << decimals << " width " << width;
+        EXPECT_EQ(Extended(extended, decimals, width), expectedExtended)
+            << "value " << static_cast<double>(extended) << " decimals " << decimals << " width " << width;
+      }
+    }
+  }
+}
+
 // Every binary exponent of the single, and of the extended wherever the log
 // can meet it and at both ends of its range, against the reference.
 TEST(RealText, SingleMatchesExactReferenceAtEveryBinaryExponent) {
