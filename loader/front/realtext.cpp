@@ -406,14 +406,22 @@ template <int cap, typename Wide>
   if ((m >> s) >= kPow10[8]) return false;
   const auto integer = static_cast<std::uint32_t>(m >> s);
   const int digits = DigitCount(integer);
-  // Usually the cap is far away; when it is nearer, fewer places are kept
-  // and the rest are zeros. At most 8 integer digits leave it 2 places.
-  int kept = decimals;
-  if (integer >= kPow10[cap - decimals]) kept = cap - digits;
-  const Wide scaled = (m & ((Wide{1} << s) - 1)) * kPow10[kept] + (Wide{1} << (s - 1));
-  const auto rounded = static_cast<std::uint32_t>(scaled >> s);  // at most 10^kept
-  if (rounded == kPow10[kept]) return false;
-  parts = {integer, rounded * static_cast<std::uint32_t>(kPow10[decimals - kept]), digits};
+  const Wide fractionBits = m & ((Wide{1} << s) - 1);
+  const Wide half = Wide{1} << (s - 1);
+  // Usually the cap is far away and all places are kept, with a constant
+  // scale when `decimals` is one. Nearer, fewer places are kept and the rest
+  // are zeros; at most 8 integer digits leave the cap 2 places.
+  std::uint32_t places;
+  if (integer < kPow10[cap - decimals]) {
+    places = static_cast<std::uint32_t>((fractionBits * kPow10[decimals] + half) >> s);  // at most 10^decimals
+    if (places == kPow10[decimals]) return false;
+  } else {
+    const int kept = cap - digits;
+    const auto rounded = static_cast<std::uint32_t>((fractionBits * kPow10[kept] + half) >> s);
+    if (rounded == kPow10[kept]) return false;
+    places = rounded * static_cast<std::uint32_t>(kPow10[decimals - kept]);
+  }
+  parts = {integer, places, digits};
   return true;
 }
 
@@ -443,6 +451,42 @@ int ClampWidth(int width) { return std::clamp(width, 0, kMaxWidth); }
   return WriteRounded(out, negative, RoundExtended(m, e, decimals), decimals, width);
 }
 
+// One writer per decimal count, so that in the fast path every scale, shift
+// and store size is a constant. m / 2^s with 1 <= s <= 63 for a single, up
+// to 127 for an extended, keeps m * 10^9 + 2^(s-1) within the wide type.
+template <int decimals>
+char* WriteSingleAtPoint(char* out, bool negative, std::uint32_t m, int s, int width) {
+  Parts parts;
+  if (SplitAtPoint<kSingleDigits, std::uint64_t>(m, s, decimals, parts)) {
+    return WriteParts(out, negative, parts, decimals, width);
+  }
+  return WriteSingleInGeneral(out, negative, m, -s, decimals, width);
+}
+
+template <int decimals>
+char* WriteExtendedAtPoint(char* out, bool negative, std::uint64_t m, int s, int width) {
+  Parts parts;
+  if (SplitAtPoint<kExtendedDigits, u128>(m, s, decimals, parts)) {
+    return WriteParts(out, negative, parts, decimals, width);
+  }
+  return WriteExtendedInGeneral(out, negative, m, -s, decimals, width);
+}
+
+using SingleWriter = char* (*)(char*, bool, std::uint32_t, int, int);
+using ExtendedWriter = char* (*)(char*, bool, std::uint64_t, int, int);
+
+constexpr SingleWriter kSingleAtPoint[kMaxDecimals + 1] = {
+    WriteSingleAtPoint<0>, WriteSingleAtPoint<1>, WriteSingleAtPoint<2>, WriteSingleAtPoint<3>,
+    WriteSingleAtPoint<4>, WriteSingleAtPoint<5>, WriteSingleAtPoint<6>, WriteSingleAtPoint<7>,
+    WriteSingleAtPoint<8>, WriteSingleAtPoint<9>,
+};
+
+constexpr ExtendedWriter kExtendedAtPoint[kMaxDecimals + 1] = {
+    WriteExtendedAtPoint<0>, WriteExtendedAtPoint<1>, WriteExtendedAtPoint<2>, WriteExtendedAtPoint<3>,
+    WriteExtendedAtPoint<4>, WriteExtendedAtPoint<5>, WriteExtendedAtPoint<6>, WriteExtendedAtPoint<7>,
+    WriteExtendedAtPoint<8>, WriteExtendedAtPoint<9>,
+};
+
 }  // namespace
 
 // Single: 1 sign bit, 8 exponent bits (bias 127), 23 fraction bits with an
@@ -458,11 +502,7 @@ char* FormatReal(char* out, float value, int decimals, int width) {
   if (field == 0xFF) return WriteNonFinite(out, fraction != 0, negative, width);
   const std::uint32_t m = field != 0 ? fraction | 0x800000 : fraction;
   const int e = (field != 0 ? field : 1) - 127 - 23;
-  // A shift of 1 to 63 keeps m * 10^9 + 2^(s-1) below 2^64.
-  Parts parts;
-  if (e < 0 && e >= -63 && SplitAtPoint<kSingleDigits, std::uint64_t>(m, -e, decimals, parts)) {
-    return WriteParts(out, negative, parts, decimals, width);
-  }
+  if (e < 0 && e >= -63) return kSingleAtPoint[decimals](out, negative, m, -e, width);
   return WriteSingleInGeneral(out, negative, m, e, decimals, width);
 }
 
@@ -483,11 +523,7 @@ char* FormatExtended(char* out, long double value, int decimals, int width) {
   const int field = top & 0x7FFF;
   if (field == 0x7FFF) return WriteNonFinite(out, (m << 1) != 0, negative, width);
   const int e = (field != 0 ? field : 1) - 16383 - 63;
-  // A shift of 1 to 127 keeps m * 10^9 + 2^(s-1) below 2^128.
-  Parts parts;
-  if (e < 0 && e >= -127 && SplitAtPoint<kExtendedDigits, u128>(m, -e, decimals, parts)) {
-    return WriteParts(out, negative, parts, decimals, width);
-  }
+  if (e < 0 && e >= -127) return kExtendedAtPoint[decimals](out, negative, m, -e, width);
   return WriteExtendedInGeneral(out, negative, m, e, decimals, width);
 }
 
