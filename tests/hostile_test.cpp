@@ -410,6 +410,24 @@ std::vector<HostileCase> SizeCases() {
        {L(kInObject + 2, " - Camera position: X:0.000 Y:0.000 Z:0.000"), kGap, W(kInObject + 2, kEndsBeforeItsData)},
        [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }, {},
        {{W(kInObject + 2, kEndsBeforeItsData), 5000}}},
+      // Empty cameras log the most per byte; at the deepest level the walker
+      // allows (their own sub-walk refused) the log still stays in proportion.
+      {"EmptyCamerasAtTheDeepestLevelKeepTheLogInProportion",
+       [] { return DeepEmptyChunks(kCamera, 5000, l3ds::kMaxNesting - 1); }, 6,
+       {L(2 * (l3ds::kMaxNesting - 1) + 2, " - Camera position: X:0.000 Y:0.000 Z:0.000")},
+       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }},
+      // A whole camera with no sub-chunks at the deepest level: its sub-walk
+      // has nothing to read, so nothing is refused and nothing is damaged.
+      {"WholeCameraAtTheDeepestLevelIsNotDamaged",
+       [] {
+         Bytes camera;
+         for (int i = 0; i < 8; ++i) camera.F32(1);
+         FileBytes file = File({C(kCamera, camera)});
+         for (int i = 0; i < l3ds::kMaxNesting - 1; ++i) file = Wrapped(kMain, file);
+         return file;
+       },
+       0, {L(2 * (l3ds::kMaxNesting - 1) + 2, " - Camera FOV : 1.000")},
+       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 1); }, {"nested too deeply"}},
       // Counts allocate only what the chunk holds: 5,000 lists of 8 bytes
       // that each claim 65,535 vertices allocate nothing.
       {"TinyVertexListsClaimingTheMostAllocateNothing", [] { return ManyVertexListsClaimingTheMost(5000); }, 6,

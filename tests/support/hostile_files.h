@@ -572,6 +572,14 @@ inline FileBytes ManyEmptyCameras(uint32_t count) {
   return InEditor({C(kObjectBlock, Bytes().Str("Cam"), std::vector<Chunk>(count, C(kCamera)))});
 }
 
+// `count` empty chunks `id` inside `depth` main chunks, the first the file's:
+// with as many walks nested as the walker allows, their lines stand deepest.
+inline FileBytes DeepEmptyChunks(uint16_t id, uint32_t count, int depth) {
+  FileBytes file = RepeatedEmptyChunks(id, count);
+  for (int i = 0; i < depth; ++i) file = Wrapped(kMain, file);
+  return file;
+}
+
 // One position-key list of `count` keys, each with all 16 spline values.
 inline FileBytes ManySplineKeys(uint16_t count) {
   Bytes body = KeyListBody(count);
@@ -670,6 +678,8 @@ inline std::vector<NamedFile> HostileFiles() {
   add("ManyEmptyCameras", ManyEmptyCameras(20000));
   add("ManySplineKeys", ManySplineKeys(5000));
   add("ChunksEndingPastTheirParents", ChunksEndingPastTheirParents(12));
+  for (uint16_t id : {kCamera, kPositionKeys, kFacesMappingList, kTrackName, kObjectMatrix})
+    add("DeepEmptyChunks" + std::to_string(id), DeepEmptyChunks(id, 20000, 6));
   return files;
 }
 
