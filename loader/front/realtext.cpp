@@ -339,18 +339,11 @@ void StoreWord(char* at, Word word) {
   }
 }
 
-// The blanks before a text of `length` in a field of `width`. A field of 8
-// or more takes up to 8 blanks as one word: the text written afterwards
-// covers what the word puts past the blanks, and the word stays in the field.
-[[gnu::always_inline]] inline char* WriteShortPadding(char* out, int length, int width) {
-  const int blanks = width - length;
-  if (blanks <= 0) return out;
-  if (blanks <= 8 && width >= 8) {
-    StoreWord(out, 0x2020202020202020ULL);
-  } else {
-    FillRun(out, blanks, ' ');
-  }
-  return out + blanks;
+// Blanks that need more than one word, filled once the text is written:
+// called last, the fast path needs no registers kept across a call.
+[[gnu::noinline]] char* FillBlanksThenEnd(char* out, int blanks, char* end) {
+  FillRun(out, blanks, ' ');
+  return end;
 }
 
 // The integer digits at `at`. When two or more places follow (three bytes
@@ -386,14 +379,21 @@ void StoreWord(char* at, Word word) {
   }
 }
 
-// Inlined into the callers, so the parts stay in registers.
+// Inlined into the callers, so the parts stay in registers. Up to 8 blanks
+// in a field of 8 or more are one word store, made first: the text written
+// afterwards covers what the word puts past the blanks, and the word stays
+// in the field.
 [[gnu::always_inline]] inline char* WriteParts(char* out, bool negative, Parts parts, int decimals, int width) {
   const int length = negative + parts.integerDigits + (decimals > 0 ? decimals + 1 : 0);
-  char* const text = WriteShortPadding(out, length, width);
+  const int blanks = std::max(width - length, 0);
+  const bool blanksInAWord = blanks <= 8 && width >= 8;
+  if (blanks > 0 && blanksInAWord) StoreWord(out, 0x2020202020202020ULL);
+  char* const text = out + blanks;
   *text = '-';  // a positive value's first digit overwrites it
   char* const integerAt = text + negative;
   WriteIntegerDigits(integerAt, parts.integer, parts.integerDigits, decimals);
   WritePlaces(integerAt + parts.integerDigits, parts.places, decimals);
+  if (blanks > 0 && !blanksInAWord) return FillBlanksThenEnd(out, blanks, text + length);
   return text + length;
 }
 
