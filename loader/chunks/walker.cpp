@@ -117,7 +117,8 @@ void ReportDamage(int32_t Level, const char* text) {
 
 void ParseChunks(int32_t Level, uint32_t EndPos) {
   if (Nesting >= kMaxNesting) {
-    ReportDamage(Level, "Chunks nested too deeply; they are not read.");
+    // Only a walk that has chunks to read is refused; an empty one is no damage.
+    if (ReadPos < EndPos) ReportDamage(Level, "Chunks nested too deeply; they are not read.");
     return;
   }
   ++Nesting;
