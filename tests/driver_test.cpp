@@ -65,17 +65,6 @@ std::string Workplace(const std::string& name, bool withOldLog = true) {
   return name;
 }
 
-std::vector<std::string> Header(const std::string& fileName) {
-  return {
-      "",
-      " ■ Morvane - 3DS LOADER DEBUG LOG FILE",
-      " ■ Written by the meshpeek .3DS loader",
-      " ■ Loader version : 0.4.7",
-      " ■ .3DS Filename  : " + fileName,
-      "",
-  };
-}
-
 const char kUsage[] = "\xAF ERROR! Usage: MESHPEEK <filename.3DS>\r\n";
 
 }  // namespace
@@ -123,7 +112,7 @@ TEST(Driver, ValidFileIsEverythingWentOKAndTheLogGoesToItsFile) {
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   std::string log = ReadFileText(dir + "/3dsload.log");
-  EXPECT_EQ(log.substr(0, LogLines(Header("box.3ds")).size()), LogLines(Header("box.3ds")));
+  EXPECT_EQ(log.substr(0, LogLines(LogHeader("box.3ds")).size()), LogLines(LogHeader("box.3ds")));
   std::string last = LogText("\r\n ■ Everything went OK.\r\n");
   ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
@@ -135,7 +124,7 @@ TEST(Driver, FileThatIsNot3DSPrintsCode5AndTheLogEndsWithTheErrorLines) {
   EXPECT_EQ(run.Out, "\xAF ERROR! Not a 3DS file or corrupted file!\r\n");
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
-  std::vector<std::string> log = Header("notes.txt");
+  std::vector<std::string> log = LogHeader("notes.txt");
   for (const char* line : {"", " ■ Memory allocated : 60 bytes.", "", " ■ Number of Objects loaded   : 0",
                            "   - Number of Vertices loaded  : 0", "   - Number of Faces loaded     : 0",
                            " ■ Number of Cameras loaded   : 0", " ■ Number of Lights loaded    : 0",
@@ -170,7 +159,7 @@ TEST(Driver, FileNameLongerThan255CharactersIsOpenedAsGiven) {
   EXPECT_EQ(run.Out, "\xAF Everything went OK.\r\n");
   EXPECT_EQ(run.Status, 0);
   std::string log = ReadFileText(dir + "/3dsload.log");
-  EXPECT_EQ(log.substr(0, LogLines(Header(name)).size()), LogLines(Header(name)));
+  EXPECT_EQ(log.substr(0, LogLines(LogHeader(name)).size()), LogLines(LogHeader(name)));
 }
 
 TEST(Driver, ConsoleThatCannotBeWrittenEndsWithANonZeroStatus) {

@@ -18,17 +18,6 @@ using namespace test3ds;
 
 namespace {
 
-std::vector<std::string> Header(const std::string& fileName) {
-  return {
-      "",
-      " ■ Morvane - 3DS LOADER DEBUG LOG FILE",
-      " ■ Written by the meshpeek .3DS loader",
-      " ■ Loader version : 0.4.7",
-      " ■ .3DS Filename  : " + fileName,
-      "",
-  };
-}
-
 struct Counts {
   uint32_t Memory = 60;
   uint32_t Objects = 0, Vertices = 0, Faces = 0, Cameras = 0, Lights = 0, Materials = 0, Tracks = 0;
@@ -67,20 +56,20 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 TEST(Log, SixByteMainChunkGivesHeaderOneChunkLineAndSummary) {
   LoadResult r = LoadBytes(File({C(kMain)}));
   EXPECT_TRUE(r.Ok);
-  EXPECT_EQ(r.Log, LogLines(Joined(Header("input.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
+  EXPECT_EQ(r.Log, LogLines(Joined(LogHeader("input.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
                                    Summary({}, kOk))));
 }
 
 TEST(Log, FirstChunkNotMainGivesHeaderAndSummaryWithTheErrorLines) {
   LoadResult r = LoadBytes(File({C(kEditor, {C(kMaterialBlock)})}), "scene.3ds");
   EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(r.Log, LogLines(Joined(Header("scene.3ds"), Summary({}, kNot3DS))));
+  EXPECT_EQ(r.Log, LogLines(Joined(LogHeader("scene.3ds"), Summary({}, kNot3DS))));
 }
 
 TEST(Log, OneByteFileGivesHeaderAndSummaryOnly) {
   LoadResult r = LoadBytes({0x00});
   EXPECT_TRUE(r.Ok);
-  EXPECT_EQ(r.Log, LogLines(Joined(Header("input.3ds"), Summary({}, kOk))));
+  EXPECT_EQ(r.Log, LogLines(Joined(LogHeader("input.3ds"), Summary({}, kOk))));
 }
 
 TEST(Log, SummaryCountsEveryKindOfRecord) {
@@ -103,7 +92,7 @@ TEST(Log, FileNameOf255CharactersIsWrittenWhole) {
   ASSERT_EQ(name.size(), 255u);
   LoadResult r = LoadBytes(File({C(kMain)}), name);
   EXPECT_TRUE(r.Ok);
-  EXPECT_EQ(r.Log, LogLines(Joined(Header(name), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."}, Summary({}, kOk))));
+  EXPECT_EQ(r.Log, LogLines(Joined(LogHeader(name), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."}, Summary({}, kOk))));
 }
 
 TEST(Log, FileNameLongerThan255CharactersIsWrittenWhole) {
@@ -112,7 +101,7 @@ TEST(Log, FileNameLongerThan255CharactersIsWrittenWhole) {
   std::string name = directory + "/" + std::string(150, 'f') + ".3ds";
   LoadResult r = LoadBytes(File({C(kMain)}), name);
   EXPECT_TRUE(r.Ok);
-  EXPECT_EQ(r.Log, LogLines(Joined(Header(name), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."}, Summary({}, kOk))));
+  EXPECT_EQ(r.Log, LogLines(Joined(LogHeader(name), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."}, Summary({}, kOk))));
 }
 
 // LoadBytes removes the old log; here the second load must empty it itself.
@@ -125,7 +114,7 @@ TEST(Log, EachLoadReplacesTheWholeLog) {
   ASSERT_GT(ReadFileText("3dsload.log").size(), 2000u);
   ASSERT_TRUE(l3ds::Load3DS(scene, "x.3ds"));
   EXPECT_TRUE(l3ds::Free3DS(scene));
-  EXPECT_EQ(ReadFileText("3dsload.log"), LogLines(Joined(Header("x.3ds"), Summary({}, kOk))));
+  EXPECT_EQ(ReadFileText("3dsload.log"), LogLines(Joined(LogHeader("x.3ds"), Summary({}, kOk))));
 }
 
 TEST(Log, SetLogFileChoosesThePathAndNullSwitchesTheLogOff) {
@@ -136,7 +125,7 @@ TEST(Log, SetLogFileChoosesThePathAndNullSwitchesTheLogOff) {
   l3ds::SetLogFile3DS("other.log");
   ASSERT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
   EXPECT_TRUE(l3ds::Free3DS(scene));
-  EXPECT_EQ(ReadFileText("other.log"), LogLines(Joined(Header("a.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
+  EXPECT_EQ(ReadFileText("other.log"), LogLines(Joined(LogHeader("a.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
                                                        Summary({}, kOk))));
   EXPECT_FALSE(FileExists("3dsload.log"));
 

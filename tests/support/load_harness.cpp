@@ -109,6 +109,17 @@ std::string LogText(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> LogHeader(const std::string& fileName) {
+  return {
+      "",
+      " ■ Morvane - 3DS LOADER DEBUG LOG FILE",
+      " ■ Written by the meshpeek .3DS loader",
+      " ■ Loader version : 0.4.7",
+      " ■ .3DS Filename  : " + fileName,
+      "",
+  };
+}
+
 std::string LogLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += LogText(line) + "\r\n";

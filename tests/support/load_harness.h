@@ -47,6 +47,8 @@ LoadResult LoadBytes(const std::vector<uint8_t>& bytes, const std::string& fileN
 // A readable log text: "■" in `text` becomes the bullet byte 0xFE and "»"
 // the byte 0xAF.
 std::string LogText(std::string_view text);
+// The six header lines of the log of a load of `fileName`, readable form.
+std::vector<std::string> LogHeader(const std::string& fileName);
 // Lines joined by CR LF, each ended by it; "■" and "»" converted.
 std::string LogLines(const std::vector<std::string>& lines);
 std::vector<std::string> Converted(const std::vector<std::string>& lines);
