@@ -108,7 +108,7 @@ void DecodeFace(const uint8_t* bytes, Face& face) {
 // Replaces the object's vertex array; the old one is released at once.
 Vertex* NewVertexList(MeshObject& object, uint32_t count) {
   ReleaseMemory(object.Vertices);
-  object.Vertices = NewArray<Vertex>(count);
+  object.Vertices = NewArrayFilledByCaller<Vertex>(count);  // ParseVertexList writes each whole
   object.VertexCount = uint16_t(count);
   MemoryUsed += kVertexAmount * count;
   TotalVertices += count;
@@ -117,7 +117,7 @@ Vertex* NewVertexList(MeshObject& object, uint32_t count) {
 
 Face* NewFaceList(MeshObject& object, uint32_t count) {
   ReleaseMemory(object.Faces);
-  object.Faces = NewArray<Face>(count);
+  object.Faces = NewArrayFilledByCaller<Face>(count);  // ParseFaceList writes each whole
   object.FaceCount = uint16_t(count);
   MemoryUsed += kFaceAmount * count;
   TotalFaces += count;
@@ -181,6 +181,7 @@ void ParseFaceList(int32_t Level, uint32_t EndPos) {
   Face scratch;  // faces that no mesh can hold are decoded for the log only
   for (uint32_t i = 0; i < present; ++i, bytes += 8) {
     Face& face = faces ? faces[i] : scratch;
+    face = Face{};  // the material name and index start empty
     DecodeFace(bytes, face);
     if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
   }

@@ -9,14 +9,26 @@ namespace l3ds {
 Scene* CurrentScene = nullptr;
 uint32_t MemoryUsed = 0;
 
-void* NewZeroed(uint32_t count, uint32_t size) {
-  if (count == 0) return nullptr;
-  void* block = std::calloc(count, size);
+namespace {
+
+void* CheckedBlock(void* block) {
   if (block == nullptr) {
     std::fputs("3DS loader: out of memory\n", stderr);
     std::abort();
   }
   return block;
+}
+
+}  // namespace
+
+void* NewZeroed(uint32_t count, uint32_t size) {
+  if (count == 0) return nullptr;
+  return CheckedBlock(std::calloc(count, size));
+}
+
+void* NewUnfilled(uint32_t count, uint32_t size) {
+  if (count == 0) return nullptr;
+  return CheckedBlock(std::malloc(size_t(count) * size));
 }
 
 void ReleaseMemory(void* block) { std::free(block); }

@@ -56,6 +56,16 @@ T* NewArray(uint32_t count) {
   return static_cast<T*>(NewZeroed(count, sizeof(T)));
 }
 
+// An array whose caller writes every element whole, zeros included, before
+// anything reads it: the same contents as NewArray, without a zeroing pass of
+// its own over big lists. nullptr for 0.
+void* NewUnfilled(uint32_t count, uint32_t size);
+
+template <typename T>
+T* NewArrayFilledByCaller(uint32_t count) {
+  return static_cast<T*>(NewUnfilled(count, sizeof(T)));
+}
+
 // Stores `text` (of `length` bytes) into a name field of `capacity` bytes
 // plus its terminating zero, cut to the capacity.
 void StoreName(char* field, int capacity, const char* text, uint32_t length);
