@@ -148,7 +148,7 @@ struct KeyList {
 template <typename Key>
 Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t count) {
   ReleaseMemory(track.*list.Keys);
-  track.*list.Keys = NewArray<Key>(count);
+  track.*list.Keys = NewArrayFilledByCaller<Key>(count);  // ParseKeyList writes each key whole
   track.*list.Count = uint16_t(count);
   MemoryUsed += list.Amount * count;
   return track.*list.Keys;
@@ -169,9 +169,11 @@ void ParseKeyList(int32_t level, const KeyList<Key>& list) {
   }
   uint32_t present = KeysPresent<Key>(announced);
   Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, present) : nullptr;
+  Key scratch;  // keys that no track can hold are read for the log only
   for (uint32_t i = 0; i < present; ++i) {
-    Key scratch = {};  // keys that no track can hold are read for the log only
-    ReadKey(level, keys ? keys[i] : scratch);
+    Key& key = keys ? keys[i] : scratch;
+    key = Key{};  // spline values whose flag is clear stay 0
+    ReadKey(level, key);
   }
   if (CurrentTrack == nullptr) ReportDamage(level, kNoTrackWarning);
   if (present < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");
