@@ -1,5 +1,7 @@
 #include "reader.h"
 
+#include <bit>
+
 namespace l3ds {
 
 const uint8_t* FileBuffer = nullptr;
@@ -34,14 +36,9 @@ uint32_t ReadAsciiz(char* text) {
 }
 
 char* HexStr(char* out, uint32_t value) {
-  char digits[8];
-  int count = 0;
-  do {
-    digits[count++] = "0123456789ABCDEF"[value % 16];
-    value /= 16;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  int digits = value == 0 ? 1 : (35 - std::countl_zero(value)) / 4;
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = "0123456789ABCDEF"[value & 15];
+  return out + digits;
 }
 
 }  // namespace l3ds
