@@ -209,6 +209,7 @@ const std::vector<Family>& Families() {
       {"DistinctMaterialNames", 1000, [](uint32_t n) { return DistinctMaterialNames(n); }},
       {"CollidingMaterialNames", 1000, [](uint32_t n) { return CollidingMaterialNames(n, uint16_t(n)); }},
       {"CollidingTrackNames", 1000, [](uint32_t n) { return CollidingTrackNames(n); }},
+      {"ChunksEndingPastTheirParents", 250, [](uint32_t n) { return ChunksEndingPastTheirParents(n); }},
   };
   return families;
 }
