@@ -24,11 +24,18 @@ Record** IndexList(uint16_t count, Record* head) {
 // comparisons, since a scene holds at most 65535 records of a kind, and no
 // choice of names in a file can make it slower (a hash table can be crowded).
 struct NameEntry {
-  const char* Name;
+  char Name[kNameCapacity + 1];  // a copy: sorting and searching stay in one block of memory
   uint32_t Last;      // position of the last record of the name
   uint32_t Position;  // tracks: position + 1 of the last of type 2; 0 for none
   uint32_t Target;    // tracks: position + 1 of the last of type 4; 0 for none
 };
+
+void SetEntry(NameEntry& entry, const char* name, uint32_t last, uint32_t position, uint32_t target) {
+  std::strncpy(entry.Name, name, sizeof entry.Name);  // names end within their field
+  entry.Last = last;
+  entry.Position = position;
+  entry.Target = target;
+}
 
 bool EntryBefore(const NameEntry& a, const NameEntry& b) {
   int order = std::strcmp(a.Name, b.Name);
@@ -66,7 +73,7 @@ const NameEntry* FindName(const NameEntry* entries, uint32_t names, const char* 
 void LinkFaceMaterials(Scene& scene) {
   if (scene.MaterialCount == 0) return;  // every face keeps 0
   NameEntry* entries = NewArray<NameEntry>(scene.MaterialCount);
-  for (uint32_t m = 0; m < scene.MaterialCount; ++m) entries[m] = {scene.Materials[m]->Name, m, 0, 0};
+  for (uint32_t m = 0; m < scene.MaterialCount; ++m) SetEntry(entries[m], scene.Materials[m]->Name, m, 0, 0);
   uint32_t names = FoldByName(entries, scene.MaterialCount);
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
     MeshObject& object = *scene.Objects[o];
@@ -96,8 +103,8 @@ void LinkTracks(Scene& scene) {
   NameEntry* entries = NewArray<NameEntry>(scene.TrackCount);
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
     const Track& track = *scene.Tracks[t];
-    entries[t] = {track.Name, t, track.TrackType == kCameraTrack ? t + 1 : 0,
-                  track.TrackType == kCameraTargetTrack ? t + 1 : 0};
+    SetEntry(entries[t], track.Name, t, track.TrackType == kCameraTrack ? t + 1 : 0,
+             track.TrackType == kCameraTargetTrack ? t + 1 : 0);
   }
   uint32_t names = FoldByName(entries, scene.TrackCount);
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
