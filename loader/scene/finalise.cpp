@@ -30,15 +30,26 @@ struct NameEntry {
   uint32_t Target;    // tracks: position + 1 of the last of type 4; 0 for none
 };
 
+// Copies a stored name (at most kNameCapacity bytes before its zero) into a
+// field zero-padded to its whole length.
+void CopyPadded(char (&field)[kNameCapacity + 1], const char* name) {
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, name, strnlen(name, kNameCapacity));
+}
+
 void SetEntry(NameEntry& entry, const char* name, uint32_t last, uint32_t position, uint32_t target) {
-  std::strncpy(entry.Name, name, sizeof entry.Name);  // names end within their field
+  CopyPadded(entry.Name, name);
   entry.Last = last;
   entry.Position = position;
   entry.Target = target;
 }
 
+// The copies are zero-padded to the whole field, so comparing whole fields
+// orders them as the names themselves, with one fixed-length comparison.
+int CompareNames(const char* a, const char* b) { return std::memcmp(a, b, kNameCapacity + 1); }
+
 bool EntryBefore(const NameEntry& a, const NameEntry& b) {
-  int order = std::strcmp(a.Name, b.Name);
+  int order = CompareNames(a.Name, b.Name);
   return order != 0 ? order < 0 : a.Last < b.Last;
 }
 
@@ -50,7 +61,7 @@ uint32_t FoldByName(NameEntry* entries, uint32_t count) {
   uint32_t names = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const NameEntry entry = entries[i];
-    if (names != 0 && std::strcmp(entries[names - 1].Name, entry.Name) == 0) {
+    if (names != 0 && CompareNames(entries[names - 1].Name, entry.Name) == 0) {
       NameEntry& kept = entries[names - 1];
       kept.Last = entry.Last;
       if (entry.Position != 0) kept.Position = entry.Position;
@@ -64,10 +75,12 @@ uint32_t FoldByName(NameEntry* entries, uint32_t count) {
 
 // The entry of `name` among the folded ones; nullptr when no record has it.
 const NameEntry* FindName(const NameEntry* entries, uint32_t names, const char* name) {
+  char key[kNameCapacity + 1];
+  CopyPadded(key, name);  // zero-padded like the entries
   const NameEntry* end = entries + names;
   const NameEntry* found = std::lower_bound(
-      entries, end, name, [](const NameEntry& entry, const char* key) { return std::strcmp(entry.Name, key) < 0; });
-  return found != end && std::strcmp(found->Name, name) == 0 ? found : nullptr;
+      entries, end, key, [](const NameEntry& entry, const char* k) { return CompareNames(entry.Name, k) < 0; });
+  return found != end && CompareNames(found->Name, key) == 0 ? found : nullptr;
 }
 
 void LinkFaceMaterials(Scene& scene) {
