@@ -64,17 +64,6 @@ ListsPerMesh CountLists(const std::vector<std::string>& walk) {
   return lists;
 }
 
-LoadResult LoadPath(const std::string& path) {
-  std::remove("3dsload.log");
-  l3ds::SetLogFile3DS("3dsload.log");
-  LoadResult result;
-  result.Ok = l3ds::Load3DS(result.Scene, path.c_str());
-  result.Error = l3ds::GetError3DS();
-  result.LogWritten = FileExists("3dsload.log");
-  result.Log = ReadFileText("3dsload.log");
-  return result;
-}
-
 class RealFile : public testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -83,7 +72,7 @@ TEST_P(RealFile, LoadsCleanlyIntoTheSceneItsLogSummarises) {
   if (GetParam().empty()) {
     GTEST_SKIP() << "no .3DS files under " << kFolder << ": install Debian's assimp-testmodels package";
   }
-  LoadResult r = LoadPath(std::string(kFolder) + "/" + GetParam());
+  LoadResult r = LoadFile(std::string(kFolder) + "/" + GetParam());
   ASSERT_TRUE(r.Ok) << "error " << r.Error << "\n" << r.Log;
   ASSERT_NE(r.Scene, nullptr);
   std::vector<std::string> summary = r.SummaryLines();

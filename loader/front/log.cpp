@@ -104,18 +104,14 @@ void FlushLog() {
 }
 
 const char kBlanks[kMaxCheapIndent] = {
-#define L3DS_BLANKS8 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
-    L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8, L3DS_BLANKS8,
-#undef L3DS_BLANKS8
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 };
 
-const char kDigitPairs[200] = {
-#define L3DS_PAIRS(d) d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
-    L3DS_PAIRS('0'), L3DS_PAIRS('1'), L3DS_PAIRS('2'), L3DS_PAIRS('3'), L3DS_PAIRS('4'),
-    L3DS_PAIRS('5'), L3DS_PAIRS('6'), L3DS_PAIRS('7'), L3DS_PAIRS('8'), L3DS_PAIRS('9'),
-#undef L3DS_PAIRS
-};
-
+// 32-bit divisions and a short count of the digits: cheaper, for the small
+// numbers of the log, than the formatter's 64-bit writer.
 char* PutLongU32(char* p, uint32_t value) {
   int digits = 1;
   for (uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
@@ -141,7 +137,6 @@ char* PutI32(char* p, int32_t value) {
   }
   return PutU32(p, uint32_t(value));
 }
-
 
 void OpenLog(const char* fileName) {
   TotalVertices = 0;

@@ -42,19 +42,16 @@ extern char* LogCursor;
 extern char* LogRoomEnd;
 void FlushLog();
 
-// Blanks enough for every indentation the walker's nesting limit allows.
+// The deepest indentation a line can have; the walker's nesting limit keeps
+// every level within it.
 constexpr int32_t kMaxCheapIndent = 64;
 extern const char kBlanks[kMaxCheapIndent];
-extern const char kDigitPairs[200];
 
-// Starts a line indented by `level` blanks and returns where its text goes.
+// Starts a line indented by `level` blanks (at most kMaxCheapIndent) and
+// returns where its text goes.
 inline char* LogBegin(int32_t level) {
   if (LogCursor >= LogRoomEnd) FlushLog();
-  if (level <= kMaxCheapIndent) {
-    std::memcpy(LogCursor, kBlanks, kMaxCheapIndent);  // one fixed-size copy, cut by the cursor
-  } else {
-    std::memset(LogCursor, ' ', size_t(level));
-  }
+  std::memcpy(LogCursor, kBlanks, kMaxCheapIndent);  // one fixed-size copy, cut by the cursor
   return LogCursor + level;
 }
 
@@ -79,7 +76,7 @@ char* PutLongU32(char* p, uint32_t value);
 
 // Unsigned and signed decimal integers, without leading zeros.
 inline char* PutU32(char* p, uint32_t value) {
-  if (value < 10) {
+  if (value < 10) {  // most numbers of the log are small: worth no call
     *p = char('0' + value);
     return p + 1;
   }

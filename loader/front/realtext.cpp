@@ -70,7 +70,9 @@ constexpr auto kPow10Wide = [] {
   return table;
 }();
 
-constexpr char kDigitPairs[201] =
+}  // namespace
+
+const char kDigitPairs[201] =
     "00010203040506070809"
     "10111213141516171819"
     "20212223242526272829"
@@ -81,6 +83,8 @@ constexpr char kDigitPairs[201] =
     "70717273747576777879"
     "80818283848586878889"
     "90919293949596979899";
+
+namespace {
 
 // A rounded magnitude: the text is `digits` followed by `exponent` zeros, or,
 // for a negative exponent, `digits` with the point -exponent places from the right.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace l3ds {
 
@@ -27,5 +28,9 @@ char* FormatReal(char* out, float value, int decimals, int width = 0);
 // The same for an 80-bit extended value, with 17 significant digits.
 // Contract: 0 <= decimals <= 9, 0 <= width <= 64, `out` has kMaxExtendedText bytes.
 char* FormatExtended(char* out, long double value, int decimals, int width = 0);
+
+// "00" to "99": the two digits of every number below 100, in order; the
+// log's integers use it too.
+extern const char kDigitPairs[201];
 
 }  // namespace l3ds

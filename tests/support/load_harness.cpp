@@ -83,10 +83,14 @@ bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 
 
 LoadResult LoadBytes(const std::vector<uint8_t>& bytes, const std::string& fileName) {
   WriteFile(fileName, bytes);
+  return LoadFile(fileName);
+}
+
+LoadResult LoadFile(const std::string& path) {
   std::remove("3dsload.log");
   l3ds::SetLogFile3DS("3dsload.log");
   LoadResult result;
-  result.Ok = l3ds::Load3DS(result.Scene, fileName.c_str());
+  result.Ok = l3ds::Load3DS(result.Scene, path.c_str());
   result.Error = l3ds::GetError3DS();
   result.LogWritten = FileExists("3dsload.log");
   result.Log = ReadFileText("3dsload.log");

@@ -41,6 +41,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string ReadFileText(const std::string& path);  // "" when missing
 bool FileExists(const std::string& path);
 
+// Loads the file at `path` with the log switched on (to 3dsload.log here).
+LoadResult LoadFile(const std::string& path);
 // Writes `bytes` to `fileName` and loads it with the log switched on.
 LoadResult LoadBytes(const std::vector<uint8_t>& bytes, const std::string& fileName = "input.3ds");
 
