@@ -6,6 +6,7 @@
 // lays out sign, point and padding. It is slow and plain on purpose, and shares
 // nothing with the unit but the public header.
 #include "front/realtext.h"
+#include "front/realtext_inline.h"
 
 #include <gtest/gtest.h>
 
@@ -702,6 +703,94 @@ TEST(RealText, OutOfContractArgumentsAreClampedIntoTheBuffer) {
   EXPECT_EQ(Single(-FLT_MAX, 9, 1000), std::string(14, ' ') + "-340282346600000000000000000000000000000.000000000");
   EXPECT_EQ(Single(2.0f, 0, -5), "2");
   EXPECT_EQ(Extended(-2.5L, 10, 70), std::string(52, ' ') + "-2.500000000");
+}
+
+// ---------------------------------------------------------------------------
+// The inline path for fixed places without a width must give FormatReal's
+// text for every value and write no further than its promised 7 bytes past
+// the text.
+
+template <int decimals>
+std::string InlineFixed(float value) {
+  constexpr char kUntouched = '\x55';
+  char buffer[kMaxSingleText + 8];
+  std::memset(buffer, kUntouched, sizeof buffer);
+  const char* end = FormatRealFixed<decimals>(buffer, value);
+  const auto length = static_cast<std::size_t>(end - buffer);
+  for (std::size_t i = length + 7; i < sizeof buffer; ++i) {
+    if (buffer[i] != kUntouched) return "wrote past its room";
+  }
+  return std::string(buffer, length);
+}
+
+template <int decimals>
+void ExpectInlineMatchesFormatReal(std::uint32_t bits, int& failures) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  const std::string inlined = InlineFixed<decimals>(value);
+  const std::string general = Single(value, decimals);
+  if (inlined != general && ++failures <= 10) {
+    ADD_FAILURE() << "bits 0x" << std::hex << bits << std::dec << " at " << decimals << " places: inline \""
+                  << inlined << "\", FormatReal \"" << general << "\"";
+  }
+}
+
+template <int decimals>
+void ExpectInlineMatchesOnEveryExponentAndRandomBits() {
+  int failures = 0;
+  SplitMix64 random{0x1F0E5 + decimals};
+  for (std::uint32_t field = 0; field < 256; ++field) {
+    for (std::uint32_t fraction : {0u, 1u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu}) {
+      for (std::uint32_t sign : {0u, 1u}) {
+        ExpectInlineMatchesFormatReal<decimals>(sign << 31 | field << 23 | fraction, failures);
+      }
+    }
+    for (int i = 0; i < 64; ++i) {
+      ExpectInlineMatchesFormatReal<decimals>(field << 23 | (random.Next() & 0x807FFFFF), failures);
+    }
+  }
+  for (int i = 0; i < kRandomCasesPerFormat / 4; ++i) {
+    ExpectInlineMatchesFormatReal<decimals>(RandomSingleBits(random), failures);
+  }
+  // Around each power of ten, where the integer digits, the inline limit and
+  // the carries change: the 64 singles on each side of 10^k and of 10^k
+  // less half a unit of the last place.
+  for (int k = 0; k <= 9; ++k) {
+    const double power = std::pow(10.0, k);
+    for (const double centre : {power, power - 0.5 * std::pow(10.0, -decimals)}) {
+      std::uint32_t bits;
+      const auto near = static_cast<float>(centre);
+      std::memcpy(&bits, &near, sizeof bits);
+      for (std::uint32_t step = 0; step < 64; ++step) {
+        ExpectInlineMatchesFormatReal<decimals>(bits - 32 + step, failures);
+        ExpectInlineMatchesFormatReal<decimals>((bits - 32 + step) | 0x80000000u, failures);
+      }
+    }
+  }
+}
+
+TEST(RealText, InlineFixedPlacesMatchFormatRealOnEveryExponentAndRandomBits) {
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<1>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<2>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<3>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<4>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<5>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<6>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<7>();
+}
+
+TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
+  EXPECT_EQ(InlineFixed<3>(0.0625f), "0.063");
+  EXPECT_EQ(InlineFixed<3>(-0.0625f), "-0.063");
+  EXPECT_EQ(InlineFixed<3>(9.99951171875f), "10.000");
+  EXPECT_EQ(InlineFixed<3>(99999.9921875f), "99999.992");
+  EXPECT_EQ(InlineFixed<3>(-1e-7f), "-0.000");
+  EXPECT_EQ(InlineFixed<3>(-0.0f), "-0.000");
+  EXPECT_EQ(InlineFixed<6>(0.427423f), "0.427423");
+  EXPECT_EQ(InlineFixed<6>(-988.840454f), "-988.840454");
+  EXPECT_EQ(InlineFixed<6>(9999.99999f), "10000.000000");
+  EXPECT_EQ(InlineFixed<6>(123456.7890625f), "123456.789100");  // the tenth digit ends the places
+  EXPECT_EQ(InlineFixed<6>(std::numeric_limits<float>::quiet_NaN()), "Nan");
 }
 
 }  // namespace

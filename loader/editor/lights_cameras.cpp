@@ -14,18 +14,18 @@ template <uint32_t N>
 void LogTriple(int32_t level, const char (&label)[N], const Vector3& v) {
   char* p = LogBegin(level);
   p = PutText(p, label);
-  p = PutReal(p, v.X, 3);
+  p = PutReal<3>(p, v.X);
   p = PutText(p, " Y:");
-  p = PutReal(p, v.Y, 3);
+  p = PutReal<3>(p, v.Y);
   p = PutText(p, " Z:");
-  LogEnd(PutReal(p, v.Z, 3));
+  LogEnd(PutReal<3>(p, v.Z));
 }
 
 template <uint32_t N>
 void LogValue(int32_t level, const char (&label)[N], float value) {
   char* p = LogBegin(level);
   p = PutText(p, label);
-  LogEnd(PutReal(p, value, 3));
+  LogEnd(PutReal<3>(p, value));
 }
 
 // A triple from the file, stored with its second and third values exchanged.

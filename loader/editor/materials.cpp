@@ -46,11 +46,11 @@ void ParseFloatColor(int32_t Level, uint32_t) {
   if (!LogActive()) return;
   char* p = LogBegin(Level);
   p = PutText(p, " - RGB float color values: R:");
-  p = PutReal(p, LastFloatColor.R, 5);
+  p = PutReal<5>(p, LastFloatColor.R);
   p = PutText(p, " G:");
-  p = PutReal(p, LastFloatColor.G, 5);
+  p = PutReal<5>(p, LastFloatColor.G);
   p = PutText(p, " B:");
-  LogEnd(PutReal(p, LastFloatColor.B, 5));
+  LogEnd(PutReal<5>(p, LastFloatColor.B));
 }
 
 void ParseWordValue(int32_t Level, uint32_t) {

@@ -31,11 +31,11 @@ void LogVertex(int32_t level, uint32_t index, const Vertex& vertex) {
   p = PutText(p, " - Vertex ");
   p = PutU32(p, index);
   p = PutText(p, ". X:");
-  p = PutReal(p, vertex.X, 3);
+  p = PutReal<3>(p, vertex.X);
   p = PutText(p, " Y:");
-  p = PutReal(p, vertex.Y, 3);
+  p = PutReal<3>(p, vertex.Y);
   p = PutText(p, " Z:");
-  LogEnd(PutReal(p, vertex.Z, 3));
+  LogEnd(PutReal<3>(p, vertex.Z));
 }
 
 // The face line's text from " AB:" to " Flags:" depends only on the five

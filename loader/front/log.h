@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "realtext.h"
+#include "realtext_inline.h"
 
 namespace l3ds {
 
@@ -97,7 +98,13 @@ inline char* PutBool(char* p, bool value, int width = 0) {
   if (value) return PutText(p, "TRUE");
   return PutText(p, "FALSE");
 }
-inline char* PutReal(char* p, float value, int decimals, int width = 0) {
+// Reals with a fixed number of places and no field width, the log's usual
+// form, take the inline path.
+template <int decimals>
+inline char* PutReal(char* p, float value) {
+  return FormatRealFixed<decimals>(p, value);
+}
+inline char* PutReal(char* p, float value, int decimals, int width) {
   return FormatReal(p, value, decimals, width);
 }
 

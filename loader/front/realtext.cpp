@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "front/realtext_inline.h"
+
 namespace l3ds {
 namespace {
 
@@ -301,27 +303,8 @@ struct Parts {
   int integerDigits;
 };
 
-// The four decimal digits of v < 10^4 as characters, the leading digit in
-// the lowest byte, so that a little-endian store writes them in reading
-// order. Pairs go to 16-bit lanes, then digits to bytes; each multiply-shift
-// divides every lane at once, exactly for lanes below 10^4 and below 10^2.
-[[gnu::always_inline]] inline std::uint32_t FourDigits(std::uint32_t v) {
-  const std::uint32_t hundreds = (v * 10486) >> 20;
-  std::uint32_t x = hundreds | (v - hundreds * 100) << 16;
-  const std::uint32_t tens = ((x * 103) >> 10) & 0x000F000F;
-  x = tens | (x - tens * 10) << 8;
-  return x | 0x30303030;
-}
-
-// The same for the eight digits of v < 10^8, halves in 32-bit lanes first.
-[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t v) {
-  std::uint64_t x = v / 10000 | std::uint64_t{v % 10000} << 32;
-  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
-  x = hundreds | (x - hundreds * 100) << 16;
-  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-  x = tens | (x - tens * 10) << 8;
-  return x | 0x3030303030303030ULL;
-}
+using digits::EightDigits;
+using digits::FourDigits;
 
 template <typename Word>
 void StoreWord(char* at, Word word) {

@@ -71,11 +71,11 @@ uint32_t KeysPresent(uint16_t announced) {
 
 char* PutTriple(char* p, float x, float y, float z) {
   p = PutText(p, " X:");
-  p = PutReal(p, x, 6);
+  p = PutReal<6>(p, x);
   p = PutText(p, " Y:");
-  p = PutReal(p, y, 6);
+  p = PutReal<6>(p, y);
   p = PutText(p, " Z:");
-  return PutReal(p, z, 6);
+  return PutReal<6>(p, z);
 }
 
 void ReadValues(PositionKey& key) {
@@ -107,10 +107,10 @@ char* PutValues(char* p, const RotationKey& key) {
 }
 
 void ReadValues(FovKey& key) { key.Fov = ReadFloat(); }
-char* PutValues(char* p, const FovKey& key) { return PutReal(PutText(p, " - FOV:"), key.Fov, 6); }
+char* PutValues(char* p, const FovKey& key) { return PutReal<6>(PutText(p, " - FOV:"), key.Fov); }
 
 void ReadValues(RollKey& key) { key.Roll = ReadFloat(); }
-char* PutValues(char* p, const RollKey& key) { return PutReal(PutText(p, " - Roll:"), key.Roll, 6); }
+char* PutValues(char* p, const RollKey& key) { return PutReal<6>(PutText(p, " - Roll:"), key.Roll); }
 
 void ReadValues(MorphKey& key) {
   char name[kMaxAsciizLength + 1];

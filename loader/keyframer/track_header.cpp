@@ -47,7 +47,7 @@ void ReadSplineParams(int32_t Level, uint16_t Flags, SplineParams& Spline) {
     char* p = LogBegin(Level);
     p = bit < 5 ? PutText(p, kNamedSplineValues[bit].Label, kNamedSplineValues[bit].LabelLength)
                 : PutText(p, " - Unknown Flag = ");
-    LogEnd(PutReal(p, value, 6));
+    LogEnd(PutReal<6>(p, value));
   }
 }
 

@@ -119,11 +119,11 @@ void ParseTrackPivot(int32_t Level, uint32_t) {
   if (LogActive()) {
     char* p = LogBegin(Level);
     p = PutText(p, " - Track pivot point:  X:");
-    p = PutReal(p, pivot.X, 6);
+    p = PutReal<6>(p, pivot.X);
     p = PutText(p, " Y:");
-    p = PutReal(p, pivot.Y, 6);
+    p = PutReal<6>(p, pivot.Y);
     p = PutText(p, " Z:");
-    LogEnd(PutReal(p, pivot.Z, 6));
+    LogEnd(PutReal<6>(p, pivot.Z));
   }
   if (CurrentTrack == nullptr) ReportDamage(Level, kNoTrackWarning);
 }
