@@ -78,25 +78,29 @@ char* PutTriple(char* p, float x, float y, float z) {
   return PutReal<6>(p, z);
 }
 
-void ReadValues(PositionKey& key) {
-  key.X = ReadFloat();
-  key.Z = ReadFloat();
-  key.Y = ReadFloat();
+// The values of a key from its bytes at `at`; returns the byte after them.
+const uint8_t* TakeValues(const uint8_t* at, PositionKey& key) {
+  key.X = LoadFloat(at);
+  key.Z = LoadFloat(at + 4);
+  key.Y = LoadFloat(at + 8);
+  return at + 12;
 }
 char* PutValues(char* p, const PositionKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
 
-void ReadValues(ScaleKey& key) {
-  key.X = ReadFloat();
-  key.Z = ReadFloat();
-  key.Y = ReadFloat();
+const uint8_t* TakeValues(const uint8_t* at, ScaleKey& key) {
+  key.X = LoadFloat(at);
+  key.Z = LoadFloat(at + 4);
+  key.Y = LoadFloat(at + 8);
+  return at + 12;
 }
 char* PutValues(char* p, const ScaleKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
 
-void ReadValues(RotationKey& key) {
-  key.Angle = ReadFloat();
-  key.AxisX = ReadFloat();
-  key.AxisZ = ReadFloat();
-  key.AxisY = ReadFloat();
+const uint8_t* TakeValues(const uint8_t* at, RotationKey& key) {
+  key.Angle = LoadFloat(at);
+  key.AxisX = LoadFloat(at + 4);
+  key.AxisZ = LoadFloat(at + 8);
+  key.AxisY = LoadFloat(at + 12);
+  return at + 16;
 }
 char* PutValues(char* p, const RotationKey& key) {
   long double degrees = static_cast<long double>(key.Angle) * 180.0L;
@@ -106,33 +110,60 @@ char* PutValues(char* p, const RotationKey& key) {
   return PutTriple(p, key.AxisX, key.AxisY, key.AxisZ);
 }
 
-void ReadValues(FovKey& key) { key.Fov = ReadFloat(); }
+const uint8_t* TakeValues(const uint8_t* at, FovKey& key) {
+  key.Fov = LoadFloat(at);
+  return at + 4;
+}
 char* PutValues(char* p, const FovKey& key) { return PutReal<6>(PutText(p, " - FOV:"), key.Fov); }
 
-void ReadValues(RollKey& key) { key.Roll = ReadFloat(); }
+const uint8_t* TakeValues(const uint8_t* at, RollKey& key) {
+  key.Roll = LoadFloat(at);
+  return at + 4;
+}
 char* PutValues(char* p, const RollKey& key) { return PutReal<6>(PutText(p, " - Roll:"), key.Roll); }
 
-void ReadValues(MorphKey& key) {
+// The name runs to its zero, which the count of whole keys found inside the
+// chunk; the reader takes it from ReadPos.
+const uint8_t* TakeValues(const uint8_t* at, MorphKey& key) {
+  ReadPos = uint32_t(at - FileBuffer);
   char name[kMaxAsciizLength + 1];
   StoreName(key.ObjectName, kNameCapacity, name, ReadAsciiz(name));
+  return FileBuffer + ReadPos;
 }
 char* PutValues(char* p, const MorphKey& key) { return PutName(PutText(p, " - Object name: "), key.ObjectName); }
 
-template <typename Key>
-void ReadKey(int32_t level, Key& key) {
-  key.Frame = ReadWord();
-  ReadWord();  // the high half of the frame number
-  uint16_t flags = ReadWord();
-  if (LogActive()) {
+// One key from its bytes at `at`, which KeysPresent found to lie wholly
+// inside the chunk, so no read here needs the reader's limit. Returns the
+// byte after the key. The frame is 32 bits in the file; its high half is
+// not kept.
+template <bool kLogged, typename Key>
+const uint8_t* TakeKey(int32_t level, const uint8_t* at, Key& key) {
+  key.Frame = LoadWord(at);
+  const uint16_t flags = LoadWord(at + 4);
+  if constexpr (kLogged) {
     char* p = LogBegin(level);
     p = PutText(p, " - Frame ");
     p = PutU32(p, key.Frame);
     p = PutText(p, ". Flags: $");
     LogEnd(HexStr(p, flags));
   }
-  ReadSplineParams(level + 2, flags, key.Spline);
-  ReadValues(key);
-  if (LogActive()) LogEnd(PutValues(LogBegin(level + 2), key));
+  at = ReadSplineParams(level + 2, flags, at + 6, key.Spline);
+  at = TakeValues(at, key);
+  if constexpr (kLogged) LogEnd(PutValues(LogBegin(level + 2), key));
+  return at;
+}
+
+// Keys that no track can hold are read into one scratch key, for the log.
+template <bool kLogged, typename Key>
+void TakeKeys(int32_t level, Key* keys, uint32_t count) {
+  const uint8_t* at = FileBuffer + ReadPos;
+  Key scratch;
+  for (uint32_t i = 0; i < count; ++i) {
+    Key& key = keys ? keys[i] : scratch;
+    key = Key{};  // spline values whose flag is clear stay 0
+    at = TakeKey<kLogged>(level, at, key);
+  }
+  ReadPos = uint32_t(at - FileBuffer);
 }
 
 // Where a kind of key lives in a track, and what it is called and costs.
@@ -169,11 +200,10 @@ void ParseKeyList(int32_t level, const KeyList<Key>& list) {
   }
   uint32_t present = KeysPresent<Key>(announced);
   Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, present) : nullptr;
-  Key scratch;  // keys that no track can hold are read for the log only
-  for (uint32_t i = 0; i < present; ++i) {
-    Key& key = keys ? keys[i] : scratch;
-    key = Key{};  // spline values whose flag is clear stay 0
-    ReadKey(level, key);
+  if (LogActive()) {
+    TakeKeys<true>(level, keys, present);
+  } else {
+    TakeKeys<false>(level, keys, present);
   }
   if (CurrentTrack == nullptr) ReportDamage(level, kNoTrackWarning);
   if (present < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");

@@ -17,8 +17,10 @@ inline constexpr const char* kNoTrackWarning = "No track to hold this chunk.";
 
 // The key-list header: five 16-bit values, logged in hexadecimal.
 void ReadTrackHeader(int32_t Level);
-// The spline values that `Flags` announces, logged at `Level`; the five named
-// ones are stored in `Spline`.
-void ReadSplineParams(int32_t Level, uint16_t Flags, SplineParams& Spline);
+// The spline values that `Flags` announces, taken from `Values`, logged at
+// `Level`; the five named ones are stored in `Spline`. Returns the byte after
+// them. Contract: the caller has checked that the 4 bytes of each set bit lie
+// inside the chunk.
+const uint8_t* ReadSplineParams(int32_t Level, uint16_t Flags, const uint8_t* Values, SplineParams& Spline);
 
 }  // namespace l3ds

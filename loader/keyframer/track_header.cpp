@@ -37,11 +37,12 @@ void ReadTrackHeader(int32_t Level) {
   LogEnd(p);
 }
 
-void ReadSplineParams(int32_t Level, uint16_t Flags, SplineParams& Spline) {
+const uint8_t* ReadSplineParams(int32_t Level, uint16_t Flags, const uint8_t* Values, SplineParams& Spline) {
   Spline.Flags = Flags;
   for (unsigned left = Flags; left != 0; left &= left - 1) {  // the set bits, lowest first
     int bit = std::countr_zero(left);
-    float value = ReadFloat();
+    float value = LoadFloat(Values);
+    Values += 4;
     if (bit < 5) Spline.*kNamedSplineValues[bit].Field = value;
     if (!LogActive()) continue;
     char* p = LogBegin(Level);
@@ -49,6 +50,7 @@ void ReadSplineParams(int32_t Level, uint16_t Flags, SplineParams& Spline) {
                 : PutText(p, " - Unknown Flag = ");
     LogEnd(PutReal<6>(p, value));
   }
+  return Values;
 }
 
 }  // namespace l3ds
