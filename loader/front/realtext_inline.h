@@ -38,12 +38,12 @@ namespace digits {
 constexpr std::uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
                                        100000, 1000000, 10000000, 100000000, 1000000000};
 
-// Decimal digits of v, 1 for zero: the bit length gives the count to within
-// one (1233/4096 is just above log10(2)), one table look-up settles it.
-[[gnu::always_inline]] inline int Count(std::uint32_t v) {
-  const int bits = 32 - std::countl_zero(v | 1);
-  const int guess = (bits * 1233) >> 12;
-  return guess + int((v | 1) >= kPowers[guess]);
+// The '0' characters in front of the first of the `length` digits of a
+// digit word that counts (the last digit always counts).
+template <typename Word>
+[[gnu::always_inline]] inline int LeadingZeros(Word word, int length) {
+  constexpr Word kZeros = Word(0x3030303030303030ULL);
+  return std::countr_zero(Word(word ^ kZeros) | Word(Word{1} << (8 * (length - 1)))) >> 3;
 }
 
 template <typename Word>
@@ -51,47 +51,68 @@ template <typename Word>
   std::memcpy(at, &word, sizeof word);
 }
 
+// The point and `decimals` (4 to 7) places at `at`, up to 7 bytes past them
+// overwritten. Six places, the keyframer's, go as three digit pairs.
+[[gnu::always_inline]] inline void StorePoint(char* at, std::uint32_t places, int decimals) {
+  if (decimals == 6) {
+    const auto high = std::uint32_t((std::uint64_t{places} * 109951163) >> 40);  // places / 10^4, places < 10^6
+    const std::uint32_t low = places - high * 10000;
+    const std::uint32_t middle = (low * 5243) >> 19;                             // low / 100, low < 10^4
+    *at = '.';
+    std::memcpy(at + 1, kDigitPairs + 2 * high, 2);
+    std::memcpy(at + 3, kDigitPairs + 2 * middle, 2);
+    std::memcpy(at + 5, kDigitPairs + 2 * (low - middle * 100), 2);
+    return;
+  }
+  const std::uint64_t word = EightDigits(places) >> (8 * (7 - decimals));
+  Store(at, (word & ~std::uint64_t{0xFF}) | '.');  // the leading '0' becomes the point
+}
+
 }  // namespace digits
 
 // FormatReal(out, value, decimals) for 1 <= decimals <= 7. Covered inline:
-// a normal single m * 2^-s with 1 <= s <= 63 whose integer part has at most
-// 10 - decimals digits (the tenth significant digit then lies past the last
-// place) and whose rounding does not carry into the integer part. Up to 7
-// bytes past the text may be overwritten; `out` has kMaxSingleText bytes.
+// a normal single m * 2^-s with 1 <= s <= 63 that has few enough digits for
+// the tenth significant one to lie past the last place: at most 8 digits in
+// all with up to 3 places, else an integer part of at most 4 digits
+// (3 for 7 places) whose rounding does not carry into the integer part. Up
+// to 7 bytes past the text may be overwritten; `out` has kMaxSingleText bytes.
 template <int decimals>
 [[gnu::always_inline]] inline char* FormatRealFixed(char* out, float value) {
   static_assert(decimals >= 1 && decimals <= 7, "places must fit the word of eight digits");
   constexpr std::uint32_t kScale = digits::kPowers[decimals];
-  // With 3 places or fewer the integer and the places share one word of
-  // eight digits; with more, the integer part has a word of four.
-  constexpr int kMaxIntegerDigits = decimals <= 3 ? 8 - decimals : 10 - decimals < 4 ? 10 - decimals : 4;
+  constexpr int kMaxIntegerDigits = decimals == 7 ? 3 : 4;  // used from 4 places on
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const std::uint32_t field = (bits >> 23) & 0xFF;
   if (field - 87 > 62) return FormatReal(out, value, decimals);  // s = 150 - field outside 1..63
   const int s = 150 - int(field);
   const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
-  const auto integer = std::uint32_t(m >> s);
-  if (integer >= digits::kPowers[kMaxIntegerDigits]) return FormatReal(out, value, decimals);
-  const std::uint64_t fraction = m & ((std::uint64_t{1} << s) - 1);
-  const auto places = std::uint32_t((fraction * kScale + (std::uint64_t{1} << (s - 1))) >> s);
-  if (places == kScale) return FormatReal(out, value, decimals);  // carries into the integer part
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
   *out = '-';
   char* const text = out + (bits >> 31);  // a positive value's first digit overwrites the '-'
-  const int count = digits::Count(integer);
   if constexpr (decimals <= 3) {
-    // All digits in one word; the integer's are moved to the front, the
-    // point and the places stored behind them.
-    const std::uint64_t word = digits::EightDigits(integer * kScale + places);
-    digits::Store(text, word >> (8 * (8 - decimals - count)));
-    const std::uint32_t point = '.' | std::uint32_t(word >> (8 * (8 - decimals))) << 8;
-    digits::Store(text + count, point);
+    // The value in units of its last place, rounded half up, is at most
+    // eight digits: one word, whose integer digits are moved to the front,
+    // the point and the places stored behind them.
+    const std::uint64_t units = (m * kScale + half) >> s;
+    if (units >= digits::kPowers[8]) return FormatReal(out, value, decimals);
+    const std::uint64_t word = digits::EightDigits(std::uint32_t(units));
+    const int zeros = digits::LeadingZeros(word, 8 - decimals);
+    const int count = 8 - decimals - zeros;
+    digits::Store(text, word >> (8 * zeros));
+    digits::Store(text + count, std::uint32_t('.' | std::uint32_t(word >> (8 * (8 - decimals))) << 8));
+    return text + count + 1 + decimals;
   } else {
-    digits::Store(text, digits::FourDigits(integer) >> (8 * (4 - count)));
-    const std::uint64_t word = digits::EightDigits(places) >> (8 * (7 - decimals));
-    digits::Store(text + count, (word & ~std::uint64_t{0xFF}) | '.');  // the leading '0' becomes the point
+    const auto integer = std::uint32_t(m >> s);
+    if (integer >= digits::kPowers[kMaxIntegerDigits]) return FormatReal(out, value, decimals);
+    const auto places = std::uint32_t(((m * kScale + half) >> s) - std::uint64_t{integer} * kScale);
+    if (places == kScale) return FormatReal(out, value, decimals);  // carries into the integer part
+    const std::uint32_t word = digits::FourDigits(integer);
+    const int count = 4 - digits::LeadingZeros(word, 4);
+    digits::Store(text, word >> (8 * (4 - count)));
+    digits::StorePoint(text + count, places, decimals);
+    return text + count + 1 + decimals;
   }
-  return text + count + 1 + decimals;
 }
 
 }  // namespace l3ds
