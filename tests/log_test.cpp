@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chunk_writer.h"
+#include "front/log.h"
 #include "load_harness.h"
 #include "sample_scenes.h"
 
@@ -202,4 +203,30 @@ TEST(Log, LoadsWriteNothingToStandardOutput) {
   EXPECT_TRUE(freedBad);
   EXPECT_EQ(ReadFileText("stdout.txt"), "");
   EXPECT_NE(ReadFileText("3dsload.log").find("ERROR CODE : 5"), std::string::npos);
+}
+
+// The log's integers at every digit count, at both ends of each and on
+// random values, against printf.
+TEST(Log, IntegersMatchPrintfAtEveryDigitCount) {
+  std::vector<uint32_t> values = {0, 4294967295u, 2147483647u, 2147483648u};
+  for (uint64_t power = 1; power <= 1000000000; power *= 10) {
+    values.push_back(uint32_t(power));
+    values.push_back(uint32_t(power - 1));
+    values.push_back(uint32_t(power + 1));
+    values.push_back(uint32_t(power * 4 < 4294967296u ? power * 4 : power));
+  }
+  uint32_t state = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    values.push_back(state >> (i % 32));
+  }
+  for (uint32_t value : values) {
+    char text[32];
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%u", value);
+    ASSERT_EQ(std::string(text, l3ds::PutU32(text, value)), expected);
+    const auto signedValue = static_cast<int32_t>(value);
+    std::snprintf(expected, sizeof expected, "%d", signedValue);
+    ASSERT_EQ(std::string(text, l3ds::PutI32(text, signedValue)), expected);
+  }
 }

@@ -1,6 +1,8 @@
 // Taking values and names out of the file image, and the hexadecimal text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,4 +154,22 @@ TEST(Reader, HexTextHasUpperCaseDigitsWithoutLeadingZeros) {
   EXPECT_EQ(Hex(19789), "4D4D");
   EXPECT_EQ(Hex(0x0B029), "B029");
   EXPECT_EQ(Hex(65535), "FFFF");
+}
+
+// Every digit count, each letter and digit in every place, against printf.
+TEST(Reader, HexTextMatchesPrintfAtEveryDigitCountAndOnRandomValues) {
+  std::vector<uint32_t> values = {0xFFFFFFFFu, 0x80000000u, 0x0123ABCDu, 0xFEDCBA98u, 0x9Au};
+  for (int shift = 0; shift < 32; shift += 4) {
+    values.push_back(1u << shift);
+    values.push_back((1u << shift) - 1);
+    values.push_back(0xAu << shift);
+    values.push_back(0xFu << shift);
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 100000; ++i) values.push_back(uint32_t(random()) >> (i % 32));
+  for (uint32_t value : values) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%X", value);
+    ASSERT_EQ(Hex(value), expected) << value;
+  }
 }
