@@ -74,8 +74,7 @@ inline float ReadFloat() {
 uint32_t ReadAsciiz(char* text);
 
 // Writes `value` in upper-case hexadecimal without leading zeros ("0" for 0)
-// and returns one past the last digit. Contract: `out` has 8 bytes of room,
-// which one store may fill whatever the number of digits.
+// and returns one past the last digit.
 char* HexStr(char* out, uint32_t value);
 
 }  // namespace l3ds

@@ -110,22 +110,24 @@ const char kBlanks[kMaxCheapIndent] = {
     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 };
 
-// Up to eight digits as one digit word, stored whole with its leading zeros
-// shifted out; larger numbers put their one or two leading digits first.
+// 32-bit divisions and a short count of the digits: cheaper, for the small
+// numbers of the log, than the formatter's 64-bit writer.
 char* PutLongU32(char* p, uint32_t value) {
-  if (value >= 100000000) {
-    const uint32_t high = value / 100000000;
-    value -= high * 100000000;
-    p = PutU32(p, high);
-    const uint64_t word = digits::EightDigits(value);
-    std::memcpy(p, &word, sizeof word);
-    return p + 8;
+  int digits = 1;
+  for (uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
+  char* end = p + digits;
+  char* q = end;
+  while (value >= 100) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
   }
-  const uint64_t word = digits::EightDigits(value);
-  const int zeros = digits::LeadingZeros(word, 8);
-  const uint64_t text = word >> (8 * zeros);
-  std::memcpy(p, &text, sizeof text);
-  return p + 8 - zeros;
+  if (value >= 10) {
+    std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    q[-1] = char('0' + value);
+  }
+  return end;
 }
 
 char* PutI32(char* p, int32_t value) {

@@ -75,8 +75,7 @@ inline char* PutName(char* p, const char* name) { return PutText(p, name, uint32
 
 char* PutLongU32(char* p, uint32_t value);
 
-// Unsigned and signed decimal integers, without leading zeros. A number may
-// fill up to 8 bytes from `p` with one store, whatever its digits.
+// Unsigned and signed decimal integers, without leading zeros.
 inline char* PutU32(char* p, uint32_t value) {
   if (value < 10) {  // most numbers of the log are small: worth no call
     *p = char('0' + value);
