@@ -19,7 +19,16 @@ namespace scenecheck {
 
 namespace detail {
 
-inline bool Terminated(const char* field, size_t capacity) { return std::memchr(field, 0, capacity + 1) != nullptr; }
+// A name ends within its field and the rest of the field is zero: linking
+// compares names as whole fields.
+inline bool ZeroPadded(const char* field, size_t capacity) {
+  const void* zero = std::memchr(field, 0, capacity + 1);
+  if (zero == nullptr) return false;
+  for (const char* p = static_cast<const char*>(zero); p != field + capacity + 1; ++p) {
+    if (*p != 0) return false;
+  }
+  return true;
+}
 
 inline uint32_t Bits(float value) {
   uint32_t bits;
@@ -79,7 +88,7 @@ inline std::string ObjectsAgree(const l3ds::Scene& scene) {
   auto tracks = LastByName(scene.TrackCount, scene.Tracks, [](const l3ds::Track&) { return true; });
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
     const l3ds::MeshObject& object = *scene.Objects[o];
-    if (!Terminated(object.Name, l3ds::kNameCapacity)) return "object name not terminated within its field";
+    if (!ZeroPadded(object.Name, l3ds::kNameCapacity)) return "object name not zero-padded";
     if ((object.VertexCount == 0) != (object.Vertices == nullptr)) return "vertex array present iff count > 0";
     if ((object.FaceCount == 0) != (object.Faces == nullptr)) return "face array present iff count > 0";
     if (object.TrackIndex >= scene.TrackCount && object.TrackIndex != 0) return "object track index out of range";
@@ -88,7 +97,7 @@ inline std::string ObjectsAgree(const l3ds::Scene& scene) {
       return "object track index is not the last track of its name";
     for (uint32_t f = 0; f < object.FaceCount; ++f) {
       const l3ds::Face& face = object.Faces[f];
-      if (!Terminated(face.MaterialName, l3ds::kNameCapacity)) return "face material name not terminated";
+      if (!ZeroPadded(face.MaterialName, l3ds::kNameCapacity)) return "face material name not zero-padded";
       if (face.MaterialIndex >= scene.MaterialCount && face.MaterialIndex != 0) return "face material index out of range";
       auto material = materials.find(std::string_view(face.MaterialName));
       if (face.MaterialIndex != (material == materials.end() ? 0u : material->second))
@@ -105,7 +114,7 @@ inline std::string CamerasAgree(const l3ds::Scene& scene) {
                             [](const l3ds::Track& t) { return t.TrackType == l3ds::kCameraTargetTrack; });
   for (uint32_t c = 0; c < scene.CameraCount; ++c) {
     const l3ds::Camera& camera = *scene.Cameras[c];
-    if (!Terminated(camera.Name, l3ds::kNameCapacity)) return "camera name not terminated within its field";
+    if (!ZeroPadded(camera.Name, l3ds::kNameCapacity)) return "camera name not zero-padded";
     for (auto [link, tracks] : {std::pair{camera.PositionTrack, &positions}, std::pair{camera.TargetTrack, &targets}}) {
       if (link >= scene.TrackCount && link != l3ds::kNoTrack) return "camera track link out of range";
       auto track = tracks->find(std::string_view(camera.Name));
@@ -119,7 +128,7 @@ inline std::string CamerasAgree(const l3ds::Scene& scene) {
 inline std::string TracksAgree(const l3ds::Scene& scene) {
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
     const l3ds::Track& track = *scene.Tracks[t];
-    if (!Terminated(track.Name, l3ds::kNameCapacity)) return "track name not terminated within its field";
+    if (!ZeroPadded(track.Name, l3ds::kNameCapacity)) return "track name not zero-padded";
     switch (track.TrackType) {
       case l3ds::kObjectTrack: case l3ds::kCameraTrack: case l3ds::kCameraTargetTrack:
       case l3ds::kSpotlightTrack: case l3ds::kSpotlightTargetTrack: case l3ds::kOmnilightTrack: break;
@@ -137,7 +146,7 @@ inline std::string TracksAgree(const l3ds::Scene& scene) {
           SplinesAgree(track.FovKeyCount, track.FovKeys), SplinesAgree(track.RollKeyCount, track.RollKeys)})
       if (!broken.empty()) return broken;
     for (uint32_t k = 0; k < track.MorphKeyCount; ++k)
-      if (!Terminated(track.MorphKeys[k].ObjectName, l3ds::kNameCapacity)) return "morph key name not terminated";
+      if (!ZeroPadded(track.MorphKeys[k].ObjectName, l3ds::kNameCapacity)) return "morph key name not zero-padded";
   }
   return "";
 }
@@ -173,12 +182,12 @@ inline std::string BrokenInvariant(const l3ds::Scene& scene) {
     if (!broken.empty()) return broken;
   for (uint32_t m = 0; m < scene.MaterialCount; ++m) {
     const l3ds::Material& material = *scene.Materials[m];
-    if (!Terminated(material.Name, l3ds::kNameCapacity)) return "material name not terminated within its field";
-    if (!Terminated(material.TextureFile, l3ds::kTextureNameCapacity)) return "texture file not terminated";
+    if (!ZeroPadded(material.Name, l3ds::kNameCapacity)) return "material name not zero-padded";
+    if (!ZeroPadded(material.TextureFile, l3ds::kTextureNameCapacity)) return "texture file not zero-padded";
     if (material.AmbientColor[3] != 0) return "fourth ambient byte is not 0";
   }
   for (uint32_t l = 0; l < scene.LightCount; ++l)
-    if (!Terminated(scene.Lights[l]->Name, l3ds::kNameCapacity)) return "light name not terminated within its field";
+    if (!ZeroPadded(scene.Lights[l]->Name, l3ds::kNameCapacity)) return "light name not zero-padded";
   for (const std::string& broken : {ObjectsAgree(scene), CamerasAgree(scene), TracksAgree(scene)})
     if (!broken.empty()) return broken;
   int32_t frames = int32_t(scene.EndFrame) - int32_t(scene.StartFrame);

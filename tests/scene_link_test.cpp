@@ -289,6 +289,31 @@ TEST(SceneLink, ObjectsLinkToTracksOfAnyTypeAndCamerasToTheirTypedTracks) {
   }
 }
 
+// A second name chunk with a shorter name leaves no trace of the first: the
+// record links by the shorter name alone.
+TEST(SceneLink, ANameReplacedByAShorterOneLinksByTheShorterOne) {
+  Bytes faces;
+  faces.U16(1).U16(0).U16(1).U16(2).U16(0);
+  Bytes list;
+  list.Str("Red").U16(1).U16(0);
+  const Chunk mesh = C(kObjectMesh, {C(kFaceList, faces, {C(kFacesMappingList, list)})});
+  auto materialName = [](const char* name) { return C(kMaterialName, Bytes().Str(name)); };
+  const Chunk editor = C(kEditor, {C(kMaterialBlock, {materialName("Other")}),
+                                   C(kMaterialBlock, {materialName("RedAndLonger"), materialName("Red")}),
+                                   C(kObjectBlock, Bytes().Str("Box"), {mesh})});
+  auto trackName = [](const char* name) { return C(kTrackName, Bytes().Str(name).U16(0).U16(0).U16(0xFFFF)); };
+  const Chunk keyframer = C(kKeyframer, {C(kObjectTrack, {trackName("Other")}),
+                                         C(kObjectTrack, {trackName("BoxAndLonger"), trackName("Box")})});
+  LoadResult r = LoadBytes(File({C(kMain, {editor, keyframer})}));
+  ASSERT_TRUE(r.Ok) << r.Log;
+  ASSERT_EQ(r.Scene->MaterialCount, 2);
+  EXPECT_EQ(std::string(r.Scene->Materials[1]->Name), "Red");
+  EXPECT_EQ(r.Scene->Objects[0]->Faces[0].MaterialIndex, 1);
+  ASSERT_EQ(r.Scene->TrackCount, 2);
+  EXPECT_EQ(std::string(r.Scene->Tracks[1]->Name), "Box");
+  EXPECT_EQ(r.Scene->Objects[0]->TrackIndex, 1);
+}
+
 TEST(SceneLink, RecordsOutsideObjectBlocksLinkByTheNameTheyTook) {
   SceneLayout layout;
   layout.Objects = {{std::nullopt, 0, {}}, {"Box", 0, {}}, {std::nullopt, 0, {}}};

@@ -80,8 +80,8 @@ Track* AppendTrack(Track* current) {
 
 void StoreName(char* field, int capacity, const char* text, uint32_t length) {
   uint32_t kept = length < uint32_t(capacity) ? length : uint32_t(capacity);
+  std::memset(field, 0, size_t(capacity) + 1);
   std::memcpy(field, text, kept);
-  field[kept] = '\0';
 }
 
 }  // namespace l3ds

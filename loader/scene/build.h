@@ -67,7 +67,8 @@ T* NewArrayFilledByCaller(uint32_t count) {
 }
 
 // Stores `text` (of `length` bytes) into a name field of `capacity` bytes
-// plus its terminating zero, cut to the capacity.
+// plus its terminating zero, cut to the capacity. The rest of the field is
+// zeroed: LinkScene compares names as whole fields.
 void StoreName(char* field, int capacity, const char* text, uint32_t length);
 
 }  // namespace l3ds

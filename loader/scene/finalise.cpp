@@ -19,49 +19,74 @@ Record** IndexList(uint16_t count, Record* head) {
   return index;
 }
 
+// A stored name as four big-endian words. Names are stored zero-padded to
+// their whole field (StoreName), and the field's last byte is always a zero,
+// so comparing the words in order compares the names byte by byte.
+struct NameKey {
+  uint64_t Words[4];
+};
+static_assert(sizeof(NameKey) == kNameCapacity, "a name field is 32 bytes and its terminating zero");
+
+NameKey KeyOf(const char* field) {
+  NameKey key;
+  for (int i = 0; i < 4; ++i) {
+    uint64_t word;
+    std::memcpy(&word, field + 8 * i, sizeof word);
+    key.Words[i] = __builtin_bswap64(word);
+  }
+  return key;
+}
+
+// -1, 0 or 1 as `a` sorts before, with or after `b`.
+int CompareKeys(const NameKey& a, const NameKey& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (a.Words[i] != b.Words[i]) return a.Words[i] < b.Words[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// Whether two zero-padded name fields hold the same name.
+bool SameField(const char* a, const char* b) {
+  uint64_t difference = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint64_t x, y;
+    std::memcpy(&x, a + 8 * i, sizeof x);
+    std::memcpy(&y, b + 8 * i, sizeof y);
+    difference |= x ^ y;
+  }
+  return difference == 0 && a[kNameCapacity] == b[kNameCapacity];
+}
+
 // The names of one kind of record, each with the positions it resolves to.
 // Sorted by name, a table answers a lookup by binary search: at most 17
 // comparisons, since a scene holds at most 65535 records of a kind, and no
 // choice of names in a file can make it slower (a hash table can be crowded).
 struct NameEntry {
-  char Name[kNameCapacity + 1];  // a copy: sorting and searching stay in one block of memory
+  NameKey Key;        // a copy: sorting and searching stay in one block of memory
   uint32_t Last;      // position of the last record of the name
   uint32_t Position;  // tracks: position + 1 of the last of type 2; 0 for none
   uint32_t Target;    // tracks: position + 1 of the last of type 4; 0 for none
 };
 
-// Copies a stored name (at most kNameCapacity bytes before its zero) into a
-// field zero-padded to its whole length.
-void CopyPadded(char (&field)[kNameCapacity + 1], const char* name) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, name, strnlen(name, kNameCapacity));
-}
-
 void SetEntry(NameEntry& entry, const char* name, uint32_t last, uint32_t position, uint32_t target) {
-  CopyPadded(entry.Name, name);
+  entry.Key = KeyOf(name);
   entry.Last = last;
   entry.Position = position;
   entry.Target = target;
-}
-
-// The copies are zero-padded to the whole field, so comparing whole fields
-// orders them as the names themselves, with one fixed-length comparison.
-int CompareNames(const char* a, const char* b) { return std::memcmp(a, b, kNameCapacity + 1); }
-
-bool EntryBefore(const NameEntry& a, const NameEntry& b) {
-  int order = CompareNames(a.Name, b.Name);
-  return order != 0 ? order < 0 : a.Last < b.Last;
 }
 
 // Sorts the entries by name and position, and folds the entries of each name
 // into its first one, in position order, so that the last match wins.
 // Returns the number of names.
 uint32_t FoldByName(NameEntry* entries, uint32_t count) {
-  std::sort(entries, entries + count, EntryBefore);
+  std::sort(entries, entries + count, [](const NameEntry& a, const NameEntry& b) {
+    int order = CompareKeys(a.Key, b.Key);
+    return order != 0 ? order < 0 : a.Last < b.Last;
+  });
   uint32_t names = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const NameEntry entry = entries[i];
-    if (names != 0 && CompareNames(entries[names - 1].Name, entry.Name) == 0) {
+    if (names != 0 && CompareKeys(entries[names - 1].Key, entry.Key) == 0) {
       NameEntry& kept = entries[names - 1];
       kept.Last = entry.Last;
       if (entry.Position != 0) kept.Position = entry.Position;
@@ -75,12 +100,11 @@ uint32_t FoldByName(NameEntry* entries, uint32_t count) {
 
 // The entry of `name` among the folded ones; nullptr when no record has it.
 const NameEntry* FindName(const NameEntry* entries, uint32_t names, const char* name) {
-  char key[kNameCapacity + 1];
-  CopyPadded(key, name);  // zero-padded like the entries
+  const NameKey key = KeyOf(name);
   const NameEntry* end = entries + names;
   const NameEntry* found = std::lower_bound(
-      entries, end, key, [](const NameEntry& entry, const char* k) { return CompareNames(entry.Name, k) < 0; });
-  return found != end && CompareNames(found->Name, key) == 0 ? found : nullptr;
+      entries, end, key, [](const NameEntry& entry, const NameKey& k) { return CompareKeys(entry.Key, k) < 0; });
+  return found != end && CompareKeys(found->Key, key) == 0 ? found : nullptr;
 }
 
 void LinkFaceMaterials(Scene& scene) {
@@ -94,9 +118,7 @@ void LinkFaceMaterials(Scene& scene) {
     uint16_t lastIndex = 0;
     for (uint32_t f = 0; f < object.FaceCount; ++f) {
       Face& face = object.Faces[f];
-      // Face names are stored zero-padded to their whole field, so a plain
-      // comparison of the fields tells whether two faces name the same material.
-      if (lastName == nullptr || std::memcmp(lastName, face.MaterialName, sizeof face.MaterialName) != 0) {
+      if (lastName == nullptr || !SameField(lastName, face.MaterialName)) {
         const NameEntry* entry = FindName(entries, names, face.MaterialName);
         lastIndex = entry == nullptr ? 0 : uint16_t(entry->Last);
         lastName = face.MaterialName;
