@@ -706,51 +706,50 @@ TEST(RealText, OutOfContractArgumentsAreClampedIntoTheBuffer) {
 }
 
 // ---------------------------------------------------------------------------
-// The inline path for fixed places without a width must give FormatReal's
-// text for every value and write no further than its promised 7 bytes past
-// the text.
+// The inline path for fixed places and width must give FormatReal's text for
+// every value and write no further than its promised 16 bytes past the text.
 
-template <int decimals>
+template <int decimals, int width = 0>
 std::string InlineFixed(float value) {
   constexpr char kUntouched = '\x55';
-  char buffer[kMaxSingleText + 8];
+  char buffer[kMaxSingleText + 16];
   std::memset(buffer, kUntouched, sizeof buffer);
-  const char* end = FormatRealFixed<decimals>(buffer, value);
+  const char* end = FormatRealFixed<decimals, width>(buffer, value);
   const auto length = static_cast<std::size_t>(end - buffer);
-  for (std::size_t i = length + 7; i < sizeof buffer; ++i) {
+  for (std::size_t i = length + 16; i < sizeof buffer; ++i) {
     if (buffer[i] != kUntouched) return "wrote past its room";
   }
   return std::string(buffer, length);
 }
 
-template <int decimals>
+template <int decimals, int width>
 void ExpectInlineMatchesFormatReal(std::uint32_t bits, int& failures) {
   float value;
   std::memcpy(&value, &bits, sizeof value);
-  const std::string inlined = InlineFixed<decimals>(value);
-  const std::string general = Single(value, decimals);
+  const std::string inlined = InlineFixed<decimals, width>(value);
+  const std::string general = Single(value, decimals, width);
   if (inlined != general && ++failures <= 10) {
-    ADD_FAILURE() << "bits 0x" << std::hex << bits << std::dec << " at " << decimals << " places: inline \""
-                  << inlined << "\", FormatReal \"" << general << "\"";
+    ADD_FAILURE() << "bits 0x" << std::hex << bits << std::dec << " at " << decimals << " places, width " << width
+                  << ": inline \"" << inlined << "\", FormatReal \"" << general << "\"";
   }
 }
 
-template <int decimals>
+template <int decimals, int width = 0>
 void ExpectInlineMatchesOnEveryExponentAndRandomBits() {
   int failures = 0;
   SplitMix64 random{0x1F0E5 + decimals};
   for (std::uint32_t field = 0; field < 256; ++field) {
     for (std::uint32_t fraction : {0u, 1u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu}) {
       for (std::uint32_t sign : {0u, 1u}) {
-        ExpectInlineMatchesFormatReal<decimals>(sign << 31 | field << 23 | fraction, failures);
+        ExpectInlineMatchesFormatReal<decimals, width>(sign << 31 | field << 23 | fraction, failures);
       }
     }
     for (int i = 0; i < 64; ++i) {
-      ExpectInlineMatchesFormatReal<decimals>(field << 23 | (random.Next() & 0x807FFFFF), failures);
+      ExpectInlineMatchesFormatReal<decimals, width>(field << 23 | (random.Next() & 0x807FFFFF), failures);
     }
   }
   for (int i = 0; i < kRandomCasesPerFormat / 4; ++i) {
-    ExpectInlineMatchesFormatReal<decimals>(RandomSingleBits(random), failures);
+    ExpectInlineMatchesFormatReal<decimals, width>(RandomSingleBits(random), failures);
   }
   // Around each power of ten, where the integer digits, the inline limit and
   // the carries change: the 64 singles on each side of 10^k and of 10^k
@@ -762,8 +761,8 @@ void ExpectInlineMatchesOnEveryExponentAndRandomBits() {
       const auto near = static_cast<float>(centre);
       std::memcpy(&bits, &near, sizeof bits);
       for (std::uint32_t step = 0; step < 64; ++step) {
-        ExpectInlineMatchesFormatReal<decimals>(bits - 32 + step, failures);
-        ExpectInlineMatchesFormatReal<decimals>((bits - 32 + step) | 0x80000000u, failures);
+        ExpectInlineMatchesFormatReal<decimals, width>(bits - 32 + step, failures);
+        ExpectInlineMatchesFormatReal<decimals, width>((bits - 32 + step) | 0x80000000u, failures);
       }
     }
   }
@@ -777,6 +776,9 @@ TEST(RealText, InlineFixedPlacesMatchFormatRealOnEveryExponentAndRandomBits) {
   ExpectInlineMatchesOnEveryExponentAndRandomBits<5>();
   ExpectInlineMatchesOnEveryExponentAndRandomBits<6>();
   ExpectInlineMatchesOnEveryExponentAndRandomBits<7>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<5, 13>();  // the matrix rows
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<3, 8>();
+  ExpectInlineMatchesOnEveryExponentAndRandomBits<6, 16>();
 }
 
 TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
@@ -791,6 +793,9 @@ TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
   EXPECT_EQ(InlineFixed<6>(9999.99999f), "10000.000000");
   EXPECT_EQ(InlineFixed<6>(123456.7890625f), "123456.789100");  // the tenth digit ends the places
   EXPECT_EQ(InlineFixed<6>(std::numeric_limits<float>::quiet_NaN()), "Nan");
+  EXPECT_EQ((InlineFixed<5, 13>(-1.0f)), "     -1.00000");
+  EXPECT_EQ((InlineFixed<5, 13>(-1234.5f)), "  -1234.50000");
+  EXPECT_EQ((InlineFixed<5, 13>(123456.0f)), " 123456.00000");  // past the inline digits
 }
 
 }  // namespace

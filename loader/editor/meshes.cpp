@@ -127,11 +127,11 @@ Face* NewFaceList(MeshObject& object, uint32_t count) {
 void LogMatrixRow(int32_t level, float x, float y, float z) {
   char* p = LogBegin(level);
   p = PutText(p, "   | ");
-  p = PutReal(p, x, 5, 13);
+  p = PutReal<5, 13>(p, x);
   *p++ = ' ';
-  p = PutReal(p, y, 5, 13);
+  p = PutReal<5, 13>(p, y);
   *p++ = ' ';
-  p = PutReal(p, z, 5, 13);
+  p = PutReal<5, 13>(p, z);
   LogEnd(PutText(p, "  |"));
 }
 

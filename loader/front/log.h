@@ -98,14 +98,11 @@ inline char* PutBool(char* p, bool value, int width = 0) {
   if (value) return PutText(p, "TRUE");
   return PutText(p, "FALSE");
 }
-// Reals with a fixed number of places and no field width, the log's usual
+// Reals with a fixed number of places and field width, the log's usual
 // form, take the inline path.
-template <int decimals>
+template <int decimals, int width = 0>
 inline char* PutReal(char* p, float value) {
-  return FormatRealFixed<decimals>(p, value);
-}
-inline char* PutReal(char* p, float value, int decimals, int width) {
-  return FormatReal(p, value, decimals, width);
+  return FormatRealFixed<decimals, width>(p, value);
 }
 
 }  // namespace l3ds

@@ -68,23 +68,22 @@ template <typename Word>
   Store(at, (word & ~std::uint64_t{0xFF}) | '.');  // the leading '0' becomes the point
 }
 
-}  // namespace digits
-
-// FormatReal(out, value, decimals) for 1 <= decimals <= 7. Covered inline:
-// a normal single m * 2^-s with 1 <= s <= 63 that has few enough digits for
-// the tenth significant one to lie past the last place: at most 8 digits in
-// all with up to 3 places, else an integer part of at most 4 digits
-// (3 for 7 places) whose rounding does not carry into the integer part. Up
-// to 7 bytes past the text may be overwritten; `out` has kMaxSingleText bytes.
+// The text of FormatReal(out, value, decimals), 1 <= decimals <= 7, for the
+// values covered inline; nullptr, with bytes at `out` changed, for the others.
+// Covered: a normal single m * 2^-s with 1 <= s <= 63 that has few enough
+// digits for the tenth significant one to lie past the last place: at most 8
+// digits in all with up to 3 places, else an integer part of at most 4 digits
+// (3 for 7 places) whose rounding does not carry into the integer part. Up to
+// 7 bytes past the text may be overwritten.
 template <int decimals>
-[[gnu::always_inline]] inline char* FormatRealFixed(char* out, float value) {
+[[gnu::always_inline]] inline char* TryFixed(char* out, float value) {
   static_assert(decimals >= 1 && decimals <= 7, "places must fit the word of eight digits");
   constexpr std::uint32_t kScale = digits::kPowers[decimals];
   constexpr int kMaxIntegerDigits = decimals == 7 ? 3 : 4;  // used from 4 places on
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const std::uint32_t field = (bits >> 23) & 0xFF;
-  if (field - 87 > 62) return FormatReal(out, value, decimals);  // s = 150 - field outside 1..63
+  if (field - 87 > 62) return nullptr;  // s = 150 - field outside 1..63
   const int s = 150 - int(field);
   const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
   const std::uint64_t half = std::uint64_t{1} << (s - 1);
@@ -95,7 +94,7 @@ template <int decimals>
     // eight digits: one word, whose integer digits are moved to the front,
     // the point and the places stored behind them.
     const std::uint64_t units = (m * kScale + half) >> s;
-    if (units >= digits::kPowers[8]) return FormatReal(out, value, decimals);
+    if (units >= digits::kPowers[8]) return nullptr;
     const std::uint64_t word = digits::EightDigits(std::uint32_t(units));
     const int zeros = digits::LeadingZeros(word, 8 - decimals);
     const int count = 8 - decimals - zeros;
@@ -104,15 +103,41 @@ template <int decimals>
     return text + count + 1 + decimals;
   } else {
     const auto integer = std::uint32_t(m >> s);
-    if (integer >= digits::kPowers[kMaxIntegerDigits]) return FormatReal(out, value, decimals);
+    if (integer >= digits::kPowers[kMaxIntegerDigits]) return nullptr;
     const auto places = std::uint32_t(((m * kScale + half) >> s) - std::uint64_t{integer} * kScale);
-    if (places == kScale) return FormatReal(out, value, decimals);  // carries into the integer part
+    if (places == kScale) return nullptr;  // carries into the integer part
     const std::uint32_t word = digits::FourDigits(integer);
     const int count = 4 - digits::LeadingZeros(word, 4);
     digits::Store(text, word >> (8 * (4 - count)));
     digits::StorePoint(text + count, places, decimals);
     return text + count + 1 + decimals;
   }
+}
+
+}  // namespace digits
+
+// FormatReal(out, value, decimals, width) with the places and the width fixed
+// (1 <= decimals <= 7; width 0, or 8 to 16), inline for the common values.
+// Up to 16 bytes past the text may be overwritten; `out` has kMaxSingleText
+// bytes.
+template <int decimals, int width = 0>
+[[gnu::always_inline]] inline char* FormatRealFixed(char* out, float value) {
+  static_assert(width == 0 || (width >= 8 && width <= 16), "a padded text is placed with 16-byte stores");
+  if constexpr (width == 0) {
+    if (char* end = digits::TryFixed<decimals>(out, value)) return end;
+  } else {
+    char text[32];
+    if (char* end = digits::TryFixed<decimals>(text, value)) {
+      const auto length = int(end - text);
+      if (length <= width) {
+        digits::Store(out, 0x2020202020202020ULL);
+        digits::Store(out + 8, 0x2020202020202020ULL);
+        std::memcpy(out + width - length, text, 16);  // the text, then bytes the caller overwrites
+        return out + width;
+      }
+    }
+  }
+  return FormatReal(out, value, decimals, width);
 }
 
 }  // namespace l3ds
