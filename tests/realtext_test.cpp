@@ -781,6 +781,80 @@ TEST(RealText, InlineFixedPlacesMatchFormatRealOnEveryExponentAndRandomBits) {
   ExpectInlineMatchesOnEveryExponentAndRandomBits<6, 16>();
 }
 
+template <int decimals>
+std::string InlineFixedExtended(long double value) {
+  constexpr char kUntouched = '\x55';
+  char buffer[kMaxExtendedText + 16];
+  std::memset(buffer, kUntouched, sizeof buffer);
+  const char* end = FormatExtendedFixed<decimals>(buffer, value);
+  const auto length = static_cast<std::size_t>(end - buffer);
+  for (std::size_t i = length + 7; i < sizeof buffer; ++i) {
+    if (buffer[i] != kUntouched) return "wrote past its room";
+  }
+  return std::string(buffer, length);
+}
+
+long double ExtendedOf(std::uint64_t mantissa, std::uint16_t top) {
+  long double value = 0;
+  unsigned char bytes[sizeof value] = {};
+  std::memcpy(bytes, &mantissa, sizeof mantissa);
+  std::memcpy(bytes + 8, &top, sizeof top);
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+template <int decimals>
+void ExpectInlineExtendedMatchesFormatExtended() {
+  int failures = 0;
+  SplitMix64 random{0xE7 + decimals};
+  auto expectSame = [&](long double value) {
+    const std::string inlined = InlineFixedExtended<decimals>(value);
+    const std::string general = Extended(value, decimals);
+    if (inlined != general && ++failures <= 10) {
+      ADD_FAILURE() << "at " << decimals << " places: inline \"" << inlined << "\", FormatExtended \"" << general
+                    << "\"";
+    }
+  };
+  // Every exponent the inline path takes, and some on either side of it.
+  for (std::uint32_t field = 16383 - 80; field <= 16383 + 20; ++field) {
+    for (std::uint64_t mantissa : {0x8000000000000000ULL, 0xFFFFFFFFFFFFFFFFULL, 0x8000000000000001ULL, 1ULL, 0ULL}) {
+      expectSame(ExtendedOf(mantissa, std::uint16_t(field)));
+      expectSame(ExtendedOf(mantissa, std::uint16_t(field | 0x8000)));
+    }
+    for (int i = 0; i < 64; ++i) {
+      expectSame(ExtendedOf(random.Next() | 0x8000000000000000ULL, std::uint16_t(field | (i & 1) << 15)));
+    }
+  }
+  expectSame(ExtendedOf(0, 0));
+  expectSame(ExtendedOf(0, 0x7FFF));
+  for (int i = 0; i < kRandomCasesPerFormat / 4; ++i) expectSame(RandomLogExtended(random));
+  // Degrees of single angles, as the log computes them, and values around
+  // the powers of ten where the digits and the carries change.
+  for (int i = 0; i < kRandomCasesPerFormat / 4; ++i) {
+    const auto bits = static_cast<std::uint32_t>(random.Next());
+    float angle;
+    std::memcpy(&angle, &bits, sizeof angle);
+    expectSame(static_cast<long double>(angle) * 180.0L / 0xc.90fdaa22168c235p-2L);
+  }
+  for (int k = 0; k <= 5; ++k) {
+    const long double power = std::pow(10.0L, k);
+    for (const long double centre : {power, power - 0.5L * std::pow(10.0L, -decimals)}) {
+      long double value = centre;
+      for (int step = 0; step < 32; ++step) value = std::nextafter(value, 0.0L);
+      for (int step = 0; step < 64; ++step, value = std::nextafter(value, 1e30L)) {
+        expectSame(value);
+        expectSame(-value);
+      }
+    }
+  }
+}
+
+TEST(RealText, InlineFixedPlacesOfExtendedsMatchFormatExtended) {
+  ExpectInlineExtendedMatchesFormatExtended<4>();
+  ExpectInlineExtendedMatchesFormatExtended<6>();
+  ExpectInlineExtendedMatchesFormatExtended<7>();
+}
+
 TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
   EXPECT_EQ(InlineFixed<3>(0.0625f), "0.063");
   EXPECT_EQ(InlineFixed<3>(-0.0625f), "-0.063");
@@ -793,6 +867,8 @@ TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
   EXPECT_EQ(InlineFixed<6>(9999.99999f), "10000.000000");
   EXPECT_EQ(InlineFixed<6>(123456.7890625f), "123456.789100");  // the tenth digit ends the places
   EXPECT_EQ(InlineFixed<6>(std::numeric_limits<float>::quiet_NaN()), "Nan");
+  EXPECT_EQ(InlineFixedExtended<6>(static_cast<long double>(1.5707964f) * 180.0L / 0xc.90fdaa22168c235p-2L), "90.000003");
+  EXPECT_EQ(InlineFixedExtended<6>(-0.0L), "-0.000000");
   EXPECT_EQ((InlineFixed<5, 13>(-1.0f)), "     -1.00000");
   EXPECT_EQ((InlineFixed<5, 13>(-1234.5f)), "  -1234.50000");
   EXPECT_EQ((InlineFixed<5, 13>(123456.0f)), " 123456.00000");  // past the inline digits

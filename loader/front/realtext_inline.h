@@ -68,6 +68,17 @@ template <typename Word>
   Store(at, (word & ~std::uint64_t{0xFF}) | '.');  // the leading '0' becomes the point
 }
 
+// An integer part below 10^4 and `decimals` (4 to 7) places at `text`; up to
+// 7 bytes past them overwritten.
+[[gnu::always_inline]] inline char* WriteIntegerAndPlaces(char* text, std::uint32_t integer, std::uint32_t places,
+                                                          int decimals) {
+  const std::uint32_t word = FourDigits(integer);
+  const int count = 4 - LeadingZeros(word, 4);
+  Store(text, word >> (8 * (4 - count)));
+  StorePoint(text + count, places, decimals);
+  return text + count + 1 + decimals;
+}
+
 // The text of FormatReal(out, value, decimals), 1 <= decimals <= 7, for the
 // values covered inline; nullptr, with bytes at `out` changed, for the others.
 // Covered: a normal single m * 2^-s with 1 <= s <= 63 that has few enough
@@ -106,12 +117,37 @@ template <int decimals>
     if (integer >= digits::kPowers[kMaxIntegerDigits]) return nullptr;
     const auto places = std::uint32_t(((m * kScale + half) >> s) - std::uint64_t{integer} * kScale);
     if (places == kScale) return nullptr;  // carries into the integer part
-    const std::uint32_t word = digits::FourDigits(integer);
-    const int count = 4 - digits::LeadingZeros(word, 4);
-    digits::Store(text, word >> (8 * (4 - count)));
-    digits::StorePoint(text + count, places, decimals);
-    return text + count + 1 + decimals;
+    return WriteIntegerAndPlaces(text, integer, places, decimals);
   }
+}
+
+// The same for an 80-bit extended m * 2^-s with 1 <= s <= 127, 4 to 7
+// places, an integer part of at most 4 digits (3 for 7 places, so that the
+// text stays within the 17 significant digits) and no carry into it.
+template <int decimals>
+[[gnu::always_inline]] inline char* TryFixedExtended(char* out, long double value) {
+  static_assert(decimals >= 4 && decimals <= 7, "the integer part has its own word");
+  static_assert(sizeof(long double) >= 10, "the value is the first 10 bytes of an x87 extended");
+  constexpr std::uint32_t kScale = digits::kPowers[decimals];
+  constexpr int kMaxIntegerDigits = decimals == 7 ? 3 : 4;
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof value);
+  std::uint64_t m;
+  std::uint16_t top;
+  std::memcpy(&m, bytes, sizeof m);
+  std::memcpy(&top, bytes + 8, sizeof top);
+  const std::uint32_t field = top & 0x7FFF;
+  if (field - (16383 + 63 - 127) > 126) return nullptr;  // s = 16383 + 63 - field outside 1..127
+  const int s = 16383 + 63 - int(field);
+  using u128 = unsigned __int128;
+  const std::uint64_t integer = s < 64 ? m >> s : 0;
+  if (integer >= digits::kPowers[kMaxIntegerDigits]) return nullptr;
+  const auto units = std::uint64_t((u128{m} * kScale + (u128{1} << (s - 1))) >> s);  // below 10^4 * kScale + 1
+  const auto places = std::uint32_t(units - integer * kScale);
+  if (places == kScale) return nullptr;  // carries into the integer part
+  *out = '-';
+  char* const text = out + (top >> 15);
+  return WriteIntegerAndPlaces(text, std::uint32_t(integer), places, decimals);
 }
 
 }  // namespace digits
@@ -138,6 +174,15 @@ template <int decimals, int width = 0>
     }
   }
   return FormatReal(out, value, decimals, width);
+}
+
+// FormatExtended(out, value, decimals) with the places fixed (4 to 7), inline
+// for the common values; up to 7 bytes past the text may be overwritten.
+// `out` has kMaxExtendedText bytes.
+template <int decimals>
+[[gnu::always_inline]] inline char* FormatExtendedFixed(char* out, long double value) {
+  if (char* end = digits::TryFixedExtended<decimals>(out, value)) return end;
+  return FormatExtended(out, value, decimals);
 }
 
 }  // namespace l3ds

@@ -106,7 +106,7 @@ char* PutValues(char* p, const RotationKey& key) {
   long double degrees = static_cast<long double>(key.Angle) * 180.0L;
   degrees = degrees / kPi;
   p = PutText(p, " - Angle: ");
-  p = FormatExtended(p, degrees, 6);
+  p = FormatExtendedFixed<6>(p, degrees);
   return PutTriple(p, key.AxisX, key.AxisY, key.AxisZ);
 }
 
