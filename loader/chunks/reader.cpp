@@ -35,7 +35,7 @@ uint32_t ReadAsciiz(char* text) {
   return kept;
 }
 
-char* HexStr(char* out, uint32_t value) {
+char* PutLongHex(char* out, uint32_t value) {
   int digits = value == 0 ? 1 : (35 - std::countl_zero(value)) / 4;
   for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = "0123456789ABCDEF"[value & 15];
   return out + digits;

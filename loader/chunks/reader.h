@@ -74,7 +74,14 @@ inline float ReadFloat() {
 uint32_t ReadAsciiz(char* text);
 
 // Writes `value` in upper-case hexadecimal without leading zeros ("0" for 0)
-// and returns one past the last digit.
-char* HexStr(char* out, uint32_t value);
+// and returns one past the last digit. One digit, the usual flag, takes no call.
+char* PutLongHex(char* out, uint32_t value);
+inline char* HexStr(char* out, uint32_t value) {
+  if (value < 16) {
+    *out = "0123456789ABCDEF"[value];
+    return out + 1;
+  }
+  return PutLongHex(out, value);
+}
 
 }  // namespace l3ds

@@ -113,6 +113,18 @@ const char kBlanks[kMaxCheapIndent] = {
 // 32-bit divisions and a short count of the digits: cheaper, for the small
 // numbers of the log, than the formatter's 64-bit writer.
 char* PutLongU32(char* p, uint32_t value) {
+  if (value >= 100 && value < 10000) {  // frame numbers, offsets of small files: two digit pairs
+    const uint32_t high = (value * 5243) >> 19;  // value / 100
+    const uint32_t low = value - high * 100;
+    if (high < 10) {
+      *p++ = char('0' + high);
+    } else {
+      std::memcpy(p, kDigitPairs + 2 * high, 2);
+      p += 2;
+    }
+    std::memcpy(p, kDigitPairs + 2 * low, 2);
+    return p + 2;
+  }
   int digits = 1;
   for (uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
   char* end = p + digits;

@@ -147,7 +147,8 @@ const uint8_t* TakeKey(int32_t level, const uint8_t* at, Key& key) {
     p = PutText(p, ". Flags: $");
     LogEnd(HexStr(p, flags));
   }
-  at = ReadSplineParams(level + 2, flags, at + 6, key.Spline);
+  at += 6;
+  if (flags != 0) at = ReadSplineParams(level + 2, flags, at, key.Spline);  // most keys have none
   at = TakeValues(at, key);
   if constexpr (kLogged) LogEnd(PutValues(LogBegin(level + 2), key));
   return at;

@@ -1,5 +1,6 @@
 // The header of every key list and the spline values of every key.
 #include <bit>
+#include <cstring>
 
 #include "../chunks/reader.h"
 #include "../front/log.h"
@@ -9,17 +10,25 @@ namespace l3ds {
 
 namespace {
 
-struct NamedSplineValue {
-  const char* Label;  // " - " + name + "="
-  uint32_t LabelLength;
-  float SplineParams::*Field;
+// The labels are padded to one size, so that each is written with one copy
+// of fixed length; the line goes on at its own length.
+constexpr uint32_t kLabelRoom = 24;
+
+struct SplineValueLabel {
+  char Text[kLabelRoom];  // " - " + name + "=", zero-padded
+  uint32_t Length;
 };
 
-constexpr NamedSplineValue kNamedSplineValues[5] = {
-    {" - Tension=", 11, &SplineParams::Tension},   {" - Continuity=", 14, &SplineParams::Continuity},
-    {" - Bias=", 8, &SplineParams::Bias},          {" - Ease To=", 11, &SplineParams::EaseTo},
-    {" - Ease From=", 13, &SplineParams::EaseFrom},
+// Bits 0 to 4 name the five values the key keeps; every further bit is an
+// unknown flag whose value is read and logged only.
+constexpr SplineValueLabel kSplineValueLabels[6] = {
+    {" - Tension=", 11}, {" - Continuity=", 14}, {" - Bias=", 8},
+    {" - Ease To=", 11}, {" - Ease From=", 13},  {" - Unknown Flag = ", 18},
 };
+
+constexpr float SplineParams::*kSplineValueFields[5] = {&SplineParams::Tension, &SplineParams::Continuity,
+                                                        &SplineParams::Bias, &SplineParams::EaseTo,
+                                                        &SplineParams::EaseFrom};
 
 }  // namespace
 
@@ -43,12 +52,12 @@ const uint8_t* ReadSplineParams(int32_t Level, uint16_t Flags, const uint8_t* Va
     int bit = std::countr_zero(left);
     float value = LoadFloat(Values);
     Values += 4;
-    if (bit < 5) Spline.*kNamedSplineValues[bit].Field = value;
+    if (bit < 5) Spline.*kSplineValueFields[bit] = value;
     if (!LogActive()) continue;
+    const SplineValueLabel& label = kSplineValueLabels[bit < 5 ? bit : 5];
     char* p = LogBegin(Level);
-    p = bit < 5 ? PutText(p, kNamedSplineValues[bit].Label, kNamedSplineValues[bit].LabelLength)
-                : PutText(p, " - Unknown Flag = ");
-    LogEnd(PutReal<6>(p, value));
+    std::memcpy(p, label.Text, kLabelRoom);
+    LogEnd(PutReal<6>(p + label.Length, value));
   }
   return Values;
 }
