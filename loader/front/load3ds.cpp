@@ -84,6 +84,7 @@ bool Load3DS(Scene*& scene, const char* fileName) {
   ErrorCode = WalkError(WalkFile(image.Bytes, image.Size));
   BuildIndexes();
   LinkScene();
+  EndScenePool();
   CurrentScene->MemoryUsed = MemoryUsed;
   CloseLog();
 

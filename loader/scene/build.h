@@ -34,8 +34,14 @@ constexpr uint32_t kIndexEntryAmount = 4;
 // The most records of one kind a scene can hold: counts are 16-bit.
 constexpr uint32_t kMaxRecords = 65535;
 
-// Creates the empty scene of a load and counts it.
+// Creates the empty scene of a load, counts it, and starts its pool: until
+// EndScenePool, records and small arrays are taken from pool chunks that
+// ReleaseScenePool releases with the scene.
 Scene* NewScene();
+void EndScenePool();
+// Releases the pool of `scene`, the scene itself included. Heap blocks of
+// its own (big arrays) must have been released before.
+void ReleaseScenePool(Scene* scene);
 
 // Append a zero-filled record behind `current` (the kind's latest record; the
 // list head when the scene has none yet), count it, and return it. They return
@@ -49,6 +55,8 @@ Track* AppendTrack(Track* current);
 // A zero-filled array of `count` elements of `size` bytes; nullptr for 0.
 // Running out of memory ends the program with a message on standard error.
 void* NewZeroed(uint32_t count, uint32_t size);
+// Releases a block from NewZeroed or NewUnfilled (nullptr is ignored); a
+// block of a scene's pool goes with the pool.
 void ReleaseMemory(void* block);
 
 template <typename T>

@@ -40,7 +40,7 @@ void ReleaseScene(Scene* scene) {
   ReleaseRecords(scene->LightCount, scene->Lights);
   ReleaseRecords(scene->MaterialCount, scene->Materials);
   ReleaseTracks(*scene);
-  ReleaseMemory(scene);
+  ReleaseScenePool(scene);
 }
 
 }  // namespace l3ds

@@ -1,0 +1,77 @@
+// The scene's pool: records and small arrays share a few heap blocks that go
+// with the scene, and a write past a pooled block is still caught by
+// AddressSanitizer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "scene/build.h"
+#include "scene/finalise.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// A scene made by hand as a load makes it: pooled records and small arrays,
+// a big array of the heap, a replaced small array.
+l3ds::Scene* SceneWithPooledAndHeapBlocks() {
+  l3ds::MemoryUsed = 0;
+  l3ds::CurrentScene = l3ds::NewScene();
+  l3ds::MeshObject* object = l3ds::AppendObject(nullptr);
+  object->Vertices = l3ds::NewArray<l3ds::Vertex>(8);
+  l3ds::ReleaseMemory(object->Vertices);  // pooled: stays until the scene goes
+  object->Vertices = l3ds::NewArray<l3ds::Vertex>(8);
+  object->VertexCount = 8;
+  object->Faces = l3ds::NewArray<l3ds::Face>(1000);  // beyond the pooled size
+  object->FaceCount = 1000;
+  l3ds::BuildIndexes();
+  l3ds::EndScenePool();
+  l3ds::Scene* scene = l3ds::CurrentScene;
+  l3ds::CurrentScene = nullptr;
+  return scene;
+}
+
+TEST(ScenePool, PooledAndHeapBlocksAreZeroedWritableAndReleasedWithTheScene) {
+  l3ds::Scene* first = SceneWithPooledAndHeapBlocks();
+  l3ds::Scene* second = SceneWithPooledAndHeapBlocks();
+  for (l3ds::Scene* scene : {first, second}) {
+    l3ds::MeshObject& object = *scene->Objects[0];
+    for (uint32_t i = 0; i < object.VertexCount; ++i) EXPECT_EQ(object.Vertices[i].X, 0.0f);
+    for (uint32_t i = 0; i < object.FaceCount; ++i) EXPECT_EQ(object.Faces[i].MaterialName[0], '\0');
+    std::memset(object.Vertices, 0x7F, sizeof(l3ds::Vertex) * object.VertexCount);
+    std::memset(object.Faces, 0x7F, sizeof(l3ds::Face) * object.FaceCount);
+  }
+  // Under LeakSanitizer, anything not released fails the test; the first
+  // scene goes after the second was made.
+  l3ds::ReleaseScene(first);
+  l3ds::ReleaseScene(second);
+}
+
+TEST(ScenePool, BlocksTakenOutsideALoadComeFromTheHeap) {
+  l3ds::Scene* scene = SceneWithPooledAndHeapBlocks();
+  auto* loose = l3ds::NewArray<l3ds::Vertex>(4);
+  l3ds::ReleaseScene(scene);
+  loose[3].X = 1.0f;  // still valid: it never was the scene's
+  l3ds::ReleaseMemory(loose);
+}
+
+#ifdef POOL_TEST_ASAN
+TEST(ScenePoolDeathTest, AWriteJustPastAPooledArrayIsCaught) {
+  EXPECT_DEATH(
+      {
+        l3ds::MemoryUsed = 0;
+        l3ds::CurrentScene = l3ds::NewScene();
+        auto* vertices = l3ds::NewArray<l3ds::Vertex>(3);
+        reinterpret_cast<volatile char*>(vertices)[3 * sizeof(l3ds::Vertex)] = 1;
+      },
+      "AddressSanitizer");
+}
+#endif
+
+}  // namespace
