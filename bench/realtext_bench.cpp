@@ -2,6 +2,7 @@
 // the log writes: mesh coordinates with 3 decimals, 5 decimals right-aligned
 // in 13 columns and 6 decimals, and angles in degrees as extended values.
 #include "front/realtext.h"
+#include "front/realtext_inline.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +78,47 @@ void FormatExtendeds(benchmark::State& state, int decimals, int width) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
+// The inline forms as the log uses them: values written one after the other
+// into a buffer, as into the log's.
+constexpr std::size_t kStreamBytes = 64 * 1024;
+
+template <int decimals, int width>
+void InlineSingles(benchmark::State& state) {
+  const std::vector<float> values = MeshCoordinates();
+  static char stream[kStreamBytes + l3ds::kMaxSingleText];
+  for (auto _ : state) {
+    char* p = stream;
+    for (float value : values) {
+      p = l3ds::FormatRealFixed<decimals, width>(p, value);
+      *p++ = ' ';
+      if (p >= stream + kStreamBytes) p = stream;
+    }
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+void InlineExtendeds(benchmark::State& state) {
+  const std::vector<long double> values = AnglesInDegrees();
+  static char stream[kStreamBytes + l3ds::kMaxExtendedText];
+  for (auto _ : state) {
+    char* p = stream;
+    for (long double value : values) {
+      p = l3ds::FormatExtendedFixed<6>(p, value);
+      *p++ = ' ';
+      if (p >= stream + kStreamBytes) p = stream;
+    }
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+BENCHMARK_TEMPLATE(InlineSingles, 3, 0);
+BENCHMARK_TEMPLATE(InlineSingles, 5, 13);
+BENCHMARK_TEMPLATE(InlineSingles, 6, 0);
+BENCHMARK(InlineExtendeds);
 
 BENCHMARK_CAPTURE(FormatSingles, decimals3, 3, 0);
 BENCHMARK_CAPTURE(FormatSingles, decimals5_width13, 5, 13);
