@@ -303,8 +303,8 @@ struct Parts {
   int integerDigits;
 };
 
-using digits::EightDigits;
-using digits::FourDigits;
+using digits::OctetOf;
+using digits::QuadOf;
 
 template <typename Word>
 void StoreWord(char* at, Word word) {
@@ -338,10 +338,10 @@ void StoreWord(char* at, Word word) {
 // bytes past the digits: a u32 takes 1-4 digits, a u64 5-8.
 [[gnu::always_inline]] inline void WriteIntegerDigits(char* at, std::uint32_t integer, int digits, int decimals) {
   if (decimals >= 2 && digits <= 4) {
-    StoreWord(at, FourDigits(integer) >> (8 * (4 - digits)));
+    StoreWord(at, QuadOf(integer) >> (8 * (4 - digits)));
     return;
   }
-  const std::uint64_t text = EightDigits(integer) >> (8 * (8 - digits));
+  const std::uint64_t text = OctetOf(integer) >> (8 * (8 - digits));
   if (decimals >= 2) {
     StoreWord(at, text);
   } else {
@@ -354,14 +354,14 @@ void StoreWord(char* at, Word word) {
 [[gnu::always_inline]] inline void WritePlaces(char* at, std::uint32_t places, int decimals) {
   if (decimals == 0) return;
   if (decimals <= 3) {
-    const std::uint32_t text = FourDigits(places) >> (8 * (3 - decimals));
+    const std::uint32_t text = QuadOf(places) >> (8 * (3 - decimals));
     StoreBytes(at, (text & ~0xFFu) | '.', decimals + 1);
   } else if (decimals <= 7) {
-    const std::uint64_t text = EightDigits(places) >> (8 * (7 - decimals));
+    const std::uint64_t text = OctetOf(places) >> (8 * (7 - decimals));
     StoreBytes(at, (text & ~std::uint64_t{0xFF}) | '.', decimals + 1);
   } else {
     // The last eight places as one word, the point and a ninth place before them.
-    StoreWord(at + decimals - 7, EightDigits(places % 100000000));
+    StoreWord(at + decimals - 7, OctetOf(places % 100000000));
     StoreBytes(at, '.' | std::uint64_t{'0' + places / 100000000} << 8, decimals - 7);
   }
 }

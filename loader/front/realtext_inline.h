@@ -13,26 +13,36 @@
 namespace l3ds {
 namespace digits {
 
-// The four decimal digits of v < 10^4 as characters, the leading digit in
-// the lowest byte, so that a little-endian store writes them in reading
-// order. Pairs go to 16-bit lanes, then digits to bytes; each multiply-shift
-// divides every lane at once, exactly for lanes below 10^4 and below 10^2.
-[[gnu::always_inline]] inline std::uint32_t FourDigits(std::uint32_t v) {
-  const std::uint32_t hundreds = (v * 10486) >> 20;
-  std::uint32_t x = hundreds | (v - hundreds * 100) << 16;
-  const std::uint32_t tens = ((x * 103) >> 10) & 0x000F000F;
-  x = tens | (x - tens * 10) << 8;
-  return x | 0x30303030;
+// "0000" to "9999": the four digits of every number below 10^4, in order,
+// so that four digits are one load. Read as a little-endian word, a quad has
+// its leading digit in the lowest byte, so that a store writes the digits in
+// reading order, and shifting the word right drops leading digits.
+struct DigitQuads {
+  char Text[4 * 10000];
+};
+constexpr DigitQuads MakeDigitQuads() {
+  DigitQuads quads{};
+  for (int i = 0; i < 10000; ++i) {
+    quads.Text[4 * i] = char('0' + i / 1000);
+    quads.Text[4 * i + 1] = char('0' + i / 100 % 10);
+    quads.Text[4 * i + 2] = char('0' + i / 10 % 10);
+    quads.Text[4 * i + 3] = char('0' + i % 10);
+  }
+  return quads;
+}
+inline constexpr DigitQuads kDigitQuads = MakeDigitQuads();
+
+// The four digits of v < 10^4 as a word.
+[[gnu::always_inline]] inline std::uint32_t QuadOf(std::uint32_t v) {
+  std::uint32_t quad;
+  std::memcpy(&quad, kDigitQuads.Text + 4 * v, sizeof quad);
+  return quad;
 }
 
-// The same for the eight digits of v < 10^8, halves in 32-bit lanes first.
-[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t v) {
-  std::uint64_t x = v / 10000 | std::uint64_t{v % 10000} << 32;
-  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
-  x = hundreds | (x - hundreds * 100) << 16;
-  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-  x = tens | (x - tens * 10) << 8;
-  return x | 0x3030303030303030ULL;
+// The eight digits of v < 10^8 as a word, the leading four in its low half.
+[[gnu::always_inline]] inline std::uint64_t OctetOf(std::uint32_t v) {
+  const auto high = std::uint32_t((std::uint64_t{v} * 109951163) >> 40);  // v / 10^4, exact below 4.9e8
+  return QuadOf(high) | std::uint64_t{QuadOf(v - high * 10000)} << 32;
 }
 
 constexpr std::uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
@@ -51,28 +61,39 @@ template <typename Word>
   std::memcpy(at, &word, sizeof word);
 }
 
-// The point and `decimals` (4 to 7) places at `at`, up to 7 bytes past them
-// overwritten. Six places, the keyframer's, go as three digit pairs.
+// The point and `decimals` (4 to 7) places at `at`: the last four places are
+// one quad, those before them a digit, a pair or a quad whose leading '0'
+// becomes the point. Up to 7 bytes past them may be overwritten.
 [[gnu::always_inline]] inline void StorePoint(char* at, std::uint32_t places, int decimals) {
-  if (decimals == 6) {
-    const auto high = std::uint32_t((std::uint64_t{places} * 109951163) >> 40);  // places / 10^4, places < 10^6
-    const std::uint32_t low = places - high * 10000;
-    const std::uint32_t middle = (low * 5243) >> 19;                             // low / 100, low < 10^4
-    *at = '.';
-    std::memcpy(at + 1, kDigitPairs + 2 * high, 2);
-    std::memcpy(at + 3, kDigitPairs + 2 * middle, 2);
-    std::memcpy(at + 5, kDigitPairs + 2 * (low - middle * 100), 2);
-    return;
+  const auto high = std::uint32_t((std::uint64_t{places} * 109951163) >> 40);  // places / 10^4
+  const std::uint32_t low = QuadOf(places - high * 10000);
+  switch (decimals) {
+    case 4:
+      *at = '.';
+      Store(at + 1, low);
+      return;
+    case 5:
+      at[0] = '.';
+      at[1] = char('0' + high);
+      Store(at + 2, low);
+      return;
+    case 6:
+      *at = '.';
+      std::memcpy(at + 1, kDigitPairs + 2 * high, 2);
+      Store(at + 3, low);
+      return;
+    default:
+      Store(at, (QuadOf(high) & ~0xFFu) | '.');
+      Store(at + 4, low);
+      return;
   }
-  const std::uint64_t word = EightDigits(places) >> (8 * (7 - decimals));
-  Store(at, (word & ~std::uint64_t{0xFF}) | '.');  // the leading '0' becomes the point
 }
 
 // An integer part below 10^4 and `decimals` (4 to 7) places at `text`; up to
 // 7 bytes past them overwritten.
 [[gnu::always_inline]] inline char* WriteIntegerAndPlaces(char* text, std::uint32_t integer, std::uint32_t places,
                                                           int decimals) {
-  const std::uint32_t word = FourDigits(integer);
+  const std::uint32_t word = QuadOf(integer);
   const int count = 4 - LeadingZeros(word, 4);
   Store(text, word >> (8 * (4 - count)));
   StorePoint(text + count, places, decimals);
@@ -106,7 +127,7 @@ template <int decimals>
     // the point and the places stored behind them.
     const std::uint64_t units = (m * kScale + half) >> s;
     if (units >= digits::kPowers[8]) return nullptr;
-    const std::uint64_t word = digits::EightDigits(std::uint32_t(units));
+    const std::uint64_t word = digits::OctetOf(std::uint32_t(units));
     const int zeros = digits::LeadingZeros(word, 8 - decimals);
     const int count = 8 - decimals - zeros;
     digits::Store(text, word >> (8 * zeros));
