@@ -92,6 +92,11 @@ void LogFace(int32_t level, uint32_t index, const Face& face, uint16_t flags) {
   LogEnd(PutU32(p, flags));
 }
 
+// The file's X, Z, Y as the vertex's X, Y, Z; no mapping yet.
+Vertex DecodeVertex(const uint8_t* bytes) {
+  return {LoadFloat(bytes), LoadFloat(bytes + 8), LoadFloat(bytes + 4), 0.0f, 0.0f};
+}
+
 // Decodes a face's corners and flags into `face`; its material name is left alone.
 void DecodeFace(const uint8_t* bytes, Face& face) {
   face.A = LoadWord(bytes);
@@ -163,10 +168,14 @@ void ParseVertexList(int32_t Level, uint32_t) {
   LogFound(Level, announced, " vertexes.");
   Vertex* vertices = CurrentObject ? NewVertexList(*CurrentObject, present) : nullptr;
   const uint8_t* bytes = ReadBytes(present * 12);
-  for (uint32_t i = 0; i < present; ++i, bytes += 12) {
-    Vertex vertex = {LoadFloat(bytes), LoadFloat(bytes + 8), LoadFloat(bytes + 4), 0.0f, 0.0f};
-    if (vertices) vertices[i] = vertex;
-    if (LogActive()) LogVertex(Level, i, vertex);
+  if (vertices != nullptr && !LogActive()) {
+    for (uint32_t i = 0; i < present; ++i) vertices[i] = DecodeVertex(bytes + 12 * i);
+  } else {
+    for (uint32_t i = 0; i < present; ++i, bytes += 12) {
+      Vertex vertex = DecodeVertex(bytes);
+      if (vertices) vertices[i] = vertex;
+      if (LogActive()) LogVertex(Level, i, vertex);
+    }
   }
   if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
   if (present < announced) ReportDamage(Level, kShortListWarning);
@@ -178,12 +187,19 @@ void ParseFaceList(int32_t Level, uint32_t EndPos) {
   LogFound(Level, announced, " faces.");
   Face* faces = CurrentObject ? NewFaceList(*CurrentObject, present) : nullptr;
   const uint8_t* bytes = ReadBytes(present * 8);
-  Face scratch;  // faces that no mesh can hold are decoded for the log only
-  for (uint32_t i = 0; i < present; ++i, bytes += 8) {
-    Face& face = faces ? faces[i] : scratch;
-    face = Face{};  // the material name and index start empty
-    DecodeFace(bytes, face);
-    if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
+  if (faces != nullptr && !LogActive()) {
+    for (uint32_t i = 0; i < present; ++i) {
+      faces[i] = Face{};  // the material name and index start empty
+      DecodeFace(bytes + 8 * i, faces[i]);
+    }
+  } else {
+    Face scratch;  // faces that no mesh can hold are decoded for the log only
+    for (uint32_t i = 0; i < present; ++i, bytes += 8) {
+      Face& face = faces ? faces[i] : scratch;
+      face = Face{};
+      DecodeFace(bytes, face);
+      if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
+    }
   }
   if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
   if (present < announced) {
