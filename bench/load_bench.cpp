@@ -344,6 +344,25 @@ int64_t PeakRssOfLoad(const std::string& path) {
 
 // ---- Per-file figures ------------------------------------------------------
 
+// What any loader that builds the scene's records must spend beyond the read:
+// one pass of stores over the memory the scene keeps (the load's heap peak
+// less the file image), into warm memory, as a memset. The median of 7.
+// Keeps the compiler from dropping stores whose results nothing reads.
+void KeepStores(void* memory) { asm volatile("" : : "r"(memory) : "memory"); }
+
+double TimeFillFloor(uint64_t bytes) {
+  static std::vector<char> memory;
+  if (memory.size() < bytes) memory.assign(bytes, 0);  // touched once, so the timed passes meet no page fault
+  std::vector<double> times;
+  for (int r = 0; r < 7; ++r) {
+    double start = Now();
+    std::memset(memory.data(), r, bytes);
+    KeepStores(memory.data());
+    times.push_back(Now() - start);
+  }
+  return Median(times);
+}
+
 struct FileFigures {
   const BenchFile* File;
   uint64_t FileBytes;
@@ -351,6 +370,7 @@ struct FileFigures {
   double Full, WriteFloor, FullRatio;  // medians of the repetitions
   double Off, ReadFloor, OffRatio;
   uint64_t HeapPeak;  // of a log-off load, beyond the heap in use before it
+  double FillFloor;   // one pass of stores over the memory the scene keeps
   int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
   int Reps;
 };
@@ -391,6 +411,7 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
   bench3ds::StartHeapCount();
   LoadAndFree(file.Name);
   figures.HeapPeak = uint64_t(bench3ds::StopHeapCount());
+  figures.FillFloor = TimeFillFloor(figures.HeapPeak > figures.FileBytes ? figures.HeapPeak - figures.FileBytes : 0);
   SetLog(true);
   figures.RssPeak = PeakRssOfLoad(target);
   return figures;
@@ -467,6 +488,20 @@ void PrintFileLine(const FileFigures& f, const char* verdict) {
   std::fflush(stdout);
 }
 
+// The log-off floor with the records' stores added: when it is already above
+// the goal, no loader that builds these records can meet it.
+void PrintLeastLogOff(const std::vector<FileFigures>& all) {
+  std::printf("\nLeast possible log-off load: one read of the file, plus one pass of stores over the memory the\n"
+              "scene keeps (a memset of the load's heap peak less the file image, into warm memory):\n");
+  std::printf("  %-23s %9s %9s %9s %10s %9s\n", "file", "read ms", "kept MB", "fill ms", "least/read", "off/least");
+  for (const FileFigures& f : all) {
+    const double least = f.ReadFloor + f.FillFloor;
+    const uint64_t kept = f.HeapPeak > f.FileBytes ? f.HeapPeak - f.FileBytes : 0;
+    std::printf("  %-23s %9.2f %9.2f %9.2f %10.2f %9.2f\n", f.File->Name, f.ReadFloor * 1e3, Mb(kept),
+                f.FillFloor * 1e3, least / f.ReadFloor, f.Off / least);
+  }
+}
+
 void PrintMemory(const FileFigures& f) {
   double heap = double(f.HeapPeak) / double(f.FileBytes);
   std::printf("\nPeak memory of the log-off load of %s (file %.2f MB):\n", f.File->Name, Mb(f.FileBytes));
@@ -536,6 +571,7 @@ int BenchMode(const Options& options) {
   for (const FileFigures& f : all) {
     if (std::strcmp(f.File->Name, "mesh_heavy.3ds") == 0) PrintMemory(f);
   }
+  PrintLeastLogOff(all);
   PrintFormatter(MeasureFormatter());
   PrintGrowth(all);
   LeaveWorkFolder(folder);
