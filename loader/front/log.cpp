@@ -110,36 +110,19 @@ const char kBlanks[kMaxCheapIndent] = {
     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 };
 
-// 32-bit divisions and a short count of the digits: cheaper, for the small
-// numbers of the log, than the formatter's 64-bit writer.
+// Five digits or more: eight from two quads with the leading zeros shifted
+// out, after the one or two above 10^8.
 char* PutLongU32(char* p, uint32_t value) {
-  if (value >= 100 && value < 10000) {  // frame numbers, offsets of small files: two digit pairs
-    const uint32_t high = (value * 5243) >> 19;  // value / 100
-    const uint32_t low = value - high * 100;
-    if (high < 10) {
-      *p++ = char('0' + high);
-    } else {
-      std::memcpy(p, kDigitPairs + 2 * high, 2);
-      p += 2;
-    }
-    std::memcpy(p, kDigitPairs + 2 * low, 2);
-    return p + 2;
+  if (value >= 100000000) {
+    const uint32_t high = value / 100000000;
+    p = PutU32(p, high);
+    digits::Store(p, digits::OctetOf(value - high * 100000000));
+    return p + 8;
   }
-  int digits = 1;
-  for (uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
-  char* end = p + digits;
-  char* q = end;
-  while (value >= 100) {
-    q -= 2;
-    std::memcpy(q, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
-  } else {
-    q[-1] = char('0' + value);
-  }
-  return end;
+  const uint64_t octet = digits::OctetOf(value);
+  const int zeros = digits::LeadingZeros(octet, 8);
+  digits::Store(p, octet >> (8 * zeros));
+  return p + 8 - zeros;
 }
 
 char* PutI32(char* p, int32_t value) {

@@ -75,15 +75,15 @@ inline char* PutName(char* p, const char* name) { return PutText(p, name, uint32
 
 char* PutLongU32(char* p, uint32_t value);
 
-// Unsigned and signed decimal integers, without leading zeros.
+// Unsigned and signed decimal integers, without leading zeros. Numbers below
+// 10^4, most of the log's, are one table load and one 4-byte store; a number
+// may fill up to 10 bytes from `p`.
 inline char* PutU32(char* p, uint32_t value) {
-  if (value < 10) {  // most numbers of the log are small: worth no call
-    *p = char('0' + value);
-    return p + 1;
-  }
-  if (value < 100) {
-    std::memcpy(p, kDigitPairs + 2 * value, 2);
-    return p + 2;
+  if (value < 10000) {
+    const uint32_t quad = digits::QuadOf(value);
+    const int zeros = digits::LeadingZeros(quad, 4);
+    digits::Store(p, quad >> (8 * zeros));
+    return p + 4 - zeros;
   }
   return PutLongU32(p, value);
 }
