@@ -70,6 +70,32 @@ static_assert(std::is_sorted(std::begin(kCatalogue), std::end(kCatalogue),
 
 namespace {
 
+// The opening text of the chunk line of every row, after that of unlisted
+// chunks.
+struct LineStart {
+  char Text[kLineStartRoom];
+  uint8_t Length;
+};
+
+constexpr LineStart MakeLineStart(std::string_view name) {
+  LineStart start{};
+  for (std::string_view part : {std::string_view(" \xFE "), name, std::string_view(" chunk ID $")}) {
+    for (char c : part) start.Text[start.Length++] = c;
+  }
+  return start;
+}
+
+constexpr std::array<LineStart, std::size(kCatalogue) + 1> kLineStarts = [] {
+  std::array<LineStart, std::size(kCatalogue) + 1> starts{};
+  starts[0] = MakeLineStart("Unknown");
+  for (size_t i = 0; i < std::size(kCatalogue); ++i) starts[i + 1] = MakeLineStart(kCatalogue[i].Name);
+  return starts;
+}();
+
+static_assert(std::all_of(std::begin(kCatalogue), std::end(kCatalogue),
+                          [](const CatalogueRow& row) { return row.Name.size() + 14 <= kLineStartRoom; }),
+              "a chunk line's opening text must fit its room");
+
 // Row + 1 of every identifier (0 for unlisted ones): a lookup is one load,
 // which matters when a file holds hundreds of thousands of chunks.
 constexpr std::array<uint8_t, 65536> kRowOfIdentifier = [] {
@@ -82,9 +108,9 @@ constexpr std::array<uint8_t, 65536> kRowOfIdentifier = [] {
 
 ChunkInfo LookupChunk(uint16_t identifier) {
   uint8_t row = kRowOfIdentifier[identifier];
-  if (row == 0) return {false, "Unknown", 7, nullptr};
-  const CatalogueRow& entry = kCatalogue[row - 1];
-  return {true, entry.Name.data(), uint8_t(entry.Name.size()), entry.Handler};
+  const LineStart& start = kLineStarts[row];
+  if (row == 0) return {false, start.Text, start.Length, nullptr};
+  return {true, start.Text, start.Length, kCatalogue[row - 1].Handler};
 }
 
 void ResetHandlerState() {

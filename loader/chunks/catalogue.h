@@ -9,11 +9,15 @@ namespace l3ds {
 // the offset just past the chunk; ReadPos stands behind the chunk's header.
 using ChunkHandler = void (*)(int32_t Level, uint32_t EndPos);
 
+// Room of a chunk line's opening text, zero-padded, so that the walker writes
+// it with one copy of fixed size.
+constexpr uint32_t kLineStartRoom = 64;
+
 struct ChunkInfo {
   bool Known;
-  const char* Name;      // as the log writes it; "Unknown" for unlisted chunks
-  uint8_t NameLength;
-  ChunkHandler Handler;  // nullptr: a container the walker descends into, or unlisted
+  const char* LineStart;  // " ■ <name> chunk ID $", in kLineStartRoom bytes; "Unknown" for unlisted chunks
+  uint8_t LineStartLength;
+  ChunkHandler Handler;   // nullptr: a container the walker descends into, or unlisted
 };
 
 // Exact lookup of `identifier` among the 40 known chunks.

@@ -22,10 +22,8 @@ WalkOutcome Outcome;
 
 void WriteChunkLine(int32_t level, const ChunkInfo& info, uint16_t identifier, uint32_t start, uint32_t length) {
   char* p = LogBegin(level);
-  p = PutText(p, " \xFE ");
-  p = PutText(p, info.Name, info.NameLength);
-  p = PutText(p, " chunk ID $");
-  p = HexStr(p, identifier);
+  std::memcpy(p, info.LineStart, kLineStartRoom);  // fixed size; the line goes on at its length
+  p = HexStr(p + info.LineStartLength, identifier);
   p = PutText(p, " at ");
   p = PutU32(p, start);
   p = PutText(p, ", size: ");
