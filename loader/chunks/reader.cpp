@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <bit>
+#include <cstring>
 
 namespace l3ds {
 
@@ -35,9 +36,18 @@ uint32_t ReadAsciiz(char* text) {
   return kept;
 }
 
+// The eight nibbles go to the eight bytes of a word, each becomes its
+// character in all lanes at once, and one store writes the digits that count.
 char* PutLongHex(char* out, uint32_t value) {
-  int digits = value == 0 ? 1 : (35 - std::countl_zero(value)) / 4;
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = "0123456789ABCDEF"[value & 15];
+  uint64_t x = value;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;  // nibble i in byte i
+  const uint64_t letters = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;  // nibbles 10 to 15
+  x = __builtin_bswap64(x + 0x3030303030303030ULL + letters * ('A' - '0' - 10));   // reading order
+  const int digits = (35 - std::countl_zero(value | 1)) / 4;
+  x >>= 8 * (8 - digits);
+  std::memcpy(out, &x, sizeof x);
   return out + digits;
 }
 

@@ -74,7 +74,8 @@ inline float ReadFloat() {
 uint32_t ReadAsciiz(char* text);
 
 // Writes `value` in upper-case hexadecimal without leading zeros ("0" for 0)
-// and returns one past the last digit. One digit, the usual flag, takes no call.
+// and returns one past the last digit. One digit, the usual flag, takes no
+// call. Contract: `out` has 8 bytes of room, which one store may fill.
 char* PutLongHex(char* out, uint32_t value);
 inline char* HexStr(char* out, uint32_t value) {
   if (value < 16) {
