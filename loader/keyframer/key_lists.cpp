@@ -1,5 +1,6 @@
 // The six key lists of a track. Every list runs the same steps; the kinds
 // differ in what a key holds after its spline values.
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -31,14 +32,15 @@ template <> constexpr uint32_t kValueBytes<ScaleKey> = 12;
 template <> constexpr uint32_t kValueBytes<FovKey> = 4;
 template <> constexpr uint32_t kValueBytes<RollKey> = 4;
 
-// Set bits of a flags word, without the library call std::popcount becomes
-// on processors the build does not assume POPCNT for.
-uint32_t SetBits(uint16_t word) {
-  uint32_t v = word - ((word >> 1) & 0x5555u);
-  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-  v = (v + (v >> 4)) & 0x0F0Fu;
-  return (v + (v >> 8)) & 0x1Fu;
-}
+// Set bits of each byte value, for the count of a flags word's set bits
+// (no library call, whatever the processor the build assumes).
+constexpr std::array<uint8_t, 256> kSetBits = [] {
+  std::array<uint8_t, 256> bits{};
+  for (unsigned v = 0; v < 256; ++v) bits[v] = uint8_t((v & 1) + bits[v >> 1]);
+  return bits;
+}();
+
+uint32_t SetBits(uint16_t word) { return kSetBits[word & 0xFF] + kSetBits[word >> 8]; }
 
 // The size of the key at `bytes`, or 0 when it does not lie wholly in `left`.
 template <typename Key>
@@ -55,18 +57,17 @@ uint32_t WholeKeySize(const uint8_t* bytes, uint32_t left) {
   }
 }
 
-// How many of the announced keys lie wholly inside the chunk.
+// The smallest key of a kind: frame, flags and its values (a morph key's
+// name is at least its zero).
 template <typename Key>
-uint32_t KeysPresent(uint16_t announced) {
-  uint32_t position = ReadPos;
-  uint32_t present = 0;
-  while (present < announced) {
-    uint32_t size = WholeKeySize<Key>(FileBuffer + position, ReadLimit - position);
-    if (size == 0) break;
-    position += size;
-    ++present;
-  }
-  return present;
+constexpr uint32_t kSmallestKey = 6 + (kValueBytes<Key> != 0 ? kValueBytes<Key> : 1);
+
+// Room for the most keys the chunk can hold: the announced count, or as many
+// of the smallest key as the bytes left allow.
+template <typename Key>
+uint32_t KeyRoom(uint16_t announced) {
+  uint32_t most = BytesLeft() / kSmallestKey<Key>;
+  return announced < most ? announced : most;
 }
 
 char* PutTriple(char* p, float x, float y, float z) {
@@ -122,7 +123,7 @@ const uint8_t* TakeValues(const uint8_t* at, RollKey& key) {
 }
 char* PutValues(char* p, const RollKey& key) { return PutReal<6>(PutText(p, " - Roll:"), key.Roll); }
 
-// The name runs to its zero, which the count of whole keys found inside the
+// The name runs to its zero, which the key's size check found inside the
 // chunk; the reader takes it from ReadPos.
 const uint8_t* TakeValues(const uint8_t* at, MorphKey& key) {
   ReadPos = uint32_t(at - FileBuffer);
@@ -132,12 +133,11 @@ const uint8_t* TakeValues(const uint8_t* at, MorphKey& key) {
 }
 char* PutValues(char* p, const MorphKey& key) { return PutName(PutText(p, " - Object name: "), key.ObjectName); }
 
-// One key from its bytes at `at`, which KeysPresent found to lie wholly
-// inside the chunk, so no read here needs the reader's limit. Returns the
-// byte after the key. The frame is 32 bits in the file; its high half is
-// not kept.
+// One key from its bytes at `at`, which lie wholly inside the chunk (its
+// size was checked), so no read here needs the reader's limit. The frame is
+// 32 bits in the file; its high half is not kept.
 template <bool kLogged, typename Key>
-const uint8_t* TakeKey(int32_t level, const uint8_t* at, Key& key) {
+void TakeKey(int32_t level, const uint8_t* at, Key& key) {
   key.Frame = LoadWord(at);
   const uint16_t flags = LoadWord(at + 4);
   if constexpr (kLogged) {
@@ -149,22 +149,30 @@ const uint8_t* TakeKey(int32_t level, const uint8_t* at, Key& key) {
   }
   at += 6;
   if (flags != 0) at = ReadSplineParams(level + 2, flags, at, key.Spline);  // most keys have none
-  at = TakeValues(at, key);
+  TakeValues(at, key);
   if constexpr (kLogged) LogEnd(PutValues(LogBegin(level + 2), key));
-  return at;
 }
 
-// Keys that no track can hold are read into one scratch key, for the log.
+// Takes up to `room` keys, each only when it lies wholly inside the chunk,
+// and returns how many. Keys that no track can hold are read into one
+// scratch key, for the log.
 template <bool kLogged, typename Key>
-void TakeKeys(int32_t level, Key* keys, uint32_t count) {
+uint32_t TakeKeys(int32_t level, Key* keys, uint32_t room) {
   const uint8_t* at = FileBuffer + ReadPos;
+  uint32_t left = BytesLeft();
   Key scratch;
-  for (uint32_t i = 0; i < count; ++i) {
-    Key& key = keys ? keys[i] : scratch;
+  uint32_t taken = 0;
+  for (; taken < room; ++taken) {
+    const uint32_t size = WholeKeySize<Key>(at, left);
+    if (size == 0) break;
+    Key& key = keys ? keys[taken] : scratch;
     key = Key{};  // spline values whose flag is clear stay 0
-    at = TakeKey<kLogged>(level, at, key);
+    TakeKey<kLogged>(level, at, key);
+    at += size;
+    left -= size;
   }
   ReadPos = uint32_t(at - FileBuffer);
+  return taken;
 }
 
 // Where a kind of key lives in a track, and what it is called and costs.
@@ -176,14 +184,25 @@ struct KeyList {
   uint32_t Amount;
 };
 
-// Replaces the track's list of this kind; the old array is released at once.
+// Replaces the track's list of this kind with room for `room` keys; the old
+// array is released at once.
 template <typename Key>
-Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t count) {
+Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t room) {
   ReleaseMemory(track.*list.Keys);
-  track.*list.Keys = NewArrayFilledByCaller<Key>(count);  // ParseKeyList writes each key whole
-  track.*list.Count = uint16_t(count);
-  MemoryUsed += list.Amount * count;
+  track.*list.Keys = NewArrayFilledByCaller<Key>(room);  // TakeKeys writes each key it counts whole
+  track.*list.Count = 0;
   return track.*list.Keys;
+}
+
+// The list holds the `taken` keys; a list that took none has no array.
+template <typename Key>
+void CountKeyList(Track& track, const KeyList<Key>& list, uint32_t taken) {
+  if (taken == 0) {
+    ReleaseMemory(track.*list.Keys);
+    track.*list.Keys = nullptr;
+  }
+  track.*list.Count = uint16_t(taken);
+  MemoryUsed += list.Amount * taken;
 }
 
 template <typename Key>
@@ -199,15 +218,12 @@ void ParseKeyList(int32_t level, const KeyList<Key>& list) {
     p = PutText(p, " - Unknown value: $");
     LogEnd(HexStr(p, high));
   }
-  uint32_t present = KeysPresent<Key>(announced);
-  Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, present) : nullptr;
-  if (LogActive()) {
-    TakeKeys<true>(level, keys, present);
-  } else {
-    TakeKeys<false>(level, keys, present);
-  }
+  const uint32_t room = KeyRoom<Key>(announced);
+  Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, room) : nullptr;
+  const uint32_t taken = LogActive() ? TakeKeys<true>(level, keys, room) : TakeKeys<false>(level, keys, room);
+  if (CurrentTrack) CountKeyList(*CurrentTrack, list, taken);
   if (CurrentTrack == nullptr) ReportDamage(level, kNoTrackWarning);
-  if (present < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");
+  if (taken < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");
 }
 
 }  // namespace
