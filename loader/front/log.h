@@ -80,10 +80,8 @@ char* PutLongU32(char* p, uint32_t value);
 // may fill up to 10 bytes from `p`.
 inline char* PutU32(char* p, uint32_t value) {
   if (value < 10000) {
-    const uint32_t quad = digits::QuadOf(value);
-    const int zeros = digits::LeadingZeros(quad, 4);
-    digits::Store(p, quad >> (8 * zeros));
-    return p + 4 - zeros;
+    digits::Store(p, digits::kNumberTexts.Text[value]);
+    return p + digits::kNumberTexts.Length[value];
   }
   return PutLongU32(p, value);
 }

@@ -32,6 +32,25 @@ constexpr DigitQuads MakeDigitQuads() {
 }
 inline constexpr DigitQuads kDigitQuads = MakeDigitQuads();
 
+// The digits of every number below 10^4 without leading zeros, in the low
+// bytes of a word, and how many they are: a number's text is two loads.
+struct NumberTexts {
+  std::uint32_t Text[10000];
+  std::uint8_t Length[10000];
+};
+constexpr NumberTexts MakeNumberTexts() {
+  NumberTexts texts{};
+  for (int i = 0; i < 10000; ++i) {
+    const int length = i < 10 ? 1 : i < 100 ? 2 : i < 1000 ? 3 : 4;
+    std::uint32_t text = 0;
+    for (int k = 0; k < length; ++k) text |= std::uint32_t(kDigitQuads.Text[4 * i + 4 - length + k]) << (8 * k);
+    texts.Text[i] = text;
+    texts.Length[i] = std::uint8_t(length);
+  }
+  return texts;
+}
+inline constexpr NumberTexts kNumberTexts = MakeNumberTexts();
+
 // The four digits of v < 10^4 as a word.
 [[gnu::always_inline]] inline std::uint32_t QuadOf(std::uint32_t v) {
   std::uint32_t quad;
@@ -93,9 +112,8 @@ template <typename Word>
 // 7 bytes past them overwritten.
 [[gnu::always_inline]] inline char* WriteIntegerAndPlaces(char* text, std::uint32_t integer, std::uint32_t places,
                                                           int decimals) {
-  const std::uint32_t word = QuadOf(integer);
-  const int count = 4 - LeadingZeros(word, 4);
-  Store(text, word >> (8 * (4 - count)));
+  const int count = kNumberTexts.Length[integer];
+  Store(text, kNumberTexts.Text[integer]);
   StorePoint(text + count, places, decimals);
   return text + count + 1 + decimals;
 }
@@ -122,16 +140,26 @@ template <int decimals>
   *out = '-';
   char* const text = out + (bits >> 31);  // a positive value's first digit overwrites the '-'
   if constexpr (decimals <= 3) {
-    // The value in units of its last place, rounded half up, is at most
-    // eight digits: one word, whose integer digits are moved to the front,
-    // the point and the places stored behind them.
+    // The value in units of its last place, rounded half up (a carry into the
+    // integer part included), is at most eight digits.
     const std::uint64_t units = (m * kScale + half) >> s;
     if (units >= digits::kPowers[8]) return nullptr;
-    const std::uint64_t word = digits::OctetOf(std::uint32_t(units));
-    const int zeros = digits::LeadingZeros(word, 8 - decimals);
+    const auto integer = std::uint32_t(units / kScale);
+    const auto places = std::uint32_t(units - std::uint64_t{integer} * kScale);
+    if (integer < 10000) {
+      // The integer's text, then the places' quad whose leading '0' becomes the point.
+      const int count = kNumberTexts.Length[integer];
+      Store(text, kNumberTexts.Text[integer]);
+      Store(text + count, (QuadOf(places) >> (8 * (3 - decimals)) & ~0xFFu) | '.');
+      return text + count + 1 + decimals;
+    }
+    // All eight digits in one word; the integer's are moved to the front,
+    // the point and the places stored behind them.
+    const std::uint64_t word = OctetOf(std::uint32_t(units));
+    const int zeros = LeadingZeros(word, 8 - decimals);
     const int count = 8 - decimals - zeros;
-    digits::Store(text, word >> (8 * zeros));
-    digits::Store(text + count, std::uint32_t('.' | std::uint32_t(word >> (8 * (8 - decimals))) << 8));
+    Store(text, word >> (8 * zeros));
+    Store(text + count, std::uint32_t('.' | std::uint32_t(word >> (8 * (8 - decimals))) << 8));
     return text + count + 1 + decimals;
   } else {
     const auto integer = std::uint32_t(m >> s);
