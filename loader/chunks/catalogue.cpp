@@ -106,12 +106,17 @@ constexpr std::array<uint8_t, 65536> kRowOfIdentifier = [] {
 
 }  // namespace
 
-ChunkInfo LookupChunk(uint16_t identifier) {
-  uint8_t row = kRowOfIdentifier[identifier];
-  const LineStart& start = kLineStarts[row];
-  if (row == 0) return {false, start.Text, start.Length, nullptr};
-  return {true, start.Text, start.Length, kCatalogue[row - 1].Handler};
-}
+// The entry of every row, after the one of unlisted chunks.
+constexpr std::array<ChunkInfo, std::size(kCatalogue) + 1> kInfos = [] {
+  std::array<ChunkInfo, std::size(kCatalogue) + 1> infos{};
+  infos[0] = {false, kLineStarts[0].Text, kLineStarts[0].Length, nullptr};
+  for (size_t i = 0; i < std::size(kCatalogue); ++i) {
+    infos[i + 1] = {true, kLineStarts[i + 1].Text, kLineStarts[i + 1].Length, kCatalogue[i].Handler};
+  }
+  return infos;
+}();
+
+const ChunkInfo& LookupChunk(uint16_t identifier) { return kInfos[kRowOfIdentifier[identifier]]; }
 
 void ResetHandlerState() {
   ResetEditorState();

@@ -20,8 +20,9 @@ struct ChunkInfo {
   ChunkHandler Handler;   // nullptr: a container the walker descends into, or unlisted
 };
 
-// Exact lookup of `identifier` among the 40 known chunks.
-ChunkInfo LookupChunk(uint16_t identifier);
+// Exact lookup of `identifier` among the 40 known chunks; unlisted ones share
+// the entry named "Unknown". The entries live as long as the program.
+const ChunkInfo& LookupChunk(uint16_t identifier);
 
 // Clears the per-load state of every chunk handler.
 void ResetHandlerState();

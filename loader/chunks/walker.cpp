@@ -92,7 +92,7 @@ bool WalkOneChunk(int32_t level, uint32_t levelEnd) {
     }
     TopChunkSeen = true;
   }
-  ChunkInfo info = LookupChunk(identifier);
+  const ChunkInfo& info = LookupChunk(identifier);
   bool outerWarned = WarnedInChunk;
   WarnedInChunk = false;
   if (LogActive()) WriteChunkLine(level, info, identifier, start, length);

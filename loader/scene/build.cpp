@@ -132,6 +132,11 @@ void ReleaseMemory(void* block) {
 }
 
 static_assert(sizeof(Scene) <= kPooledBytes, "the scene is the first block of its pool");
+// Records are always pooled (they are made only during a load), so that
+// releasing a scene need not visit them.
+static_assert(sizeof(MeshObject) <= kPooledBytes && sizeof(Material) <= kPooledBytes &&
+                  sizeof(Camera) <= kPooledBytes && sizeof(Light) <= kPooledBytes && sizeof(Track) <= kPooledBytes,
+              "records are blocks of their scene's pool");
 
 Scene* NewScene() {
   MemoryUsed += kSceneAmount;
@@ -161,7 +166,7 @@ namespace {
 // (or become the head), zero-fill, account.
 template <typename Record>
 Record* Append(uint16_t& count, Record*& head, Record* current, uint32_t amount) {
-  if (count >= kMaxRecords) return nullptr;
+  if (count >= kMaxRecords || PoolHead == nullptr) return nullptr;  // records are made during a load only
   Record* record = NewArray<Record>(1);
   ++count;
   if (count == 1) {

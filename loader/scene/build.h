@@ -45,7 +45,8 @@ void ReleaseScenePool(Scene* scene);
 
 // Append a zero-filled record behind `current` (the kind's latest record; the
 // list head when the scene has none yet), count it, and return it. They return
-// nullptr, and change nothing, when the scene already holds kMaxRecords.
+// nullptr, and change nothing, when the scene already holds kMaxRecords, or
+// outside a load: records are blocks of the scene's pool and go with it.
 MeshObject* AppendObject(MeshObject* current);
 Material* AppendMaterial(Material* current);
 Camera* AppendCamera(Camera* current);

@@ -5,9 +5,9 @@ namespace l3ds {
 
 namespace {
 
+// The records themselves are blocks of the scene's pool and go with it.
 template <typename Record>
-void ReleaseRecords(uint16_t count, Record** index) {
-  for (uint32_t i = 0; i < count; ++i) ReleaseMemory(index[i]);
+void ReleaseRecords(uint16_t, Record** index) {
   ReleaseMemory(index);
 }
 
