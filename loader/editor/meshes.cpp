@@ -1,4 +1,6 @@
 // The object block and the mesh chunks that fill the latest mesh object.
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "../chunks/reader.h"
@@ -97,17 +99,32 @@ Vertex DecodeVertex(const uint8_t* bytes) {
   return {LoadFloat(bytes), LoadFloat(bytes + 8), LoadFloat(bytes + 4), 0.0f, 0.0f};
 }
 
-// Decodes a face's corners and flags into `face`; its material name is left alone.
+// The five flag booleans as the bytes they are in a face, EdgeAB first, for
+// each value of the flag bits; the bytes after them are the first three of
+// the empty material name.
+constexpr size_t kFlagsAt = offsetof(Face, EdgeAB);
+static_assert(offsetof(Face, EdgeBC) == kFlagsAt + 1 && offsetof(Face, EdgeCA) == kFlagsAt + 2 &&
+                  offsetof(Face, WrapU) == kFlagsAt + 3 && offsetof(Face, WrapV) == kFlagsAt + 4 &&
+                  offsetof(Face, MaterialName) == kFlagsAt + 5 && sizeof(bool) == 1,
+              "the flag booleans stand together, right before the material name");
+constexpr std::array<uint64_t, 32> kFlagBytes = [] {
+  std::array<uint64_t, 32> bytes{};
+  for (unsigned bits = 0; bits < 32; ++bits) {
+    bytes[bits] = uint64_t((bits >> 2) & 1) | uint64_t((bits >> 1) & 1) << 8 | uint64_t(bits & 1) << 16 |
+                  uint64_t((bits >> 3) & 1) << 24 | uint64_t((bits >> 4) & 1) << 32;
+  }
+  return bytes;
+}();
+
+// Decodes a face's corners and flags into `face`, whose material name and
+// index start empty: the whole record is written with a few word stores.
 void DecodeFace(const uint8_t* bytes, Face& face) {
+  face = Face{};
   face.A = LoadWord(bytes);
   face.B = LoadWord(bytes + 2);
   face.C = LoadWord(bytes + 4);
-  uint16_t flags = LoadWord(bytes + 6);
-  face.EdgeAB = (flags & 4) != 0;
-  face.EdgeBC = (flags & 2) != 0;
-  face.EdgeCA = (flags & 1) != 0;
-  face.WrapU = (flags & 8) != 0;
-  face.WrapV = (flags & 16) != 0;
+  const uint64_t flags = kFlagBytes[LoadWord(bytes + 6) & 31];
+  std::memcpy(reinterpret_cast<char*>(&face) + kFlagsAt, &flags, sizeof flags);
 }
 
 // Replaces the object's vertex array; the old one is released at once.
@@ -188,15 +205,11 @@ void ParseFaceList(int32_t Level, uint32_t EndPos) {
   Face* faces = CurrentObject ? NewFaceList(*CurrentObject, present) : nullptr;
   const uint8_t* bytes = ReadBytes(present * 8);
   if (faces != nullptr && !LogActive()) {
-    for (uint32_t i = 0; i < present; ++i) {
-      faces[i] = Face{};  // the material name and index start empty
-      DecodeFace(bytes + 8 * i, faces[i]);
-    }
+    for (uint32_t i = 0; i < present; ++i) DecodeFace(bytes + 8 * i, faces[i]);
   } else {
     Face scratch;  // faces that no mesh can hold are decoded for the log only
     for (uint32_t i = 0; i < present; ++i, bytes += 8) {
       Face& face = faces ? faces[i] : scratch;
-      face = Face{};
       DecodeFace(bytes, face);
       if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
     }
