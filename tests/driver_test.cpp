@@ -27,9 +27,11 @@ struct RunResult {
 
 // Runs meshpeek with `args` in `directory`, its standard output redirected to
 // `outPath` (relative to the directory) and its error output to err.txt.
+// With `under`, the program runs under that command (its path and options).
 RunResult RunMeshpeek(const std::string& directory, const std::vector<std::string>& args,
-                const std::string& outPath = "out.txt") {
+                const std::string& outPath = "out.txt", const std::vector<std::string>& under = {}) {
   std::vector<char*> argv;
+  for (const std::string& word : under) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(MESHPEEK_PATH));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -39,7 +41,7 @@ RunResult RunMeshpeek(const std::string& directory, const std::vector<std::strin
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execv(MESHPEEK_PATH, argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   RunResult run;
@@ -167,4 +169,37 @@ TEST(Driver, ConsoleThatCannotBeWrittenEndsWithANonZeroStatus) {
   RunResult run = RunMeshpeek(dir, {"box.3ds"}, "/dev/full");
   EXPECT_NE(run.Status, 0);
   EXPECT_NE(run.Status, -1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DRIVER_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRIVER_TEST_ASAN 1
+#endif
+#endif
+
+// The driver keeps the scene of a failed load to its end. A leak checker
+// must see it as still reachable, not as lost: every block of it is held by
+// its start (heap arrays included), or lies inside one that is.
+TEST(Driver, ScenesKeptToTheEndAreStillReachableUnderValgrind) {
+#ifdef DRIVER_TEST_ASAN
+  GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
+#else
+  const std::string valgrind = "/usr/bin/valgrind";
+  if (access(valgrind.c_str(), X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
+  std::string dir = Workplace("valgrind");
+  Bytes vertices;
+  vertices.U16(200).Fill(200 * 12, 0);  // beyond the pool's small blocks: a heap array of its own
+  const Chunk object = C(kObjectBlock, Bytes().Str("Box"), {C(kObjectMesh, {C(kVertexList, vertices)})});
+  WriteFile(dir + "/big_damaged.3ds", File({C(kMain, {C(kEditor, {object, WithLength(C(kEditor), 4)})})}));
+  const std::vector<std::string> under = {valgrind, "-q", "--error-exitcode=99", "--leak-check=full",
+                                          "--errors-for-leak-kinds=definite,possible"};
+  for (const char* file : {"big_damaged.3ds", "damaged.3ds", "notes.txt", "box.3ds"}) {
+    SCOPED_TRACE(file);
+    RunResult run = RunMeshpeek(dir, {file}, "out.txt", under);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+  }
+#endif
 }

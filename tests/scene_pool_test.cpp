@@ -25,7 +25,7 @@ l3ds::Scene* SceneWithPooledAndHeapBlocks() {
   l3ds::CurrentScene = l3ds::NewScene();
   l3ds::MeshObject* object = l3ds::AppendObject(nullptr);
   object->Vertices = l3ds::NewArray<l3ds::Vertex>(8);
-  l3ds::ReleaseMemory(object->Vertices);  // pooled: stays until the scene goes
+  l3ds::ReleaseMemory(object->Vertices, 8 * sizeof(l3ds::Vertex));  // pooled: stays until the scene goes
   object->Vertices = l3ds::NewArray<l3ds::Vertex>(8);
   object->VertexCount = 8;
   object->Faces = l3ds::NewArray<l3ds::Face>(1000);  // beyond the pooled size
@@ -58,7 +58,7 @@ TEST(ScenePool, BlocksTakenOutsideALoadComeFromTheHeap) {
   auto* loose = l3ds::NewArray<l3ds::Vertex>(4);
   l3ds::ReleaseScene(scene);
   loose[3].X = 1.0f;  // still valid: it never was the scene's
-  l3ds::ReleaseMemory(loose);
+  l3ds::ReleaseMemory(loose, 4 * sizeof(l3ds::Vertex));
 }
 
 #ifdef POOL_TEST_ASAN
@@ -72,6 +72,29 @@ TEST(ScenePoolDeathTest, AWriteJustPastAPooledArrayIsCaught) {
       },
       "AddressSanitizer");
 }
+
+TEST(ScenePoolDeathTest, AWriteThroughAStalePointerToAReplacedPooledArrayIsCaught) {
+  EXPECT_DEATH(
+      {
+        l3ds::MemoryUsed = 0;
+        l3ds::CurrentScene = l3ds::NewScene();
+        auto* vertices = l3ds::NewArray<l3ds::Vertex>(3);
+        l3ds::ReleaseMemory(vertices, 3 * sizeof(l3ds::Vertex));
+        reinterpret_cast<volatile float*>(vertices)[0] = 1.0f;
+      },
+      "AddressSanitizer");
+}
 #endif
+
+// A scene kept to the end of a program is reachable from its pointer alone:
+// the scene opens its first pool chunk, and heap arrays are held by their
+// starts, so leak checkers see no block reached only through its inside.
+TEST(ScenePool, TheSceneAndItsHeapArraysAreHeldByTheirBlocksStarts) {
+  l3ds::Scene* scene = SceneWithPooledAndHeapBlocks();
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(scene) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(scene->Objects[0]->Faces) % 16, 0u);  // a heap array
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(scene->Objects[0]->Vertices) % 16, 8u);  // a pool block
+  l3ds::ReleaseScene(scene);
+}
 
 }  // namespace

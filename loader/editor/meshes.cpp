@@ -129,7 +129,7 @@ void DecodeFace(const uint8_t* bytes, Face& face) {
 
 // Replaces the object's vertex array; the old one is released at once.
 Vertex* NewVertexList(MeshObject& object, uint32_t count) {
-  ReleaseMemory(object.Vertices);
+  ReleaseMemory(object.Vertices, sizeof(Vertex) * object.VertexCount);
   object.Vertices = NewArrayFilledByCaller<Vertex>(count);  // ParseVertexList writes each whole
   object.VertexCount = uint16_t(count);
   MemoryUsed += kVertexAmount * count;
@@ -138,7 +138,7 @@ Vertex* NewVertexList(MeshObject& object, uint32_t count) {
 }
 
 Face* NewFaceList(MeshObject& object, uint32_t count) {
-  ReleaseMemory(object.Faces);
+  ReleaseMemory(object.Faces, sizeof(Face) * object.FaceCount);
   object.Faces = NewArrayFilledByCaller<Face>(count);  // ParseFaceList writes each whole
   object.FaceCount = uint16_t(count);
   MemoryUsed += kFaceAmount * count;

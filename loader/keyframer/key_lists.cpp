@@ -188,7 +188,7 @@ struct KeyList {
 // array is released at once.
 template <typename Key>
 Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t room) {
-  ReleaseMemory(track.*list.Keys);
+  ReleaseMemory(track.*list.Keys, sizeof(Key) * (track.*list.Count));
   track.*list.Keys = NewArrayFilledByCaller<Key>(room);  // TakeKeys writes each key it counts whole
   track.*list.Count = 0;
   return track.*list.Keys;
@@ -196,9 +196,9 @@ Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t room) {
 
 // The list holds the `taken` keys; a list that took none has no array.
 template <typename Key>
-void CountKeyList(Track& track, const KeyList<Key>& list, uint32_t taken) {
+void CountKeyList(Track& track, const KeyList<Key>& list, uint32_t room, uint32_t taken) {
   if (taken == 0) {
-    ReleaseMemory(track.*list.Keys);
+    ReleaseMemory(track.*list.Keys, sizeof(Key) * room);
     track.*list.Keys = nullptr;
   }
   track.*list.Count = uint16_t(taken);
@@ -221,7 +221,7 @@ void ParseKeyList(int32_t level, const KeyList<Key>& list) {
   const uint32_t room = KeyRoom<Key>(announced);
   Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, room) : nullptr;
   const uint32_t taken = LogActive() ? TakeKeys<true>(level, keys, room) : TakeKeys<false>(level, keys, room);
-  if (CurrentTrack) CountKeyList(*CurrentTrack, list, taken);
+  if (CurrentTrack) CountKeyList(*CurrentTrack, list, room, taken);
   if (CurrentTrack == nullptr) ReportDamage(level, kNoTrackWarning);
   if (taken < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define L3DS_POISON_POOL 1
@@ -31,19 +32,21 @@ void* CheckedBlock(void* block) {
   return block;
 }
 
-// Every block the loader hands out follows this header, which tells
-// ReleaseMemory whether the block is a heap block of its own or part of its
-// scene's pool.
-struct alignas(16) BlockHeader {
-  uint32_t Pooled;
-};
-constexpr size_t kHeaderBytes = sizeof(BlockHeader);
-
 // A scene's pool: its records and small arrays are carved out of a few big
 // heap blocks (pool chunks), released with the scene, so that a scene of
 // many small objects costs a few allocations rather than one per record.
+// The scene itself opens its first chunk.
+//
+// Pool blocks carry no header: they start 8 bytes past a multiple of 16,
+// while heap blocks of their own are taken 16-aligned, so a block's address
+// tells ReleaseMemory which it is. Every pointer a scene holds to a heap
+// block, and the scene's pointer to its first chunk, is the block's start,
+// so that leak checkers count a scene kept to the end as reachable.
+//
 // Under AddressSanitizer everything in a chunk but the blocks handed out is
-// poisoned, so that a write past a pooled block is caught as past a heap block.
+// poisoned, with 16 bytes between blocks, and a replaced block is poisoned
+// again: a write past a pool block, or through a stale pointer to one, is
+// caught as for a heap block.
 struct alignas(16) PoolChunk {
   PoolChunk* Next;
 };
@@ -51,6 +54,18 @@ struct alignas(16) PoolChunk {
 constexpr size_t kPooledBytes = 1024;  // larger arrays are heap blocks of their own
 constexpr size_t kFirstChunkBytes = 4096;
 constexpr size_t kLargestChunkBytes = 256 * 1024;
+constexpr uintptr_t kPoolMark = 8;  // a pool block's address modulo 16
+constexpr size_t kSceneRoom = (sizeof(Scene) + 15) & ~size_t{15};
+
+#ifdef L3DS_POISON_POOL
+constexpr size_t kRedZone = 16;
+void Poison(const void* at, size_t bytes) { __asan_poison_memory_region(at, bytes); }
+void Unpoison(const void* at, size_t bytes) { __asan_unpoison_memory_region(at, bytes); }
+#else
+constexpr size_t kRedZone = 0;
+void Poison(const void*, size_t) {}
+void Unpoison(const void*, size_t) {}
+#endif
 
 // The pool of the scene being loaded; none outside a load.
 PoolChunk* PoolHead = nullptr;
@@ -58,60 +73,50 @@ char* PoolCursor = nullptr;
 char* PoolEnd = nullptr;
 size_t NextChunkBytes = kFirstChunkBytes;
 
-#ifdef L3DS_POISON_POOL
-void Poison(const void* at, size_t bytes) { __asan_poison_memory_region(at, bytes); }
-void Unpoison(const void* at, size_t bytes) { __asan_unpoison_memory_region(at, bytes); }
-#else
-void Poison(const void*, size_t) {}
-void Unpoison(const void*, size_t) {}
-#endif
-
-// A chunk of at least `bytes` after its own header; the first becomes the
-// head, which the scene's address leads back to, later ones follow it.
-void AddPoolChunk(size_t bytes) {
-  size_t size = std::max(NextChunkBytes, sizeof(PoolChunk) + bytes);
-  NextChunkBytes = std::min(2 * NextChunkBytes, kLargestChunkBytes);
-  auto* chunk = static_cast<PoolChunk*>(CheckedBlock(std::malloc(size)));
-  if (PoolHead == nullptr) {
-    chunk->Next = nullptr;
-    PoolHead = chunk;
-  } else {
-    chunk->Next = PoolHead->Next;
-    PoolHead->Next = chunk;
-  }
-  PoolCursor = reinterpret_cast<char*>(chunk + 1);
-  PoolEnd = reinterpret_cast<char*>(chunk) + size;
+// Carving starts 8 bytes into the room after a chunk's link, and every room
+// taken is a multiple of 16, so every pool block is 8 past a multiple of 16.
+void StartCarving(PoolChunk* chunk, char* end) {
+  PoolCursor = reinterpret_cast<char*>(chunk + 1) + kPoolMark;
+  PoolEnd = end;
   Poison(PoolCursor, size_t(PoolEnd - PoolCursor));
 }
 
-BlockHeader* TakePooled(size_t bytes) {
-  size_t room = kHeaderBytes + ((bytes + 15) & ~size_t{15});
-  if (size_t(PoolEnd - PoolCursor) < room) AddPoolChunk(room);
-  auto* header = reinterpret_cast<BlockHeader*>(PoolCursor);
-  PoolCursor += room;
-  Unpoison(header, kHeaderBytes + bytes);
-  header->Pooled = 1;
-  Poison(header, kHeaderBytes);
-  return header;
+// A further chunk with room for at least `room` bytes; it follows the head.
+void AddPoolChunk(size_t room) {
+  size_t size = std::max(NextChunkBytes, sizeof(PoolChunk) + kPoolMark + room);
+  NextChunkBytes = std::min(2 * NextChunkBytes, kLargestChunkBytes);
+  auto* chunk = static_cast<PoolChunk*>(CheckedBlock(std::malloc(size)));
+  chunk->Next = PoolHead->Next;
+  PoolHead->Next = chunk;
+  StartCarving(chunk, reinterpret_cast<char*>(chunk) + size);
 }
 
-BlockHeader* TakeFromHeap(size_t bytes, bool zeroed) {
-  void* block = zeroed ? std::calloc(1, kHeaderBytes + bytes) : std::malloc(kHeaderBytes + bytes);
-  auto* header = static_cast<BlockHeader*>(CheckedBlock(block));
-  header->Pooled = 0;
-  return header;
+void* TakePooled(size_t bytes) {
+  size_t room = ((bytes + 15) & ~size_t{15}) + kRedZone;
+  if (size_t(PoolEnd - PoolCursor) < room) AddPoolChunk(room);
+  char* block = PoolCursor;
+  PoolCursor += room;
+  Unpoison(block, bytes);
+  return block;
+}
+
+void* TakeFromHeap(size_t bytes, bool zeroed) {
+  size_t size = (bytes + 15) & ~size_t{15};
+  void* block = CheckedBlock(std::aligned_alloc(16, size));
+  if (zeroed) std::memset(block, 0, bytes);
+  return block;
 }
 
 void* NewBlock(uint32_t count, uint32_t size, bool zeroed) {
   if (count == 0) return nullptr;
   size_t bytes = size_t(count) * size;
-  if (PoolHead != nullptr && bytes <= kPooledBytes) {
-    void* block = TakePooled(bytes) + 1;
-    if (zeroed) std::memset(block, 0, bytes);
-    return block;
-  }
-  return TakeFromHeap(bytes, zeroed) + 1;
+  if (PoolHead == nullptr || bytes > kPooledBytes) return TakeFromHeap(bytes, zeroed);
+  void* block = TakePooled(bytes);
+  if (zeroed) std::memset(block, 0, bytes);
+  return block;
 }
+
+bool IsPooled(const void* block) { return (reinterpret_cast<uintptr_t>(block) & 15) == kPoolMark; }
 
 }  // namespace
 
@@ -119,31 +124,37 @@ void* NewZeroed(uint32_t count, uint32_t size) { return NewBlock(count, size, tr
 
 void* NewUnfilled(uint32_t count, uint32_t size) { return NewBlock(count, size, false); }
 
-// A pooled block stays in its chunk until the scene is released.
-void ReleaseMemory(void* block) {
+// A pool block stays in its chunk until the scene is released.
+void ReleaseMemory(void* block, size_t bytes) {
   if (block == nullptr) return;
-  BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
-  Unpoison(header, kHeaderBytes);
-  if (header->Pooled) {
-    Poison(header, kHeaderBytes);
+  if (IsPooled(block)) {
+    Poison(block, bytes);
     return;
   }
-  std::free(header);
+  std::free(block);
 }
 
-static_assert(sizeof(Scene) <= kPooledBytes, "the scene is the first block of its pool");
+static_assert(alignof(Scene) <= 16 && alignof(MeshObject) <= 8 && alignof(Material) <= 8 && alignof(Camera) <= 8 &&
+                  alignof(Light) <= 8 && alignof(Track) <= 8 && alignof(Face) <= 8 && alignof(Vertex) <= 8 &&
+                  alignof(PositionKey) <= 8 && alignof(RotationKey) <= 8 && alignof(MorphKey) <= 8,
+              "pool blocks are 8-aligned");
 // Records are always pooled (they are made only during a load), so that
 // releasing a scene need not visit them.
 static_assert(sizeof(MeshObject) <= kPooledBytes && sizeof(Material) <= kPooledBytes &&
                   sizeof(Camera) <= kPooledBytes && sizeof(Light) <= kPooledBytes && sizeof(Track) <= kPooledBytes,
               "records are blocks of their scene's pool");
 
+static_assert(kSceneRoom + sizeof(PoolChunk) + kPoolMark + 256 <= kFirstChunkBytes, "the scene opens its first chunk");
+
 Scene* NewScene() {
   MemoryUsed += kSceneAmount;
-  PoolHead = nullptr;
   NextChunkBytes = kFirstChunkBytes;
-  AddPoolChunk(kHeaderBytes + sizeof(Scene));
-  return NewArray<Scene>(1);  // the first block of the head chunk
+  char* chunk = static_cast<char*>(CheckedBlock(std::malloc(kFirstChunkBytes)));
+  PoolHead = reinterpret_cast<PoolChunk*>(chunk + kSceneRoom);
+  PoolHead->Next = nullptr;
+  StartCarving(PoolHead, chunk + kFirstChunkBytes);
+  NextChunkBytes = 2 * kFirstChunkBytes;
+  return new (chunk) Scene{};
 }
 
 void EndScenePool() {
@@ -152,10 +163,12 @@ void EndScenePool() {
 }
 
 void ReleaseScenePool(Scene* scene) {
-  auto* chunk = reinterpret_cast<PoolChunk*>(reinterpret_cast<char*>(scene) - kHeaderBytes) - 1;
+  auto* head = reinterpret_cast<PoolChunk*>(reinterpret_cast<char*>(scene) + kSceneRoom);
+  PoolChunk* chunk = head->Next;
+  std::free(scene);  // the first chunk; the heap takes poisoned bytes back as freed
   while (chunk != nullptr) {
     PoolChunk* next = chunk->Next;
-    std::free(chunk);  // the heap takes the poisoned bytes back as freed
+    std::free(chunk);
     chunk = next;
   }
 }

@@ -2,6 +2,7 @@
 // accounting, and the creation of records and arrays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "scene3ds.h"
@@ -57,8 +58,9 @@ Track* AppendTrack(Track* current);
 // Running out of memory ends the program with a message on standard error.
 void* NewZeroed(uint32_t count, uint32_t size);
 // Releases a block from NewZeroed or NewUnfilled (nullptr is ignored); a
-// block of a scene's pool goes with the pool.
-void ReleaseMemory(void* block);
+// block of a scene's pool goes with the pool, and only its first `bytes`
+// (those its caller used) are marked as released for AddressSanitizer.
+void ReleaseMemory(void* block, size_t bytes);
 
 template <typename T>
 T* NewArray(uint32_t count) {

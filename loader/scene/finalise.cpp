@@ -126,7 +126,7 @@ void LinkFaceMaterials(Scene& scene) {
       face.MaterialIndex = lastIndex;
     }
   }
-  ReleaseMemory(entries);
+  ReleaseMemory(entries, sizeof(NameEntry) * scene.MaterialCount);
 }
 
 void LinkTracks(Scene& scene) {
@@ -152,7 +152,7 @@ void LinkTracks(Scene& scene) {
     if (entry->Position != 0) scene.Cameras[c]->PositionTrack = uint16_t(entry->Position - 1);
     if (entry->Target != 0) scene.Cameras[c]->TargetTrack = uint16_t(entry->Target - 1);
   }
-  ReleaseMemory(entries);
+  ReleaseMemory(entries, sizeof(NameEntry) * scene.TrackCount);
 }
 
 }  // namespace

@@ -7,14 +7,15 @@ namespace {
 
 // The records themselves are blocks of the scene's pool and go with it.
 template <typename Record>
-void ReleaseRecords(uint16_t, Record** index) {
-  ReleaseMemory(index);
+void ReleaseRecords(uint16_t count, Record** index) {
+  ReleaseMemory(index, sizeof(Record*) * count);
 }
 
 void ReleaseObjects(Scene& scene) {
   for (uint32_t i = 0; i < scene.ObjectCount; ++i) {
-    ReleaseMemory(scene.Objects[i]->Vertices);
-    ReleaseMemory(scene.Objects[i]->Faces);
+    const MeshObject& object = *scene.Objects[i];
+    ReleaseMemory(object.Vertices, sizeof(Vertex) * object.VertexCount);
+    ReleaseMemory(object.Faces, sizeof(Face) * object.FaceCount);
   }
   ReleaseRecords(scene.ObjectCount, scene.Objects);
 }
@@ -22,12 +23,12 @@ void ReleaseObjects(Scene& scene) {
 void ReleaseTracks(Scene& scene) {
   for (uint32_t i = 0; i < scene.TrackCount; ++i) {
     Track& track = *scene.Tracks[i];
-    ReleaseMemory(track.PositionKeys);
-    ReleaseMemory(track.RotationKeys);
-    ReleaseMemory(track.ScaleKeys);
-    ReleaseMemory(track.MorphKeys);
-    ReleaseMemory(track.FovKeys);
-    ReleaseMemory(track.RollKeys);
+    ReleaseMemory(track.PositionKeys, sizeof(*track.PositionKeys) * track.PositionKeyCount);
+    ReleaseMemory(track.RotationKeys, sizeof(*track.RotationKeys) * track.RotationKeyCount);
+    ReleaseMemory(track.ScaleKeys, sizeof(*track.ScaleKeys) * track.ScaleKeyCount);
+    ReleaseMemory(track.MorphKeys, sizeof(*track.MorphKeys) * track.MorphKeyCount);
+    ReleaseMemory(track.FovKeys, sizeof(*track.FovKeys) * track.FovKeyCount);
+    ReleaseMemory(track.RollKeys, sizeof(*track.RollKeys) * track.RollKeyCount);
   }
   ReleaseRecords(scene.TrackCount, scene.Tracks);
 }
