@@ -15,10 +15,13 @@
 // below 64 x the file's size + 64 KiB. MESHPEEK_FUZZ_NO_LOG_BOUND=1 switches
 // the log bound off, for a campaign that must go on past a known breach;
 // MESHPEEK_FUZZ_REPORT=1 prints each load's peak heap.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,25 +50,46 @@ struct Workspace {
   std::string Dir, Input, Log;
 };
 
-void RemoveWorkspace();
+constexpr char kWorkspacePrefix[] = "meshpeek-fuzz-";
 
+void RemoveWorkspace(const std::string& dir) {
+  ::unlink((dir + "/input.3ds").c_str());
+  ::unlink((dir + "/3dsload.log").c_str());
+  ::rmdir(dir.c_str());
+}
+
+// libFuzzer ends a timed run without the exit handlers, so a workspace can
+// outlive its process: each start removes those of processes that are gone
+// (the name holds the owner's process id).
+void RemoveWorkspacesOfEndedProcesses() {
+  DIR* tmp = ::opendir("/tmp");
+  if (tmp == nullptr) return;
+  while (const dirent* entry = ::readdir(tmp)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(kWorkspacePrefix, 0) != 0) continue;
+    const long owner = std::strtol(name.c_str() + sizeof kWorkspacePrefix - 1, nullptr, 10);
+    if (owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH) RemoveWorkspace("/tmp/" + name);
+  }
+  ::closedir(tmp);
+}
+
+void RemoveOwnWorkspace();
+
+// Never destroyed: the exit handler that removes it runs after the static
+// objects are gone.
 const Workspace& TheWorkspace() {
-  static const Workspace workspace = [] {
-    char pattern[] = "/tmp/meshpeek-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) Broken("cannot create the temporary directory");
-    Workspace w{pattern, std::string(pattern) + "/input.3ds", std::string(pattern) + "/3dsload.log"};
-    std::atexit(RemoveWorkspace);
+  static const Workspace* const workspace = [] {
+    RemoveWorkspacesOfEndedProcesses();
+    std::string pattern = "/tmp/" + std::string(kWorkspacePrefix) + std::to_string(::getpid()) + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) Broken("cannot create the temporary directory");
+    auto* w = new Workspace{pattern, pattern + "/input.3ds", pattern + "/3dsload.log"};
+    std::atexit(RemoveOwnWorkspace);
     return w;
   }();
-  return workspace;
+  return *workspace;
 }
 
-void RemoveWorkspace() {
-  const Workspace& w = TheWorkspace();
-  ::unlink(w.Input.c_str());
-  ::unlink(w.Log.c_str());
-  ::rmdir(w.Dir.c_str());
-}
+void RemoveOwnWorkspace() { RemoveWorkspace(TheWorkspace().Dir); }
 
 void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
