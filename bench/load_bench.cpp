@@ -36,6 +36,7 @@
 
 #include "bench_scenes.h"
 #include "front/realtext.h"
+#include "front/realtext_inline.h"
 #include "heap_count.h"
 #include "loader3ds.h"
 
@@ -422,6 +423,7 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
 struct FormatterFigures {
   uint32_t Values;
   double FormatRate;    // values per second
+  double InlineRate;    // the inline form the log's lines use
   double ToCharsRate;   // std::to_chars, fixed, 3 decimals, on the same values
 };
 
@@ -444,8 +446,9 @@ double ValuesPerSecond(const std::vector<float>& values, Format format) {
 
 FormatterFigures MeasureFormatter() {
   const std::vector<float> values = bench3ds::MeshCoordinates(1 << 16);
-  FormatterFigures figures{uint32_t(values.size()), 0, 0};
+  FormatterFigures figures{uint32_t(values.size()), 0, 0, 0};
   figures.FormatRate = ValuesPerSecond(values, [](char* out, float v) { return l3ds::FormatReal(out, v, 3); });
+  figures.InlineRate = ValuesPerSecond(values, [](char* out, float v) { return l3ds::FormatRealFixed<3>(out, v); });
   figures.ToCharsRate = ValuesPerSecond(values, [](char* out, float v) {
     return std::to_chars(out, out + l3ds::kMaxSingleText, v, std::chars_format::fixed, 3).ptr;
   });
@@ -521,6 +524,8 @@ void PrintFormatter(const FormatterFigures& f) {
               " FormatReal/to_chars speed %.2f)\n",
               f.FormatRate / 1e6, kFormatGoal / 1e6, Goal(f.FormatRate >= kFormatGoal), f.ToCharsRate / 1e6,
               f.FormatRate / f.ToCharsRate);
+  std::printf("  the inline form of the log's lines, l3ds::FormatRealFixed<3>(value), on the same values: %.1f M/s\n",
+              f.InlineRate / 1e6);
 }
 
 // The per-byte times of the sizes of each series, with the log and without.
