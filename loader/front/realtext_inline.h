@@ -1,7 +1,8 @@
-// The formatter's most frequent case written inline for the log's lines: a
-// single with a fixed number of decimals and no field width. It gives the
-// same text as FormatReal(out, value, decimals), and hands every value it
-// does not cover to FormatReal.
+// The formatter's most frequent cases written inline for the log's lines: a
+// single with a fixed number of decimals and field width, an extended with a
+// fixed number of decimals. They give the same text as FormatReal and
+// FormatExtended, and hand every value they do not cover to them. The digit
+// tables here also write the log's integers.
 #pragma once
 
 #include <bit>
