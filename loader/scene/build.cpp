@@ -81,11 +81,14 @@ void StartCarving(PoolChunk* chunk, char* end) {
   Poison(PoolCursor, size_t(PoolEnd - PoolCursor));
 }
 
+// 16-aligned whatever the heap's own alignment: the pool's marks depend on it.
+void* TakeAligned(size_t bytes) { return CheckedBlock(std::aligned_alloc(16, (bytes + 15) & ~size_t{15})); }
+
 // A further chunk with room for at least `room` bytes; it follows the head.
 void AddPoolChunk(size_t room) {
   size_t size = std::max(NextChunkBytes, sizeof(PoolChunk) + kPoolMark + room);
   NextChunkBytes = std::min(2 * NextChunkBytes, kLargestChunkBytes);
-  auto* chunk = static_cast<PoolChunk*>(CheckedBlock(std::malloc(size)));
+  auto* chunk = static_cast<PoolChunk*>(TakeAligned(size));
   chunk->Next = PoolHead->Next;
   PoolHead->Next = chunk;
   StartCarving(chunk, reinterpret_cast<char*>(chunk) + size);
@@ -101,8 +104,7 @@ void* TakePooled(size_t bytes) {
 }
 
 void* TakeFromHeap(size_t bytes, bool zeroed) {
-  size_t size = (bytes + 15) & ~size_t{15};
-  void* block = CheckedBlock(std::aligned_alloc(16, size));
+  void* block = TakeAligned(bytes);
   if (zeroed) std::memset(block, 0, bytes);
   return block;
 }
@@ -148,8 +150,7 @@ static_assert(kSceneRoom + sizeof(PoolChunk) + kPoolMark + 256 <= kFirstChunkByt
 
 Scene* NewScene() {
   MemoryUsed += kSceneAmount;
-  NextChunkBytes = kFirstChunkBytes;
-  char* chunk = static_cast<char*>(CheckedBlock(std::malloc(kFirstChunkBytes)));
+  char* chunk = static_cast<char*>(TakeAligned(kFirstChunkBytes));
   PoolHead = reinterpret_cast<PoolChunk*>(chunk + kSceneRoom);
   PoolHead->Next = nullptr;
   StartCarving(PoolHead, chunk + kFirstChunkBytes);
