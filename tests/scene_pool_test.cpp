@@ -73,6 +73,17 @@ TEST(ScenePoolDeathTest, AWriteJustPastAPooledArrayIsCaught) {
       "AddressSanitizer");
 }
 
+TEST(ScenePoolDeathTest, AWriteJustPastAHeapArrayIsCaught) {
+  EXPECT_DEATH(
+      {
+        l3ds::MemoryUsed = 0;
+        l3ds::CurrentScene = l3ds::NewScene();
+        auto* vertices = l3ds::NewArray<l3ds::Vertex>(1001);  // 20,020 bytes: a heap block of its own
+        reinterpret_cast<volatile char*>(vertices)[1001 * sizeof(l3ds::Vertex)] = 1;
+      },
+      "AddressSanitizer");
+}
+
 TEST(ScenePoolDeathTest, AWriteThroughAStalePointerToAReplacedPooledArrayIsCaught) {
   EXPECT_DEATH(
       {

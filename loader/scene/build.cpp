@@ -81,8 +81,13 @@ void StartCarving(PoolChunk* chunk, char* end) {
   Poison(PoolCursor, size_t(PoolEnd - PoolCursor));
 }
 
-// 16-aligned whatever the heap's own alignment: the pool's marks depend on it.
-void* TakeAligned(size_t bytes) { return CheckedBlock(std::aligned_alloc(16, (bytes + 15) & ~size_t{15})); }
+// 16-aligned whatever the heap's own alignment: the pool's marks depend on
+// it. The size is exact (posix_memalign, unlike aligned_alloc, takes any), so
+// that a sanitizer sees a write one byte past a heap array.
+void* TakeAligned(size_t bytes) {
+  void* block = nullptr;
+  return CheckedBlock(::posix_memalign(&block, 16, bytes) == 0 ? block : nullptr);
+}
 
 // A further chunk with room for at least `room` bytes; it follows the head.
 void AddPoolChunk(size_t room) {
