@@ -53,27 +53,17 @@ constexpr HexPairs kHexPairs = [] {
 
 }  // namespace
 
-// Up to four digits (chunk identifiers) from two byte pairs; more as eight
-// nibbles spread over the bytes of a word and turned into characters in all
-// lanes at once. One store writes the digits that count.
+// Four digits from two byte pairs, one store writing those that count;
+// above four, the high half's digits first, then the low half's four.
 char* PutLongHex(char* out, uint32_t value) {
-  const int digits = (35 - std::countl_zero(value | 1)) / 4;
-  if (value < 0x10000) {
-    uint16_t high, low;
-    std::memcpy(&high, kHexPairs.Text + 2 * (value >> 8), 2);
-    std::memcpy(&low, kHexPairs.Text + 2 * (value & 0xFF), 2);
-    const uint32_t text = (high | uint32_t{low} << 16) >> (8 * (4 - digits));
-    std::memcpy(out, &text, sizeof text);
-    return out + digits;
-  }
-  uint64_t x = value;
-  x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
-  x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
-  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;  // nibble i in byte i
-  const uint64_t letters = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;  // nibbles 10 to 15
-  x = __builtin_bswap64(x + 0x3030303030303030ULL + letters * ('A' - '0' - 10));   // reading order
-  x >>= 8 * (8 - digits);
-  std::memcpy(out, &x, sizeof x);
+  if (value >= 0x10000) out = PutLongHex(out, value >> 16);
+  const uint32_t low = value & 0xFFFF;
+  const int digits = value >= 0x10000 ? 4 : (35 - std::countl_zero(low | 1)) / 4;
+  uint16_t high, last;
+  std::memcpy(&high, kHexPairs.Text + 2 * (low >> 8), 2);
+  std::memcpy(&last, kHexPairs.Text + 2 * (low & 0xFF), 2);
+  const uint32_t text = (high | uint32_t{last} << 16) >> (8 * (4 - digits));
+  std::memcpy(out, &text, sizeof text);
   return out + digits;
 }
 

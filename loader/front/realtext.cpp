@@ -306,21 +306,16 @@ struct Parts {
 using digits::OctetOf;
 using digits::QuadOf;
 
-template <typename Word>
-void StoreWord(char* at, Word word) {
-  std::memcpy(at, &word, sizeof word);
-}
-
 // Stores the low `count` bytes of `bytes` (1 <= count <= 8) at `at` with two
 // overlapping stores. The count follows the format rather than the value, so
 // these branches are predicted.
 [[gnu::always_inline]] inline void StoreBytes(char* at, std::uint64_t bytes, int count) {
   if (count >= 4) {
-    StoreWord(at, static_cast<std::uint32_t>(bytes));
-    StoreWord(at + count - 4, static_cast<std::uint32_t>(bytes >> (8 * (count - 4))));
+    digits::Store(at, static_cast<std::uint32_t>(bytes));
+    digits::Store(at + count - 4, static_cast<std::uint32_t>(bytes >> (8 * (count - 4))));
   } else if (count >= 2) {
-    StoreWord(at, static_cast<std::uint16_t>(bytes));
-    StoreWord(at + count - 2, static_cast<std::uint16_t>(bytes >> (8 * (count - 2))));
+    digits::Store(at, static_cast<std::uint16_t>(bytes));
+    digits::Store(at + count - 2, static_cast<std::uint16_t>(bytes >> (8 * (count - 2))));
   } else {
     *at = static_cast<char>(bytes);
   }
@@ -338,12 +333,12 @@ void StoreWord(char* at, Word word) {
 // bytes past the digits: a u32 takes 1-4 digits, a u64 5-8.
 [[gnu::always_inline]] inline void WriteIntegerDigits(char* at, std::uint32_t integer, int digits, int decimals) {
   if (decimals >= 2 && digits <= 4) {
-    StoreWord(at, QuadOf(integer) >> (8 * (4 - digits)));
+    digits::Store(at, QuadOf(integer) >> (8 * (4 - digits)));
     return;
   }
   const std::uint64_t text = OctetOf(integer) >> (8 * (8 - digits));
   if (decimals >= 2) {
-    StoreWord(at, text);
+    digits::Store(at, text);
   } else {
     StoreBytes(at, text, digits);
   }
@@ -361,7 +356,7 @@ void StoreWord(char* at, Word word) {
     StoreBytes(at, (text & ~std::uint64_t{0xFF}) | '.', decimals + 1);
   } else {
     // The last eight places as one word, the point and a ninth place before them.
-    StoreWord(at + decimals - 7, OctetOf(places % 100000000));
+    digits::Store(at + decimals - 7, OctetOf(places % 100000000));
     StoreBytes(at, '.' | std::uint64_t{'0' + places / 100000000} << 8, decimals - 7);
   }
 }
@@ -374,7 +369,7 @@ void StoreWord(char* at, Word word) {
   const int length = negative + parts.integerDigits + (decimals > 0 ? decimals + 1 : 0);
   const int blanks = std::max(width - length, 0);
   const bool blanksInAWord = blanks <= 8 && width >= 8;
-  if (blanks > 0 && blanksInAWord) StoreWord(out, 0x2020202020202020ULL);
+  if (blanks > 0 && blanksInAWord) digits::Store(out, 0x2020202020202020ULL);
   char* const text = out + blanks;
   *text = '-';  // a positive value's first digit overwrites it
   char* const integerAt = text + negative;

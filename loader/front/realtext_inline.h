@@ -59,9 +59,14 @@ inline constexpr NumberTexts kNumberTexts = MakeNumberTexts();
   return quad;
 }
 
+// v / 10^4 by a multiply and a shift, exact below 4.9e8.
+[[gnu::always_inline]] inline std::uint32_t DivideBy10000(std::uint32_t v) {
+  return std::uint32_t((std::uint64_t{v} * 109951163) >> 40);
+}
+
 // The eight digits of v < 10^8 as a word, the leading four in its low half.
 [[gnu::always_inline]] inline std::uint64_t OctetOf(std::uint32_t v) {
-  const auto high = std::uint32_t((std::uint64_t{v} * 109951163) >> 40);  // v / 10^4, exact below 4.9e8
+  const std::uint32_t high = DivideBy10000(v);
   return QuadOf(high) | std::uint64_t{QuadOf(v - high * 10000)} << 32;
 }
 
@@ -85,7 +90,7 @@ template <typename Word>
 // one quad, those before them a digit, a pair or a quad whose leading '0'
 // becomes the point. Up to 7 bytes past them may be overwritten.
 [[gnu::always_inline]] inline void StorePoint(char* at, std::uint32_t places, int decimals) {
-  const auto high = std::uint32_t((std::uint64_t{places} * 109951163) >> 40);  // places / 10^4
+  const std::uint32_t high = DivideBy10000(places);
   const std::uint32_t low = QuadOf(places - high * 10000);
   switch (decimals) {
     case 4:

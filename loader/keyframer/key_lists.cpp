@@ -79,29 +79,26 @@ char* PutTriple(char* p, float x, float y, float z) {
   return PutReal<6>(p, z);
 }
 
-// The values of a key from its bytes at `at`; returns the byte after them.
-const uint8_t* TakeValues(const uint8_t* at, PositionKey& key) {
+// The values of a key from its bytes at `at`.
+void TakeValues(const uint8_t* at, PositionKey& key) {
   key.X = LoadFloat(at);
   key.Z = LoadFloat(at + 4);
   key.Y = LoadFloat(at + 8);
-  return at + 12;
 }
 char* PutValues(char* p, const PositionKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
 
-const uint8_t* TakeValues(const uint8_t* at, ScaleKey& key) {
+void TakeValues(const uint8_t* at, ScaleKey& key) {
   key.X = LoadFloat(at);
   key.Z = LoadFloat(at + 4);
   key.Y = LoadFloat(at + 8);
-  return at + 12;
 }
 char* PutValues(char* p, const ScaleKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
 
-const uint8_t* TakeValues(const uint8_t* at, RotationKey& key) {
+void TakeValues(const uint8_t* at, RotationKey& key) {
   key.Angle = LoadFloat(at);
   key.AxisX = LoadFloat(at + 4);
   key.AxisZ = LoadFloat(at + 8);
   key.AxisY = LoadFloat(at + 12);
-  return at + 16;
 }
 char* PutValues(char* p, const RotationKey& key) {
   long double degrees = static_cast<long double>(key.Angle) * 180.0L;
@@ -111,25 +108,22 @@ char* PutValues(char* p, const RotationKey& key) {
   return PutTriple(p, key.AxisX, key.AxisY, key.AxisZ);
 }
 
-const uint8_t* TakeValues(const uint8_t* at, FovKey& key) {
+void TakeValues(const uint8_t* at, FovKey& key) {
   key.Fov = LoadFloat(at);
-  return at + 4;
 }
 char* PutValues(char* p, const FovKey& key) { return PutReal<6>(PutText(p, " - FOV:"), key.Fov); }
 
-const uint8_t* TakeValues(const uint8_t* at, RollKey& key) {
+void TakeValues(const uint8_t* at, RollKey& key) {
   key.Roll = LoadFloat(at);
-  return at + 4;
 }
 char* PutValues(char* p, const RollKey& key) { return PutReal<6>(PutText(p, " - Roll:"), key.Roll); }
 
 // The name runs to its zero, which the key's size check found inside the
 // chunk; the reader takes it from ReadPos.
-const uint8_t* TakeValues(const uint8_t* at, MorphKey& key) {
+void TakeValues(const uint8_t* at, MorphKey& key) {
   ReadPos = uint32_t(at - FileBuffer);
   char name[kMaxAsciizLength + 1];
   StoreName(key.ObjectName, kNameCapacity, name, ReadAsciiz(name));
-  return FileBuffer + ReadPos;
 }
 char* PutValues(char* p, const MorphKey& key) { return PutName(PutText(p, " - Object name: "), key.ObjectName); }
 

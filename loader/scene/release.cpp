@@ -5,9 +5,10 @@ namespace l3ds {
 
 namespace {
 
-// The records themselves are blocks of the scene's pool and go with it.
+// The index array of a kind; the records themselves are blocks of the
+// scene's pool and go with it.
 template <typename Record>
-void ReleaseRecords(uint16_t count, Record** index) {
+void ReleaseIndex(uint16_t count, Record** index) {
   ReleaseMemory(index, sizeof(Record*) * count);
 }
 
@@ -17,7 +18,7 @@ void ReleaseObjects(Scene& scene) {
     ReleaseMemory(object.Vertices, sizeof(Vertex) * object.VertexCount);
     ReleaseMemory(object.Faces, sizeof(Face) * object.FaceCount);
   }
-  ReleaseRecords(scene.ObjectCount, scene.Objects);
+  ReleaseIndex(scene.ObjectCount, scene.Objects);
 }
 
 void ReleaseTracks(Scene& scene) {
@@ -30,16 +31,16 @@ void ReleaseTracks(Scene& scene) {
     ReleaseMemory(track.FovKeys, sizeof(*track.FovKeys) * track.FovKeyCount);
     ReleaseMemory(track.RollKeys, sizeof(*track.RollKeys) * track.RollKeyCount);
   }
-  ReleaseRecords(scene.TrackCount, scene.Tracks);
+  ReleaseIndex(scene.TrackCount, scene.Tracks);
 }
 
 }  // namespace
 
 void ReleaseScene(Scene* scene) {
   ReleaseObjects(*scene);
-  ReleaseRecords(scene->CameraCount, scene->Cameras);
-  ReleaseRecords(scene->LightCount, scene->Lights);
-  ReleaseRecords(scene->MaterialCount, scene->Materials);
+  ReleaseIndex(scene->CameraCount, scene->Cameras);
+  ReleaseIndex(scene->LightCount, scene->Lights);
+  ReleaseIndex(scene->MaterialCount, scene->Materials);
   ReleaseTracks(*scene);
   ReleaseScenePool(scene);
 }
