@@ -1,0 +1,85 @@
+// The load API for programs: load from a file or from memory, any number of
+// loads at once on different threads, each with its own options, and a result
+// that owns its scene and holds the error and the warnings as data.
+//
+//   l3ds::LoadOptions options{};           // zero means default: no log, no limit
+//   l3ds::LoadResult result = l3ds::LoadFile("model.3ds", options);
+//   if (result.Scene == nullptr) { ... result.Error, result.Message() ... }
+//   for (const l3ds::Warning& w : result.Warnings) { ... w.Text, w.ChunkOffset ... }
+//   // the scene is released with `result`
+//
+// The functions Load3DS, Free3DS, GetError3DS and SetLogFile3DS keep their
+// own discipline (one process-wide error code and log choice); these do not
+// touch it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../scene/scene3ds.h"
+
+namespace l3ds {
+
+struct WholeScene;  // everything else a file holds; see whole/whole_scene.h
+
+// Receives the log's bytes in order, in blocks of up to 1 MiB. Returning
+// false drops the rest of the log (the load goes on unchanged).
+using LogSink = bool (*)(void* context, const char* bytes, size_t length);
+
+// Options of one load. A zero-initialised record (`LoadOptions options{};`)
+// is the default; fields added later keep 0 as "as before".
+struct LoadOptions {
+  // Where the log goes: nowhere when both are null. LogPath is written the
+  // safe way: into a new file beside it, renamed over it when the load ends;
+  // a LogPath that exists and is not a regular file is never opened.
+  const char* LogPath;
+  LogSink LogCallback;  // takes precedence over LogPath
+  void* LogCallbackContext;
+  // Bytes the load may take from the heap (file image, records, arrays,
+  // working memory; not the log's buffer); 0 for no limit. Past it the load
+  // fails with code 4 and hands out no scene.
+  uint64_t MemoryLimit;
+  // Also read everything the specified records leave out (LoadResult::Whole).
+  bool WholeScene;
+};
+
+// Damage found in the file: the text of its log line (what follows
+// " - WARNING! ") and where it was found.
+struct Warning {
+  std::string Text;
+  uint32_t ChunkOffset;              // offset in the file of the chunk's header
+  std::vector<uint16_t> ChunkPath;   // identifiers from the top-level chunk down to that chunk
+  uint16_t ChunkId() const { return ChunkPath.empty() ? 0 : ChunkPath.back(); }
+};
+
+// The outcome of one load. Owns its scene (and whole-scene records), which
+// its destructor releases; movable, not copyable.
+struct LoadResult {
+  Scene* Scene = nullptr;            // nullptr for codes 1 to 4
+  WholeScene* Whole = nullptr;       // with LoadOptions::WholeScene and a scene
+  uint32_t Error = 0;                // 0, or a code of load3ds.h (6: damaged, see Warnings)
+  std::vector<Warning> Warnings;     // the same whether a log is written or not
+  int LogErrno = 0;                  // why the log could not be written whole; 0 when it was, or none was wanted
+
+  const char* Message() const;       // ErrorText3DS(Error), "" for 0
+  bool Ok() const { return Error == 0; }
+
+  LoadResult() = default;
+  LoadResult(const LoadResult&) = delete;
+  LoadResult& operator=(const LoadResult&) = delete;
+  LoadResult(LoadResult&& other) noexcept;
+  LoadResult& operator=(LoadResult&& other) noexcept;
+  ~LoadResult();
+};
+
+// Loads the .3DS file at `path`. Never throws for anything the file or the
+// system does; safe to call from any number of threads at once.
+LoadResult LoadFile(const char* path, const LoadOptions& options = LoadOptions{});
+
+// Loads a .3DS file from `size` bytes at `bytes` (not copied, not kept after
+// the call). Code 4 when `size` is 4 GiB or more. Thread-safe like LoadFile.
+LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options = LoadOptions{});
+
+}  // namespace l3ds

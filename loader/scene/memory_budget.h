@@ -1,0 +1,32 @@
+// The heap memory of one load, counted against its limit.
+//
+// Every block a load takes (the file image, the scene's pool chunks and
+// arrays, the whole-scene records, working memory) goes through a budget, so
+// that a load past its limit, or one the heap refuses, ends with code 4
+// instead of ending the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace l3ds {
+
+struct MemoryBudget {
+  uint64_t Limit;   // 0: no limit
+  uint64_t Taken;   // bytes taken and not given back
+  bool Exhausted;   // a request was refused: the load fails with code 4
+};
+
+// `bytes` bytes, 16-aligned, zero-filled when `zeroed`; nullptr (and
+// Exhausted set) when the limit or the heap refuses, or for 0 bytes.
+void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
+
+// Gives back a block of `bytes` bytes from TakeBudgeted (nullptr is ignored).
+void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes);
+
+// Test hook: when set, the allocation with this 1-based number (counted over
+// all budgets of the process since the hook was set) is refused as if the
+// heap had no memory. 0 turns it off.
+void FailAllocationNumber(uint64_t number);
+
+}  // namespace l3ds
