@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "bench_scenes.h"
-#include "front/realtext.h"
-#include "front/realtext_inline.h"
+#include "text/realtext.h"
+#include "text/realtext_inline.h"
 #include "heap_count.h"
 #include "loader3ds.h"
 

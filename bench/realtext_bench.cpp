@@ -1,8 +1,8 @@
 // Throughput of the log's real text, in values per second, for the formats
 // the log writes: mesh coordinates with 3 decimals, 5 decimals right-aligned
 // in 13 columns and 6 decimals, and angles in degrees as extended values.
-#include "front/realtext.h"
-#include "front/realtext_inline.h"
+#include "text/realtext.h"
+#include "text/realtext_inline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,6 +22,13 @@ void WriteConsoleLine(const char* first, const char* second = "") {
   if (!written) std::_Exit(kStatusConsoleFailed);
 }
 
+// A log that could not be written whole is said on standard error; the
+// console line on standard output stays what it is.
+void ReportLogFailure() {
+  int failure = l3ds::LogError3DS();
+  if (failure != 0) std::fprintf(stderr, "meshpeek: cannot write 3dsload.log: %s\n", std::strerror(failure));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,9 +38,11 @@ int main(int argc, char** argv) {
   }
   if (!l3ds::Load3DS(LoadedScene, argv[1])) {
     WriteConsoleLine("ERROR! ", l3ds::ErrorText3DS(l3ds::GetError3DS()));
+    ReportLogFailure();
     return 0;
   }
   WriteConsoleLine("Everything went OK.");
+  ReportLogFailure();
   l3ds::Free3DS(LoadedScene);
   return 0;
 }

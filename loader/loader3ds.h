@@ -12,4 +12,5 @@
 #pragma once
 
 #include "front/load3ds.h"
+#include "front/load_api.h"
 #include "scene/scene3ds.h"

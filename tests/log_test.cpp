@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chunk_writer.h"
-#include "front/log.h"
+#include "text/log.h"
 #include "load_harness.h"
 #include "sample_scenes.h"
 

@@ -12,8 +12,11 @@ using namespace l3ds;
 
 namespace {
 
-// Points the reader at `bytes` (which must outlive the reads).
-void ReadFrom(const std::vector<uint8_t>& bytes) { StartReading(bytes.data(), uint32_t(bytes.size())); }
+// Points the reader R at `bytes` (which must outlive the reads).
+// The reader the tests read with.
+Reader R;
+
+void ReadFrom(const std::vector<uint8_t>& bytes) { StartReading(R, bytes.data(), uint32_t(bytes.size())); }
 
 std::string Hex(uint32_t value) {
   char text[8];
@@ -22,7 +25,7 @@ std::string Hex(uint32_t value) {
 
 std::string Name() {
   char text[kMaxAsciizLength + 1];
-  uint32_t length = ReadAsciiz(text);
+  uint32_t length = ReadAsciiz(R, text);
   EXPECT_EQ(length, std::strlen(text));
   return text;
 }
@@ -32,43 +35,43 @@ std::string Name() {
 TEST(Reader, WordsAreLittleEndian) {
   std::vector<uint8_t> bytes = {0x4D, 0x4D, 0x10, 0x00};
   ReadFrom(bytes);
-  EXPECT_EQ(ReadWord(), 19789);
-  EXPECT_EQ(ReadPos, 2u);
-  EXPECT_EQ(ReadWord(), 16);
-  EXPECT_EQ(ReadPos, 4u);
-  EXPECT_FALSE(ReadOverrun);
+  EXPECT_EQ(ReadWord(R), 19789);
+  EXPECT_EQ(R.Pos, 2u);
+  EXPECT_EQ(ReadWord(R), 16);
+  EXPECT_EQ(R.Pos, 4u);
+  EXPECT_FALSE(R.Overrun);
 }
 
 TEST(Reader, FloatTakesTheDwordsBitsUnconverted) {
   std::vector<uint8_t> bytes = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F};
   ReadFrom(bytes);
-  EXPECT_EQ(ReadFloat(), 1.0f);
-  EXPECT_EQ(ReadDword(), 0x3F800000u);
-  EXPECT_EQ(ReadPos, 8u);
+  EXPECT_EQ(ReadFloat(R), 1.0f);
+  EXPECT_EQ(ReadDword(R), 0x3F800000u);
+  EXPECT_EQ(R.Pos, 8u);
 }
 
 TEST(Reader, ByteAndDwordOrder) {
   std::vector<uint8_t> bytes = {0xFE, 0x78, 0x56, 0x34, 0x12};
   ReadFrom(bytes);
-  EXPECT_EQ(ReadByte(), 0xFE);
-  EXPECT_EQ(ReadDword(), 0x12345678u);
-  EXPECT_EQ(ReadPos, 5u);
+  EXPECT_EQ(ReadByte(R), 0xFE);
+  EXPECT_EQ(ReadDword(R), 0x12345678u);
+  EXPECT_EQ(R.Pos, 5u);
 }
 
 TEST(Reader, NameConsumesItsTerminator) {
   std::vector<uint8_t> bytes = {'B', 'o', 'x', '0', '1', 0, 'x'};
   ReadFrom(bytes);
   EXPECT_EQ(Name(), "Box01");
-  EXPECT_EQ(ReadPos, 6u);
-  EXPECT_FALSE(ReadOverrun);
+  EXPECT_EQ(R.Pos, 6u);
+  EXPECT_FALSE(R.Overrun);
 }
 
 TEST(Reader, EmptyNameReadsAsDummy) {
   std::vector<uint8_t> bytes = {0, 'x'};
   ReadFrom(bytes);
   EXPECT_EQ(Name(), "$DUMMY$");
-  EXPECT_EQ(ReadPos, 1u);
-  EXPECT_FALSE(ReadOverrun);
+  EXPECT_EQ(R.Pos, 1u);
+  EXPECT_FALSE(R.Overrun);
 }
 
 TEST(Reader, LongNameKeepsItsFirst255BytesAndConsumesTheRest) {
@@ -78,25 +81,25 @@ TEST(Reader, LongNameKeepsItsFirst255BytesAndConsumesTheRest) {
   bytes.push_back('x');
   ReadFrom(bytes);
   EXPECT_EQ(Name(), std::string(bytes.begin(), bytes.begin() + 255));
-  EXPECT_EQ(ReadPos, 301u);
-  EXPECT_FALSE(ReadOverrun);
+  EXPECT_EQ(R.Pos, 301u);
+  EXPECT_FALSE(R.Overrun);
 }
 
 TEST(Reader, NameWithoutTerminatorEndsAtTheLimit) {
   std::vector<uint8_t> bytes = {'A', 'B', 'C', 'D', 'E', 0};
   ReadFrom(bytes);
-  ReadLimit = 3;  // the chunk ends inside the name
+  R.Limit = 3;  // the chunk ends inside the name
   EXPECT_EQ(Name(), "ABC");
-  EXPECT_EQ(ReadPos, 3u);
-  EXPECT_TRUE(ReadOverrun);
+  EXPECT_EQ(R.Pos, 3u);
+  EXPECT_TRUE(R.Overrun);
 }
 
 TEST(Reader, NameRunningToTheEndOfTheBufferEndsThere) {
   std::vector<uint8_t> bytes = {'A', 'B'};
   ReadFrom(bytes);
   EXPECT_EQ(Name(), "AB");
-  EXPECT_EQ(ReadPos, 2u);
-  EXPECT_TRUE(ReadOverrun);
+  EXPECT_EQ(R.Pos, 2u);
+  EXPECT_TRUE(R.Overrun);
 }
 
 TEST(Reader, ReadsPastTheLimitYieldZeroAndMarkTheOverrun) {
@@ -107,44 +110,44 @@ TEST(Reader, ReadsPastTheLimitYieldZeroAndMarkTheOverrun) {
     uint32_t (*Read)();
   };
   const Row rows[] = {
-      {"byte", 0, [] { return uint32_t(ReadByte()); }},
-      {"word", 1, [] { return uint32_t(ReadWord()); }},
-      {"dword", 3, [] { return ReadDword(); }},
-      {"float", 2, [] { return ReadFloat() == 0.0f ? 0u : 1u; }},
+      {"byte", 0, [] { return uint32_t(ReadByte(R)); }},
+      {"word", 1, [] { return uint32_t(ReadWord(R)); }},
+      {"dword", 3, [] { return ReadDword(R); }},
+      {"float", 2, [] { return ReadFloat(R) == 0.0f ? 0u : 1u; }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.What);
     ReadFrom(bytes);
-    ReadPos = 2;
-    ReadLimit = 2 + row.Left;
+    R.Pos = 2;
+    R.Limit = 2 + row.Left;
     EXPECT_EQ(row.Read(), 0u);
-    EXPECT_TRUE(ReadOverrun);
-    EXPECT_EQ(ReadPos, ReadLimit);  // never beyond it
+    EXPECT_TRUE(R.Overrun);
+    EXPECT_EQ(R.Pos, R.Limit);  // never beyond it
   }
 }
 
 TEST(Reader, ReadEndingExactlyAtTheLimitIsNoOverrun) {
   std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
   ReadFrom(bytes);
-  ReadLimit = 4;
-  EXPECT_EQ(ReadDword(), 0x04030201u);
-  EXPECT_FALSE(ReadOverrun);
-  EXPECT_EQ(ReadByte(), 0);
-  EXPECT_TRUE(ReadOverrun);
-  EXPECT_EQ(ReadPos, 4u);
+  R.Limit = 4;
+  EXPECT_EQ(ReadDword(R), 0x04030201u);
+  EXPECT_FALSE(R.Overrun);
+  EXPECT_EQ(ReadByte(R), 0);
+  EXPECT_TRUE(R.Overrun);
+  EXPECT_EQ(R.Pos, 4u);
 }
 
 TEST(Reader, StartReadingLimitsTheReadsToTheBuffer) {
   std::vector<uint8_t> bytes = {7, 8, 9};
   ReadFrom(bytes);
-  ReadOverrun = true;
+  R.Overrun = true;
   ReadFrom(bytes);
-  EXPECT_FALSE(ReadOverrun);
-  EXPECT_EQ(ReadPos, 0u);
-  EXPECT_EQ(ReadLimit, 3u);
-  EXPECT_EQ(ReadWord(), 0x0807);
-  EXPECT_EQ(ReadWord(), 0);
-  EXPECT_TRUE(ReadOverrun);
+  EXPECT_FALSE(R.Overrun);
+  EXPECT_EQ(R.Pos, 0u);
+  EXPECT_EQ(R.Limit, 3u);
+  EXPECT_EQ(ReadWord(R), 0x0807);
+  EXPECT_EQ(ReadWord(R), 0);
+  EXPECT_TRUE(R.Overrun);
 }
 
 TEST(Reader, HexTextHasUpperCaseDigitsWithoutLeadingZeros) {

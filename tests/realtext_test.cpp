@@ -5,8 +5,8 @@
 // base-10^9 big integer, rounds that string the way a person would by hand, and
 // lays out sign, point and padding. It is slow and plain on purpose, and shares
 // nothing with the unit but the public header.
-#include "front/realtext.h"
-#include "front/realtext_inline.h"
+#include "text/realtext.h"
+#include "text/realtext_inline.h"
 
 #include <gtest/gtest.h>
 

@@ -21,19 +21,17 @@ namespace {
 // A scene made by hand as a load makes it: pooled records and small arrays,
 // a big array of the heap, a replaced small array.
 l3ds::Scene* SceneWithPooledAndHeapBlocks() {
-  l3ds::MemoryUsed = 0;
-  l3ds::CurrentScene = l3ds::NewScene();
-  l3ds::MeshObject* object = l3ds::AppendObject(nullptr);
-  object->Vertices = l3ds::NewArray<l3ds::Vertex>(8);
-  l3ds::ReleaseMemory(object->Vertices, 8 * sizeof(l3ds::Vertex));  // pooled: stays until the scene goes
-  object->Vertices = l3ds::NewArray<l3ds::Vertex>(8);
+  l3ds::SceneBuilder build{};
+  l3ds::Scene* scene = l3ds::NewScene(build);
+  l3ds::MeshObject* object = l3ds::AppendObject(build, nullptr);
+  object->Vertices = l3ds::NewArray<l3ds::Vertex>(build, 8);
+  l3ds::ReleaseMemory(build, object->Vertices, 8 * sizeof(l3ds::Vertex));  // pooled: stays until the scene goes
+  object->Vertices = l3ds::NewArray<l3ds::Vertex>(build, 8);
   object->VertexCount = 8;
-  object->Faces = l3ds::NewArray<l3ds::Face>(1000);  // beyond the pooled size
+  object->Faces = l3ds::NewArray<l3ds::Face>(build, 1000);  // beyond the pooled size
   object->FaceCount = 1000;
-  l3ds::BuildIndexes();
-  l3ds::EndScenePool();
-  l3ds::Scene* scene = l3ds::CurrentScene;
-  l3ds::CurrentScene = nullptr;
+  l3ds::BuildIndexes(build);
+  l3ds::EndScenePool(build);
   return scene;
 }
 
@@ -55,19 +53,20 @@ TEST(ScenePool, PooledAndHeapBlocksAreZeroedWritableAndReleasedWithTheScene) {
 
 TEST(ScenePool, BlocksTakenOutsideALoadComeFromTheHeap) {
   l3ds::Scene* scene = SceneWithPooledAndHeapBlocks();
-  auto* loose = l3ds::NewArray<l3ds::Vertex>(4);
+  l3ds::SceneBuilder outside{};  // no scene, no pool
+  auto* loose = l3ds::NewArray<l3ds::Vertex>(outside, 4);
   l3ds::ReleaseScene(scene);
   loose[3].X = 1.0f;  // still valid: it never was the scene's
-  l3ds::ReleaseMemory(loose, 4 * sizeof(l3ds::Vertex));
+  l3ds::ReleaseMemory(outside, loose, 4 * sizeof(l3ds::Vertex));
 }
 
 #ifdef POOL_TEST_ASAN
 TEST(ScenePoolDeathTest, AWriteJustPastAPooledArrayIsCaught) {
   EXPECT_DEATH(
       {
-        l3ds::MemoryUsed = 0;
-        l3ds::CurrentScene = l3ds::NewScene();
-        auto* vertices = l3ds::NewArray<l3ds::Vertex>(3);
+        l3ds::SceneBuilder build{};
+        l3ds::NewScene(build);
+        auto* vertices = l3ds::NewArray<l3ds::Vertex>(build, 3);
         reinterpret_cast<volatile char*>(vertices)[3 * sizeof(l3ds::Vertex)] = 1;
       },
       "AddressSanitizer");
@@ -76,9 +75,9 @@ TEST(ScenePoolDeathTest, AWriteJustPastAPooledArrayIsCaught) {
 TEST(ScenePoolDeathTest, AWriteJustPastAHeapArrayIsCaught) {
   EXPECT_DEATH(
       {
-        l3ds::MemoryUsed = 0;
-        l3ds::CurrentScene = l3ds::NewScene();
-        auto* vertices = l3ds::NewArray<l3ds::Vertex>(1001);  // 20,020 bytes: a heap block of its own
+        l3ds::SceneBuilder build{};
+        l3ds::NewScene(build);
+        auto* vertices = l3ds::NewArray<l3ds::Vertex>(build, 1001);  // 20,020 bytes: a heap block of its own
         reinterpret_cast<volatile char*>(vertices)[1001 * sizeof(l3ds::Vertex)] = 1;
       },
       "AddressSanitizer");
@@ -87,10 +86,10 @@ TEST(ScenePoolDeathTest, AWriteJustPastAHeapArrayIsCaught) {
 TEST(ScenePoolDeathTest, AWriteThroughAStalePointerToAReplacedPooledArrayIsCaught) {
   EXPECT_DEATH(
       {
-        l3ds::MemoryUsed = 0;
-        l3ds::CurrentScene = l3ds::NewScene();
-        auto* vertices = l3ds::NewArray<l3ds::Vertex>(3);
-        l3ds::ReleaseMemory(vertices, 3 * sizeof(l3ds::Vertex));
+        l3ds::SceneBuilder build{};
+        l3ds::NewScene(build);
+        auto* vertices = l3ds::NewArray<l3ds::Vertex>(build, 3);
+        l3ds::ReleaseMemory(build, vertices, 3 * sizeof(l3ds::Vertex));
         reinterpret_cast<volatile float*>(vertices)[0] = 1.0f;
       },
       "AddressSanitizer");

@@ -118,9 +118,4 @@ constexpr std::array<ChunkInfo, std::size(kCatalogue) + 1> kInfos = [] {
 
 const ChunkInfo& LookupChunk(uint16_t identifier) { return kInfos[kRowOfIdentifier[identifier]]; }
 
-void ResetHandlerState() {
-  ResetEditorState();
-  ResetKeyframerState();
-}
-
 }  // namespace l3ds

@@ -5,9 +5,11 @@
 
 namespace l3ds {
 
+struct LoadContext;
+
 // Reads a chunk's body. `Level` is the indentation of its log lines, `EndPos`
-// the offset just past the chunk; ReadPos stands behind the chunk's header.
-using ChunkHandler = void (*)(int32_t Level, uint32_t EndPos);
+// the offset just past the chunk; the reader stands behind the chunk's header.
+using ChunkHandler = void (*)(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 
 // Room of a chunk line's opening text, zero-padded, so that the walker writes
 // it with one copy of fixed size.
@@ -23,8 +25,5 @@ struct ChunkInfo {
 // Exact lookup of `identifier` among the 40 known chunks; unlisted ones share
 // the entry named "Unknown". The entries live as long as the program.
 const ChunkInfo& LookupChunk(uint16_t identifier);
-
-// Clears the per-load state of every chunk handler.
-void ResetHandlerState();
 
 }  // namespace l3ds

@@ -5,30 +5,20 @@
 
 namespace l3ds {
 
-const uint8_t* FileBuffer = nullptr;
-uint32_t FileSize3DS = 0;
-uint32_t ReadPos = 0;
-uint32_t ReadLimit = 0;
-bool ReadOverrun = false;
-
-void StartReading(const uint8_t* buffer, uint32_t size) {
-  FileBuffer = buffer;
-  FileSize3DS = size;
-  ReadPos = 0;
-  ReadLimit = size;
-  ReadOverrun = false;
+void StartReading(Reader& reader, const uint8_t* buffer, uint32_t size) {
+  reader = Reader{buffer, size, 0, size, false};
 }
 
-uint32_t ReadAsciiz(char* text) {
-  uint32_t left = BytesLeft();
-  const uint8_t* start = FileBuffer + ReadPos;
+uint32_t ReadAsciiz(Reader& r, char* text) {
+  uint32_t left = BytesLeft(r);
+  const uint8_t* start = r.Buffer + r.Pos;
   const void* zero = left ? std::memchr(start, 0, left) : nullptr;
   uint32_t length = zero ? uint32_t(static_cast<const uint8_t*>(zero) - start) : left;
   uint32_t kept = length < kMaxAsciizLength ? length : kMaxAsciizLength;
   std::memcpy(text, start, kept);
   text[kept] = '\0';
-  ReadPos += length;
-  ReadByte();  // the terminator; past the limit this is the overrun that ends the name
+  r.Pos += length;
+  ReadByte(r);  // the terminator; past the limit this is the overrun that ends the name
   if (kept == 0) {
     std::memcpy(text, "$DUMMY$", 8);
     return 7;

@@ -1,8 +1,8 @@
 // Taking little-endian values and names out of the file image.
 //
-// Safety contract: no read leaves the buffer, nor passes ReadLimit, the end of
-// the chunk being handled. A read that would pass it yields 0 (a name ends
-// there), leaves ReadPos at the limit and sets ReadOverrun, which the walker
+// Safety contract: no read leaves the buffer, nor passes Reader::Limit, the
+// end of the chunk being handled. A read that would pass it yields 0 (a name
+// ends there), leaves Pos at the limit and sets Overrun, which the walker
 // reports as damage of that chunk.
 #pragma once
 
@@ -14,28 +14,31 @@ namespace l3ds {
 // Longest name ReadAsciiz delivers; further bytes are consumed but dropped.
 constexpr uint32_t kMaxAsciizLength = 255;
 
-extern const uint8_t* FileBuffer;
-extern uint32_t FileSize3DS;
-extern uint32_t ReadPos;     // offset of the next byte to read
-extern uint32_t ReadLimit;   // reads stop here; never beyond FileSize3DS
-extern bool ReadOverrun;     // a read tried to pass ReadLimit
+// The reading state of one load.
+struct Reader {
+  const uint8_t* Buffer;  // the file image
+  uint32_t Size;          // its size in bytes
+  uint32_t Pos;           // offset of the next byte to read
+  uint32_t Limit;         // reads stop here; never beyond Size
+  bool Overrun;           // a read tried to pass Limit
+};
 
-// Points the reader at a new file image: ReadPos 0, limit at its end.
-void StartReading(const uint8_t* buffer, uint32_t size);
+// Points `reader` at a new file image: Pos 0, limit at its end.
+void StartReading(Reader& reader, const uint8_t* buffer, uint32_t size);
 
-// Bytes left before the limit (0 when ReadPos stands at or past it).
-inline uint32_t BytesLeft() { return ReadPos < ReadLimit ? ReadLimit - ReadPos : 0; }
+// Bytes left before the limit (0 when Pos stands at or past it).
+inline uint32_t BytesLeft(const Reader& r) { return r.Pos < r.Limit ? r.Limit - r.Pos : 0; }
 
-// The `count` bytes at ReadPos, consumed; nullptr (with the overrun rule) when
+// The `count` bytes at Pos, consumed; nullptr (with the overrun rule) when
 // fewer are left.
-inline const uint8_t* ReadBytes(uint32_t count) {
-  if (count > BytesLeft()) {
-    if (ReadPos < ReadLimit) ReadPos = ReadLimit;
-    ReadOverrun = true;
+inline const uint8_t* ReadBytes(Reader& r, uint32_t count) {
+  if (count > BytesLeft(r)) {
+    if (r.Pos < r.Limit) r.Pos = r.Limit;
+    r.Overrun = true;
     return nullptr;
   }
-  const uint8_t* bytes = FileBuffer + ReadPos;
-  ReadPos += count;
+  const uint8_t* bytes = r.Buffer + r.Pos;
+  r.Pos += count;
   return bytes;
 }
 
@@ -50,28 +53,28 @@ inline float LoadFloat(const uint8_t* p) {
   return value;
 }
 
-inline uint8_t ReadByte() {
-  const uint8_t* p = ReadBytes(1);
+inline uint8_t ReadByte(Reader& r) {
+  const uint8_t* p = ReadBytes(r, 1);
   return p ? p[0] : 0;
 }
-inline uint16_t ReadWord() {
-  const uint8_t* p = ReadBytes(2);
+inline uint16_t ReadWord(Reader& r) {
+  const uint8_t* p = ReadBytes(r, 2);
   return p ? LoadWord(p) : 0;
 }
-inline uint32_t ReadDword() {
-  const uint8_t* p = ReadBytes(4);
+inline uint32_t ReadDword(Reader& r) {
+  const uint8_t* p = ReadBytes(r, 4);
   return p ? LoadDword(p) : 0;
 }
 // The four bytes taken bit for bit as an IEEE single.
-inline float ReadFloat() {
-  const uint8_t* p = ReadBytes(4);
+inline float ReadFloat(Reader& r) {
+  const uint8_t* p = ReadBytes(r, 4);
   return p ? LoadFloat(p) : 0.0f;
 }
 
 // Reads a zero-terminated name into `text` (room for kMaxAsciizLength + 1
 // bytes), zero-terminated, and returns its length. Bytes past the 255th are
 // consumed but dropped; an empty name reads as "$DUMMY$".
-uint32_t ReadAsciiz(char* text);
+uint32_t ReadAsciiz(Reader& r, char* text);
 
 // Writes `value` in upper-case hexadecimal without leading zeros ("0" for 0)
 // and returns one past the last digit. One digit, the usual flag, takes no

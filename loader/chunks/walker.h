@@ -11,32 +11,27 @@
 
 #include <cstdint>
 
+#include "../context/load_context.h"
+
 namespace l3ds {
 
-// Real files nest at most six chunks deep. The limit also bounds the log's
-// indentation, and with it the log's size per byte of file: at seven levels
-// no chunk can make more than 64 log bytes per byte of file.
-constexpr int kMaxNesting = 7;
+// Walks the whole file image of `ctx` (its reader set up, its scene made):
+// ParseChunks(0, size - 1) from offset 0.
+WalkOutcome WalkFile(LoadContext& ctx);
 
-struct WalkOutcome {
-  bool NotMainChunk;  // a top-level chunk was not the main chunk, or no chunk fits
-  bool Damaged;       // damage was found and logged
-};
-
-// Walks the whole file image: ParseChunks(0, size - 1) from offset 0, after
-// resetting the reader, the walker and the handlers' per-load state.
-WalkOutcome WalkFile(const uint8_t* buffer, uint32_t size);
-
-// Walks the chunks that follow one another from ReadPos on while they begin
-// before `EndPos`, writing each chunk's line and handing it to its handler.
-// Afterwards ReadPos stands at the end of the last chunk walked.
-void ParseChunks(int32_t Level, uint32_t EndPos);
+// Walks the chunks that follow one another from the reader's position on
+// while they begin before `EndPos`, writing each chunk's line and handing it
+// to its handler. Afterwards the reader stands at the end of the last chunk
+// walked. Stops at once when the load has run out of memory.
+void ParseChunks(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 
 // The handler that reads nothing and notes the chunk as skipped.
-void SkipChunk(int32_t Level, uint32_t EndPos);
+void SkipChunk(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 
 // Marks the load as damaged and, unless the chunk being handled has already
-// had one, writes the warning line `Level` blanks + " - WARNING! " + `text`.
-void ReportDamage(int32_t Level, const char* text);
+// had one, writes the warning line `Level` blanks + " - WARNING! " + `text`
+// and notes it among the load's warnings, with the chunks being handled.
+// Nothing is reported once the load has run out of memory: it fails anyway.
+void ReportDamage(LoadContext& ctx, int32_t Level, const char* text);
 
 }  // namespace l3ds

@@ -6,28 +6,28 @@
 
 namespace l3ds {
 
-void ParseFloatColor(int32_t Level, uint32_t EndPos);       // $0010
-void ParseByteColor(int32_t Level, uint32_t EndPos);        // $0011
-void ParseWordValue(int32_t Level, uint32_t EndPos);        // $0030
-void ParseMaterialBlock(int32_t Level, uint32_t EndPos);    // $AFFF
-void ParseMaterialName(int32_t Level, uint32_t EndPos);     // $A000
-void ParseMaterialAmbient(int32_t Level, uint32_t EndPos);  // $A010
-void ParseTextureData(int32_t Level, uint32_t EndPos);      // $A200
-void ParseTextureFile(int32_t Level, uint32_t EndPos);      // $A300
+struct LoadContext;
 
-void ParseObjectBlock(int32_t Level, uint32_t EndPos);       // $4000
-void ParseObjectMesh(int32_t Level, uint32_t EndPos);        // $4100
-void ParseVertexList(int32_t Level, uint32_t EndPos);        // $4110
-void ParseFaceList(int32_t Level, uint32_t EndPos);          // $4120
-void ParseFaceMaterials(int32_t Level, uint32_t EndPos);     // $4130
-void ParseMappingList(int32_t Level, uint32_t EndPos);       // $4140
-void ParseObjectMatrix(int32_t Level, uint32_t EndPos);      // $4160
-void ParseObjectVisibility(int32_t Level, uint32_t EndPos);  // $4165
+void ParseFloatColor(LoadContext& ctx, int32_t Level, uint32_t EndPos);       // $0010
+void ParseByteColor(LoadContext& ctx, int32_t Level, uint32_t EndPos);        // $0011
+void ParseWordValue(LoadContext& ctx, int32_t Level, uint32_t EndPos);        // $0030
+void ParseMaterialBlock(LoadContext& ctx, int32_t Level, uint32_t EndPos);    // $AFFF
+void ParseMaterialName(LoadContext& ctx, int32_t Level, uint32_t EndPos);     // $A000
+void ParseMaterialAmbient(LoadContext& ctx, int32_t Level, uint32_t EndPos);  // $A010
+void ParseTextureData(LoadContext& ctx, int32_t Level, uint32_t EndPos);      // $A200
+void ParseTextureFile(LoadContext& ctx, int32_t Level, uint32_t EndPos);      // $A300
 
-void ParseLight(int32_t Level, uint32_t EndPos);   // $4600
-void ParseCamera(int32_t Level, uint32_t EndPos);  // $4700
+void ParseObjectBlock(LoadContext& ctx, int32_t Level, uint32_t EndPos);       // $4000
+void ParseObjectMesh(LoadContext& ctx, int32_t Level, uint32_t EndPos);        // $4100
+void ParseVertexList(LoadContext& ctx, int32_t Level, uint32_t EndPos);        // $4110
+void ParseFaceList(LoadContext& ctx, int32_t Level, uint32_t EndPos);          // $4120
+void ParseFaceMaterials(LoadContext& ctx, int32_t Level, uint32_t EndPos);     // $4130
+void ParseMappingList(LoadContext& ctx, int32_t Level, uint32_t EndPos);       // $4140
+void ParseObjectMatrix(LoadContext& ctx, int32_t Level, uint32_t EndPos);      // $4160
+void ParseObjectVisibility(LoadContext& ctx, int32_t Level, uint32_t EndPos);  // $4165
 
-// Clears the current records, the current object name and the value registers.
-void ResetEditorState();
+void ParseLight(LoadContext& ctx, int32_t Level, uint32_t EndPos);   // $4600
+void ParseCamera(LoadContext& ctx, int32_t Level, uint32_t EndPos);  // $4700
+
 
 }  // namespace l3ds

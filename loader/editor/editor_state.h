@@ -8,17 +8,6 @@
 
 namespace l3ds {
 
-// The name read by the latest "Object block"; meshes, lights and cameras take it.
-extern char CurrentObjectName[kMaxAsciizLength + 1];
-extern uint32_t CurrentObjectNameLength;
-
-// The latest record of each kind; nullptr before the first of the load, and
-// after a record that the scene could not take. Sub-chunks fill these.
-extern MeshObject* CurrentObject;
-extern Material* CurrentMaterial;
-extern Camera* CurrentCamera;
-extern Light* CurrentLight;
-
 // Value registers: the latest colour and value chunks, wherever they stood.
 struct ByteColor {
   uint8_t R, G, B, Fourth;  // Fourth is always 0
@@ -26,9 +15,21 @@ struct ByteColor {
 struct FloatColor {
   float R, G, B;
 };
-extern ByteColor LastByteColor;
-extern FloatColor LastFloatColor;
-extern uint16_t LastWordValue;
+
+struct EditorState {
+  // The name read by the latest "Object block"; meshes, lights and cameras take it.
+  char CurrentObjectName[kMaxAsciizLength + 1];
+  uint32_t CurrentObjectNameLength;
+  // The latest record of each kind; nullptr before the first of the load, and
+  // after a record that the scene could not take. Sub-chunks fill these.
+  MeshObject* CurrentObject;
+  Material* CurrentMaterial;
+  Camera* CurrentCamera;
+  Light* CurrentLight;
+  ByteColor LastByteColor;
+  FloatColor LastFloatColor;
+  uint16_t LastWordValue;
+};
 
 // Warning texts shared by the editor handlers.
 inline constexpr const char* kNoObjectWarning = "No object mesh to hold this chunk.";

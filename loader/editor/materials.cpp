@@ -1,7 +1,8 @@
 // Colour and value chunks, and the material block with its sub-chunks.
 #include "../chunks/reader.h"
+#include "../context/load_context.h"
 #include "../chunks/walker.h"
-#include "../front/log.h"
+#include "../text/log.h"
 #include "../scene/build.h"
 #include "editor_chunks.h"
 #include "editor_state.h"
@@ -13,89 +14,89 @@ namespace {
 constexpr const char* kNoMaterialWarning = "No material to hold this chunk.";
 
 template <uint32_t N>
-void LogNamed(int32_t level, const char (&label)[N], const char* name, uint32_t length) {
-  if (!LogActive()) return;
-  char* p = LogBegin(level);
+void LogNamed(LoadContext& ctx, int32_t level, const char (&label)[N], const char* name, uint32_t length) {
+  if (!LogActive(ctx.Log)) return;
+  char* p = LogBegin(ctx.Log, level);
   p = PutText(p, label);
-  LogEnd(PutText(p, name, length));
+  LogEnd(ctx.Log, PutText(p, name, length));
 }
 
 uint32_t Cut(uint32_t length, int capacity) { return length < uint32_t(capacity) ? length : uint32_t(capacity); }
 
 }  // namespace
 
-void ParseByteColor(int32_t Level, uint32_t) {
-  LastByteColor.R = ReadByte();
-  LastByteColor.G = ReadByte();
-  LastByteColor.B = ReadByte();
-  LastByteColor.Fourth = 0;
-  if (!LogActive()) return;
-  char* p = LogBegin(Level);
+void ParseByteColor(LoadContext& ctx, int32_t Level, uint32_t) {
+  ctx.Editor.LastByteColor.R = ReadByte(ctx.Read);
+  ctx.Editor.LastByteColor.G = ReadByte(ctx.Read);
+  ctx.Editor.LastByteColor.B = ReadByte(ctx.Read);
+  ctx.Editor.LastByteColor.Fourth = 0;
+  if (!LogActive(ctx.Log)) return;
+  char* p = LogBegin(ctx.Log, Level);
   p = PutText(p, " - RGB byte color values: R:");
-  p = PutU32(p, LastByteColor.R);
+  p = PutU32(p, ctx.Editor.LastByteColor.R);
   p = PutText(p, " G:");
-  p = PutU32(p, LastByteColor.G);
+  p = PutU32(p, ctx.Editor.LastByteColor.G);
   p = PutText(p, " B:");
-  LogEnd(PutU32(p, LastByteColor.B));
+  LogEnd(ctx.Log, PutU32(p, ctx.Editor.LastByteColor.B));
 }
 
-void ParseFloatColor(int32_t Level, uint32_t) {
-  LastFloatColor.R = ReadFloat();
-  LastFloatColor.G = ReadFloat();
-  LastFloatColor.B = ReadFloat();
-  if (!LogActive()) return;
-  char* p = LogBegin(Level);
+void ParseFloatColor(LoadContext& ctx, int32_t Level, uint32_t) {
+  ctx.Editor.LastFloatColor.R = ReadFloat(ctx.Read);
+  ctx.Editor.LastFloatColor.G = ReadFloat(ctx.Read);
+  ctx.Editor.LastFloatColor.B = ReadFloat(ctx.Read);
+  if (!LogActive(ctx.Log)) return;
+  char* p = LogBegin(ctx.Log, Level);
   p = PutText(p, " - RGB float color values: R:");
-  p = PutReal<5>(p, LastFloatColor.R);
+  p = PutReal<5>(p, ctx.Editor.LastFloatColor.R);
   p = PutText(p, " G:");
-  p = PutReal<5>(p, LastFloatColor.G);
+  p = PutReal<5>(p, ctx.Editor.LastFloatColor.G);
   p = PutText(p, " B:");
-  LogEnd(PutReal<5>(p, LastFloatColor.B));
+  LogEnd(ctx.Log, PutReal<5>(p, ctx.Editor.LastFloatColor.B));
 }
 
-void ParseWordValue(int32_t Level, uint32_t) {
-  LastWordValue = ReadWord();
-  if (!LogActive()) return;
-  char* p = LogBegin(Level);
+void ParseWordValue(LoadContext& ctx, int32_t Level, uint32_t) {
+  ctx.Editor.LastWordValue = ReadWord(ctx.Read);
+  if (!LogActive(ctx.Log)) return;
+  char* p = LogBegin(ctx.Log, Level);
   p = PutText(p, " - Value: ");
-  LogEnd(PutU32(p, LastWordValue));
+  LogEnd(ctx.Log, PutU32(p, ctx.Editor.LastWordValue));
 }
 
-void ParseMaterialBlock(int32_t Level, uint32_t EndPos) {
-  CurrentMaterial = AppendMaterial(CurrentMaterial);
-  if (CurrentMaterial == nullptr) ReportDamage(Level, "Too many materials; this one is not kept.");
-  ParseChunks(Level + 2, EndPos);
+void ParseMaterialBlock(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ctx.Editor.CurrentMaterial = AppendMaterial(ctx.Build, ctx.Editor.CurrentMaterial);
+  if (ctx.Editor.CurrentMaterial == nullptr) ReportDamage(ctx, Level, "Too many materials; this one is not kept.");
+  ParseChunks(ctx, Level + 2, EndPos);
 }
 
-void ParseMaterialName(int32_t Level, uint32_t) {
+void ParseMaterialName(LoadContext& ctx, int32_t Level, uint32_t) {
   char name[kMaxAsciizLength + 1];
-  uint32_t length = Cut(ReadAsciiz(name), kNameCapacity);
-  LogNamed(Level, " - Material name: ", name, length);
-  if (CurrentMaterial == nullptr) return ReportDamage(Level, kNoMaterialWarning);
-  StoreName(CurrentMaterial->Name, kNameCapacity, name, length);
+  uint32_t length = Cut(ReadAsciiz(ctx.Read, name), kNameCapacity);
+  LogNamed(ctx, Level, " - Material name: ", name, length);
+  if (ctx.Editor.CurrentMaterial == nullptr) return ReportDamage(ctx, Level, kNoMaterialWarning);
+  StoreName(ctx.Editor.CurrentMaterial->Name, kNameCapacity, name, length);
 }
 
-void ParseMaterialAmbient(int32_t Level, uint32_t EndPos) {
-  ParseChunks(Level + 2, EndPos);
-  if (CurrentMaterial == nullptr) return ReportDamage(Level, kNoMaterialWarning);
-  CurrentMaterial->AmbientColor[0] = LastByteColor.R;
-  CurrentMaterial->AmbientColor[1] = LastByteColor.G;
-  CurrentMaterial->AmbientColor[2] = LastByteColor.B;
-  CurrentMaterial->AmbientColor[3] = 0;
+void ParseMaterialAmbient(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ParseChunks(ctx, Level + 2, EndPos);
+  if (ctx.Editor.CurrentMaterial == nullptr) return ReportDamage(ctx, Level, kNoMaterialWarning);
+  ctx.Editor.CurrentMaterial->AmbientColor[0] = ctx.Editor.LastByteColor.R;
+  ctx.Editor.CurrentMaterial->AmbientColor[1] = ctx.Editor.LastByteColor.G;
+  ctx.Editor.CurrentMaterial->AmbientColor[2] = ctx.Editor.LastByteColor.B;
+  ctx.Editor.CurrentMaterial->AmbientColor[3] = 0;
 }
 
-void ParseTextureData(int32_t Level, uint32_t EndPos) {
-  ParseChunks(Level + 2, EndPos);
-  if (CurrentMaterial == nullptr) return ReportDamage(Level, kNoMaterialWarning);
-  CurrentMaterial->TextureAmount = LastWordValue;
+void ParseTextureData(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ParseChunks(ctx, Level + 2, EndPos);
+  if (ctx.Editor.CurrentMaterial == nullptr) return ReportDamage(ctx, Level, kNoMaterialWarning);
+  ctx.Editor.CurrentMaterial->TextureAmount = ctx.Editor.LastWordValue;
 }
 
-void ParseTextureFile(int32_t Level, uint32_t) {
+void ParseTextureFile(LoadContext& ctx, int32_t Level, uint32_t) {
   char name[kMaxAsciizLength + 1];
-  uint32_t length = Cut(ReadAsciiz(name), kTextureNameCapacity);
-  LogNamed(Level, " - Filename: ", name, length);
-  if (CurrentMaterial == nullptr) return ReportDamage(Level, kNoMaterialWarning);
-  StoreName(CurrentMaterial->TextureFile, kTextureNameCapacity, name, length);
+  uint32_t length = Cut(ReadAsciiz(ctx.Read, name), kTextureNameCapacity);
+  LogNamed(ctx, Level, " - Filename: ", name, length);
+  if (ctx.Editor.CurrentMaterial == nullptr) return ReportDamage(ctx, Level, kNoMaterialWarning);
+  StoreName(ctx.Editor.CurrentMaterial->TextureFile, kTextureNameCapacity, name, length);
 }
 
 }  // namespace l3ds

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "../chunks/reader.h"
+#include "../context/load_context.h"
 #include "../chunks/walker.h"
-#include "../front/log.h"
+#include "../text/log.h"
 #include "../scene/build.h"
 #include "editor_chunks.h"
 #include "editor_state.h"
@@ -15,21 +16,21 @@ namespace l3ds {
 namespace {
 
 // Entries of `size` bytes that lie wholly inside the chunk, up to `announced`.
-uint32_t EntriesPresent(uint16_t announced, uint32_t size) {
-  uint32_t room = BytesLeft() / size;
+uint32_t EntriesPresent(LoadContext& ctx, uint16_t announced, uint32_t size) {
+  uint32_t room = BytesLeft(ctx.Read) / size;
   return announced < room ? announced : room;
 }
 
-void LogFound(int32_t level, uint16_t count, const char* what) {
-  if (!LogActive()) return;
-  char* p = LogBegin(level);
+void LogFound(LoadContext& ctx, int32_t level, uint16_t count, const char* what) {
+  if (!LogActive(ctx.Log)) return;
+  char* p = LogBegin(ctx.Log, level);
   p = PutText(p, " - Found ");
   p = PutU32(p, count);
-  LogEnd(PutName(p, what));
+  LogEnd(ctx.Log, PutName(p, what));
 }
 
-void LogVertex(int32_t level, uint32_t index, const Vertex& vertex) {
-  char* p = LogBegin(level);
+void LogVertex(LoadContext& ctx, int32_t level, uint32_t index, const Vertex& vertex) {
+  char* p = LogBegin(ctx.Log, level);
   p = PutText(p, " - Vertex ");
   p = PutU32(p, index);
   p = PutText(p, ". X:");
@@ -37,7 +38,7 @@ void LogVertex(int32_t level, uint32_t index, const Vertex& vertex) {
   p = PutText(p, " Y:");
   p = PutReal<3>(p, vertex.Y);
   p = PutText(p, " Z:");
-  LogEnd(PutReal<3>(p, vertex.Z));
+  LogEnd(ctx.Log, PutReal<3>(p, vertex.Z));
 }
 
 // The face line's text from " AB:" to " Flags:" depends only on the five
@@ -78,8 +79,8 @@ const FlagText& FlagTextOf(uint16_t flags) {
   return table.Entries[flags & 31];
 }
 
-void LogFace(int32_t level, uint32_t index, const Face& face, uint16_t flags) {
-  char* p = LogBegin(level);
+void LogFace(LoadContext& ctx, int32_t level, uint32_t index, const Face& face, uint16_t flags) {
+  char* p = LogBegin(ctx.Log, level);
   p = PutText(p, " - Face ");
   p = PutU32(p, index);
   p = PutText(p, ". A:");
@@ -91,7 +92,7 @@ void LogFace(int32_t level, uint32_t index, const Face& face, uint16_t flags) {
   const FlagText& text = FlagTextOf(flags);
   std::memcpy(p, text.Text, sizeof text.Text);  // fixed size; the cursor cuts it
   p += text.Length;
-  LogEnd(PutU32(p, flags));
+  LogEnd(ctx.Log, PutU32(p, flags));
 }
 
 // The file's X, Z, Y as the vertex's X, Y, Z; no mapping yet.
@@ -127,161 +128,165 @@ void DecodeFace(const uint8_t* bytes, Face& face) {
   std::memcpy(reinterpret_cast<char*>(&face) + kFlagsAt, &flags, sizeof flags);
 }
 
-// Replaces the object's vertex array; the old one is released at once.
-Vertex* NewVertexList(MeshObject& object, uint32_t count) {
-  ReleaseMemory(object.Vertices, sizeof(Vertex) * object.VertexCount);
-  object.Vertices = NewArrayFilledByCaller<Vertex>(count);  // ParseVertexList writes each whole
-  object.VertexCount = uint16_t(count);
-  MemoryUsed += kVertexAmount * count;
-  TotalVertices += count;
+// Replaces the object's vertex array; the old one is released at once. When
+// memory runs out the object keeps no vertices (and the load fails).
+Vertex* NewVertexList(LoadContext& ctx, MeshObject& object, uint32_t count) {
+  ReleaseMemory(ctx.Build, object.Vertices, sizeof(Vertex) * object.VertexCount);
+  object.Vertices = NewArrayFilledByCaller<Vertex>(ctx.Build, count);  // ParseVertexList writes each whole
+  object.VertexCount = object.Vertices != nullptr ? uint16_t(count) : 0;
+  ctx.Build.MemoryUsed += kVertexAmount * count;
+  ctx.Log.TotalVertices += count;
   return object.Vertices;
 }
 
-Face* NewFaceList(MeshObject& object, uint32_t count) {
-  ReleaseMemory(object.Faces, sizeof(Face) * object.FaceCount);
-  object.Faces = NewArrayFilledByCaller<Face>(count);  // ParseFaceList writes each whole
-  object.FaceCount = uint16_t(count);
-  MemoryUsed += kFaceAmount * count;
-  TotalFaces += count;
+Face* NewFaceList(LoadContext& ctx, MeshObject& object, uint32_t count) {
+  ReleaseMemory(ctx.Build, object.Faces, sizeof(Face) * object.FaceCount);
+  object.Faces = NewArrayFilledByCaller<Face>(ctx.Build, count);  // ParseFaceList writes each whole
+  object.FaceCount = object.Faces != nullptr ? uint16_t(count) : 0;
+  ctx.Build.MemoryUsed += kFaceAmount * count;
+  ctx.Log.TotalFaces += count;
   return object.Faces;
 }
 
-void LogMatrixRow(int32_t level, float x, float y, float z) {
-  char* p = LogBegin(level);
+void LogMatrixRow(LoadContext& ctx, int32_t level, float x, float y, float z) {
+  char* p = LogBegin(ctx.Log, level);
   p = PutText(p, "   | ");
   p = PutReal<5, 13>(p, x);
   *p++ = ' ';
   p = PutReal<5, 13>(p, y);
   *p++ = ' ';
   p = PutReal<5, 13>(p, z);
-  LogEnd(PutText(p, "  |"));
+  LogEnd(ctx.Log, PutText(p, "  |"));
 }
 
 }  // namespace
 
-void ParseObjectBlock(int32_t Level, uint32_t EndPos) {
-  CurrentObjectNameLength = ReadAsciiz(CurrentObjectName);
-  if (LogActive()) {
-    char* p = LogBegin(Level);
+void ParseObjectBlock(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ctx.Editor.CurrentObjectNameLength = ReadAsciiz(ctx.Read, ctx.Editor.CurrentObjectName);
+  if (LogActive(ctx.Log)) {
+    char* p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Object name: ");
-    LogEnd(PutText(p, CurrentObjectName, CurrentObjectNameLength));
+    LogEnd(ctx.Log, PutText(p, ctx.Editor.CurrentObjectName, ctx.Editor.CurrentObjectNameLength));
   }
-  ParseChunks(Level + 2, EndPos);
+  ParseChunks(ctx, Level + 2, EndPos);
 }
 
-void ParseObjectMesh(int32_t Level, uint32_t EndPos) {
-  CurrentObject = AppendObject(CurrentObject);
-  if (CurrentObject == nullptr) {
-    ReportDamage(Level, "Too many objects; this one is not kept.");
+void ParseObjectMesh(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ctx.Editor.CurrentObject = AppendObject(ctx.Build, ctx.Editor.CurrentObject);
+  if (ctx.Editor.CurrentObject == nullptr) {
+    ReportDamage(ctx, Level, "Too many objects; this one is not kept.");
   } else {
-    StoreName(CurrentObject->Name, kNameCapacity, CurrentObjectName, CurrentObjectNameLength);
+    StoreName(ctx.Editor.CurrentObject->Name, kNameCapacity, ctx.Editor.CurrentObjectName, ctx.Editor.CurrentObjectNameLength);
   }
-  ParseChunks(Level + 2, EndPos);
+  ParseChunks(ctx, Level + 2, EndPos);
 }
 
-void ParseVertexList(int32_t Level, uint32_t) {
-  uint16_t announced = ReadWord();
-  uint32_t present = EntriesPresent(announced, 12);
-  LogFound(Level, announced, " vertexes.");
-  Vertex* vertices = CurrentObject ? NewVertexList(*CurrentObject, present) : nullptr;
-  const uint8_t* bytes = ReadBytes(present * 12);
-  if (vertices != nullptr && !LogActive()) {
+void ParseVertexList(LoadContext& ctx, int32_t Level, uint32_t) {
+  uint16_t announced = ReadWord(ctx.Read);
+  uint32_t present = EntriesPresent(ctx, announced, 12);
+  LogFound(ctx, Level, announced, " vertexes.");
+  Vertex* vertices = ctx.Editor.CurrentObject ? NewVertexList(ctx, *ctx.Editor.CurrentObject, present) : nullptr;
+  const uint8_t* bytes = ReadBytes(ctx.Read, present * 12);
+  if (vertices != nullptr && !LogActive(ctx.Log)) {
     for (uint32_t i = 0; i < present; ++i) vertices[i] = DecodeVertex(bytes + 12 * i);
   } else {
     for (uint32_t i = 0; i < present; ++i, bytes += 12) {
       Vertex vertex = DecodeVertex(bytes);
       if (vertices) vertices[i] = vertex;
-      if (LogActive()) LogVertex(Level, i, vertex);
+      if (LogActive(ctx.Log)) LogVertex(ctx, Level, i, vertex);
     }
   }
-  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
-  if (present < announced) ReportDamage(Level, kShortListWarning);
+  if (ctx.Editor.CurrentObject == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
+  if (present < announced) ReportDamage(ctx, Level, kShortListWarning);
 }
 
-void ParseFaceList(int32_t Level, uint32_t EndPos) {
-  uint16_t announced = ReadWord();
-  uint32_t present = EntriesPresent(announced, 8);
-  LogFound(Level, announced, " faces.");
-  Face* faces = CurrentObject ? NewFaceList(*CurrentObject, present) : nullptr;
-  const uint8_t* bytes = ReadBytes(present * 8);
-  if (faces != nullptr && !LogActive()) {
+void ParseFaceList(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  uint16_t announced = ReadWord(ctx.Read);
+  uint32_t present = EntriesPresent(ctx, announced, 8);
+  LogFound(ctx, Level, announced, " faces.");
+  Face* faces = ctx.Editor.CurrentObject ? NewFaceList(ctx, *ctx.Editor.CurrentObject, present) : nullptr;
+  const uint8_t* bytes = ReadBytes(ctx.Read, present * 8);
+  if (faces != nullptr && !LogActive(ctx.Log)) {
     for (uint32_t i = 0; i < present; ++i) DecodeFace(bytes + 8 * i, faces[i]);
   } else {
     Face scratch;  // faces that no mesh can hold are decoded for the log only
     for (uint32_t i = 0; i < present; ++i, bytes += 8) {
       Face& face = faces ? faces[i] : scratch;
       DecodeFace(bytes, face);
-      if (LogActive()) LogFace(Level, i, face, LoadWord(bytes + 6));
+      if (LogActive(ctx.Log)) LogFace(ctx, Level, i, face, LoadWord(bytes + 6));
     }
   }
-  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+  if (ctx.Editor.CurrentObject == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
   if (present < announced) {
     // The chunk ends inside the faces: there is no room for sub-chunks.
-    ReportDamage(Level, kShortListWarning);
+    ReportDamage(ctx, Level, kShortListWarning);
     return;
   }
-  ParseChunks(Level + 2, EndPos);
+  ParseChunks(ctx, Level + 2, EndPos);
 }
 
-void ParseFaceMaterials(int32_t Level, uint32_t) {
+void ParseFaceMaterials(LoadContext& ctx, int32_t Level, uint32_t) {
   char name[kMaxAsciizLength + 1];
-  uint32_t length = ReadAsciiz(name);
+  uint32_t length = ReadAsciiz(ctx.Read, name);
   char stored[kNameCapacity + 1] = {};
   StoreName(stored, kNameCapacity, name, length);
-  uint16_t announced = ReadWord();
-  if (LogActive()) {
-    char* p = LogBegin(Level);
+  uint16_t announced = ReadWord(ctx.Read);
+  if (LogActive(ctx.Log)) {
+    char* p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Material name for the faces following: ");
-    LogEnd(PutText(p, name, length));
-    p = LogBegin(Level);
+    LogEnd(ctx.Log, PutText(p, name, length));
+    p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Number of faces with this material: ");
-    LogEnd(PutU32(p, announced));
+    LogEnd(ctx.Log, PutU32(p, announced));
   }
-  uint32_t present = EntriesPresent(announced, 2);
-  const uint8_t* bytes = ReadBytes(present * 2);
-  MeshObject* object = CurrentObject;
+  uint32_t present = EntriesPresent(ctx, announced, 2);
+  const uint8_t* bytes = ReadBytes(ctx.Read, present * 2);
+  MeshObject* object = ctx.Editor.CurrentObject;
+  Face* faces = object ? object->Faces : nullptr;
+  const uint32_t faceCount = object ? object->FaceCount : 0;
+  const bool logged = LogActive(ctx.Log);  // read once: the name copies could alias it
   bool outside = false;
   for (uint32_t i = 0; i < present; ++i) {
     uint16_t face = LoadWord(bytes + 2 * i);
-    if (object && face < object->FaceCount) {
-      std::memcpy(object->Faces[face].MaterialName, stored, sizeof stored);
+    if (face < faceCount) {
+      std::memcpy(faces[face].MaterialName, stored, sizeof stored);
     } else {
       outside = true;
     }
-    if (LogActive()) {
-      char* p = LogBegin(Level);
+    if (logged) {
+      char* p = LogBegin(ctx.Log, Level);
       p = PutText(p, " - Face ");
       p = PutU32(p, face);
-      LogEnd(PutText(p, "."));
+      LogEnd(ctx.Log, PutText(p, "."));
     }
   }
-  if (object == nullptr) ReportDamage(Level, kNoObjectWarning);
-  if (present < announced) ReportDamage(Level, kShortListWarning);
-  if (outside) ReportDamage(Level, "Face index beyond the face list; it names no face.");
+  if (object == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
+  if (present < announced) ReportDamage(ctx, Level, kShortListWarning);
+  if (outside) ReportDamage(ctx, Level, "Face index beyond the face list; it names no face.");
 }
 
-void ParseMappingList(int32_t Level, uint32_t) {
-  uint16_t announced = ReadWord();
-  LogFound(Level, announced, " vertex mappings.");
-  uint32_t present = EntriesPresent(announced, 8);
-  const uint8_t* bytes = ReadBytes(present * 8);
-  MeshObject* object = CurrentObject;
+void ParseMappingList(LoadContext& ctx, int32_t Level, uint32_t) {
+  uint16_t announced = ReadWord(ctx.Read);
+  LogFound(ctx, Level, announced, " vertex mappings.");
+  uint32_t present = EntriesPresent(ctx, announced, 8);
+  const uint8_t* bytes = ReadBytes(ctx.Read, present * 8);
+  MeshObject* object = ctx.Editor.CurrentObject;
   uint32_t stored = object == nullptr ? 0 : (present < object->VertexCount ? present : object->VertexCount);
   for (uint32_t i = 0; i < stored; ++i) {
     object->Vertices[i].U = LoadFloat(bytes + 8 * i);
     object->Vertices[i].V = LoadFloat(bytes + 8 * i + 4);
   }
-  if (object == nullptr) ReportDamage(Level, kNoObjectWarning);
-  if (present < announced) ReportDamage(Level, kShortListWarning);
+  if (object == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
+  if (present < announced) ReportDamage(ctx, Level, kShortListWarning);
   if (object != nullptr && present > object->VertexCount)
-    ReportDamage(Level, "Mapping list longer than the vertex list.");
+    ReportDamage(ctx, Level, "Mapping list longer than the vertex list.");
 }
 
-void ParseObjectMatrix(int32_t Level, uint32_t) {
+void ParseObjectMatrix(LoadContext& ctx, int32_t Level, uint32_t) {
   // A matrix means something only whole: a chunk too short for its twelve
   // values is neither stored nor logged (which also keeps the log of many
   // empty matrix chunks in proportion to the file).
-  const uint8_t* bytes = ReadBytes(48);
+  const uint8_t* bytes = ReadBytes(ctx.Read, 48);
   if (bytes == nullptr) return;  // the walker reports the chunk as damaged
   float f[12];
   for (int i = 0; i < 12; ++i) f[i] = LoadFloat(bytes + 4 * i);
@@ -289,24 +294,24 @@ void ParseObjectMatrix(int32_t Level, uint32_t) {
   // exchanged on both indices.
   const float rotation[3][3] = {{f[0], f[2], f[1]}, {f[6], f[8], f[7]}, {f[3], f[5], f[4]}};
   const Vector3 translation = {f[9], f[11], f[10]};
-  if (CurrentObject != nullptr) {
-    std::memcpy(CurrentObject->Rotation, rotation, sizeof rotation);
-    CurrentObject->Translation = translation;
+  if (ctx.Editor.CurrentObject != nullptr) {
+    std::memcpy(ctx.Editor.CurrentObject->Rotation, rotation, sizeof rotation);
+    ctx.Editor.CurrentObject->Translation = translation;
   }
-  if (LogActive()) {
-    LogEnd(PutText(LogBegin(Level), " - The rotation matrix is: "));
-    for (const auto& row : rotation) LogMatrixRow(Level, row[0], row[1], row[2]);
-    LogEnd(PutText(LogBegin(Level), " - The translation matrix is:"));
-    LogMatrixRow(Level, translation.X, translation.Y, translation.Z);
+  if (LogActive(ctx.Log)) {
+    LogEnd(ctx.Log, PutText(LogBegin(ctx.Log, Level), " - The rotation matrix is: "));
+    for (const auto& row : rotation) LogMatrixRow(ctx, Level, row[0], row[1], row[2]);
+    LogEnd(ctx.Log, PutText(LogBegin(ctx.Log, Level), " - The translation matrix is:"));
+    LogMatrixRow(ctx, Level, translation.X, translation.Y, translation.Z);
   }
-  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+  if (ctx.Editor.CurrentObject == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
 }
 
-void ParseObjectVisibility(int32_t Level, uint32_t) {
-  bool visible = ReadByte() == 0;
-  if (CurrentObject != nullptr) CurrentObject->Visible = visible;
-  if (LogActive()) LogEnd(PutName(LogBegin(Level), visible ? " - Object is visible." : " - Object is invisible."));
-  if (CurrentObject == nullptr) ReportDamage(Level, kNoObjectWarning);
+void ParseObjectVisibility(LoadContext& ctx, int32_t Level, uint32_t) {
+  bool visible = ReadByte(ctx.Read) == 0;
+  if (ctx.Editor.CurrentObject != nullptr) ctx.Editor.CurrentObject->Visible = visible;
+  if (LogActive(ctx.Log)) LogEnd(ctx.Log, PutName(LogBegin(ctx.Log, Level), visible ? " - Object is visible." : " - Object is invisible."));
+  if (ctx.Editor.CurrentObject == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
 }
 
 }  // namespace l3ds

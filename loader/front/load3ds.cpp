@@ -1,103 +1,66 @@
+// The process-wide entry points: one error code and one log choice for the
+// whole process, over the same engine as the load API.
 #include "load3ds.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
-#include <cstdlib>
-
-#include "../chunks/walker.h"
-#include "../scene/build.h"
 #include "../scene/finalise.h"
-#include "error_state.h"
-#include "log.h"
+#include "../system/input_file.h"
+#include "../system/log_file.h"
+#include "load_engine.h"
 
 namespace l3ds {
 
-uint32_t ErrorCode = 0;
-
 namespace {
 
-struct FileImage {
-  uint8_t* Bytes = nullptr;
-  uint32_t Size = 0;
+// The state behind Load3DS, Free3DS, GetError3DS and SetLogFile3DS; each
+// load has its own context besides.
+struct ProcessLoader {
+  uint32_t ErrorCode = 0;
+  std::string LogPath = "3dsload.log";
+  int LogErrno = 0;
+  char LogBuffer[kLogBufferBytes];
 };
 
-bool ReadWhole(int fd, uint8_t* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = ::read(fd, bytes + done, size - done);
-    if (got <= 0) return false;  // an error, or the file shrank
-    done += size_t(got);
-  }
-  return true;
-}
-
-// Steps 3 to 7 of a load: the file into memory, or the code of the failure.
-uint32_t ReadFileImage(const char* fileName, FileImage& image) {
-  if (fileName == nullptr || fileName[0] == '\0') return kErrorEmptyFileName;
-  int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kErrorCannotOpen;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return kErrorCannotOpen;
-  }
-  if (info.st_size < 0 || uint64_t(info.st_size) > UINT32_MAX) {  // sizes are 32-bit
-    ::close(fd);
-    return kErrorNoMemory;
-  }
-  image.Size = uint32_t(info.st_size);
-  image.Bytes = static_cast<uint8_t*>(std::malloc(image.Size ? image.Size : 1));
-  if (image.Bytes == nullptr) {
-    ::close(fd);
-    return kErrorNoMemory;
-  }
-  bool complete = ReadWhole(fd, image.Bytes, image.Size);
-  ::close(fd);
-  if (!complete) {
-    std::free(image.Bytes);
-    return kErrorCannotRead;
-  }
-  return kErrorNone;
-}
-
-// The walk's verdict: code 5 for a file that is not a .3DS file, code 6 for
-// damage found anywhere in it.
-uint32_t WalkError(const WalkOutcome& outcome) {
-  if (outcome.NotMainChunk) return kErrorNot3DS;
-  if (outcome.Damaged) return kErrorDamaged;
-  return kErrorNone;
+ProcessLoader& Process() {
+  static ProcessLoader process;
+  return process;
 }
 
 }  // namespace
 
 bool Load3DS(Scene*& scene, const char* fileName) {
-  if (ErrorCode != 0) return false;
+  ProcessLoader& process = Process();
+  if (process.ErrorCode != 0) return false;
+  process.LogErrno = 0;
+  MemoryBudget budget{};
   FileImage image;
-  ErrorCode = ReadFileImage(fileName, image);
-  if (ErrorCode != 0) return false;
+  process.ErrorCode = ReadInputFile(fileName, budget, image);
+  if (process.ErrorCode != 0) return false;
 
-  OpenLog(fileName);
-  MemoryUsed = 0;
-  CurrentScene = NewScene();
-  ErrorCode = WalkError(WalkFile(image.Bytes, image.Size));
-  BuildIndexes();
-  LinkScene();
-  EndScenePool();
-  CurrentScene->MemoryUsed = MemoryUsed;
-  CloseLog();
+  LogFile file;
+  EngineRun run{image.Bytes, image.Size, fileName, LogOutput{}, process.LogBuffer, &budget, nullptr};
+  bool logged = !process.LogPath.empty();
+  if (logged && OpenLogFile(file, process.LogPath.c_str())) {
+    run.Log = LogOutput{WriteLogFile, &file};
+  } else if (logged) {
+    process.LogErrno = file.Errno;
+    logged = false;
+  }
+  EngineOutcome outcome = RunLoad(run);
+  if (logged) process.LogErrno = CloseLogFile(file, outcome.LogWhole);
+  ReleaseInputFile(budget, image);
 
-  std::free(image.Bytes);
-  scene = CurrentScene;
-  CurrentScene = nullptr;
-  return ErrorCode == 0;
+  process.ErrorCode = outcome.Error;
+  if (outcome.Scene != nullptr) scene = outcome.Scene;
+  return process.ErrorCode == 0;
 }
 
 bool Free3DS(Scene*& scene) {
-  if (ErrorCode != 0) return false;
+  ProcessLoader& process = Process();
+  if (process.ErrorCode != 0) return false;
   if (scene == nullptr) {
-    ErrorCode = kErrorCannotFree;
+    process.ErrorCode = kErrorCannotFree;
     return false;
   }
   ReleaseScene(scene);
@@ -106,8 +69,9 @@ bool Free3DS(Scene*& scene) {
 }
 
 uint32_t GetError3DS() {
-  uint32_t code = ErrorCode;
-  ErrorCode = 0;
+  ProcessLoader& process = Process();
+  uint32_t code = process.ErrorCode;
+  process.ErrorCode = 0;
   return code;
 }
 
@@ -123,5 +87,9 @@ const char* ErrorText3DS(uint32_t code) {
     default: return "Unknown error!";
   }
 }
+
+void SetLogFile3DS(const char* path) { Process().LogPath = path ? path : ""; }
+
+int LogError3DS() { return Process().LogErrno; }
 
 }  // namespace l3ds

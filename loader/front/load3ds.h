@@ -1,9 +1,10 @@
 // Loading and releasing scenes, and the loader's error codes.
 //
-// The loader is single-threaded and not re-entrant: one load at a time, from
-// one thread. Its error discipline: an operation that fails sets the error code
-// and returns false; while the code is set, Load3DS and Free3DS refuse to work,
-// until GetError3DS has fetched (and cleared) it.
+// These functions share one process-wide state (the error code, the log
+// choice): call them from one thread at a time. Their error discipline: an
+// operation that fails sets the error code and returns false; while the code
+// is set, Load3DS and Free3DS refuse to work, until GetError3DS has fetched
+// (and cleared) it. For loads on many threads at once, see load_api.h.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +27,14 @@ enum : uint32_t {
 
 // Loads the .3DS file `fileName` into a new Scene and writes the debug log.
 // Returns true when the load ended with no error. Refuses (false, nothing
-// touched) while an earlier error is pending. Failures 1 to 4 leave `scene`
-// unchanged and write no log. Otherwise `scene` receives the new scene, also
-// when the load failed (code 5: not a .3DS file; code 6: the file is damaged,
-// and the scene holds everything that could be decoded); the caller owns it.
-// A scene that `scene` held before is not released: pass a nullptr variable.
+// touched) while an earlier error is pending. Codes 1 to 4 leave `scene`
+// unchanged; codes 1 to 3, and 4 when the file itself does not fit in
+// memory, write no log, while a load that runs out of memory later writes
+// its log with code 4 and releases all it made. Otherwise `scene` receives
+// the new scene, also when the load failed (code 5: not a .3DS file; code 6:
+// the file is damaged, and the scene holds everything that could be decoded);
+// the caller owns it. A scene that `scene` held before is not released: pass
+// a nullptr variable.
 bool Load3DS(Scene*& scene, const char* fileName);
 
 // Releases `scene` and everything it owns, and sets it to nullptr. Returns
@@ -48,7 +52,14 @@ const char* ErrorText3DS(uint32_t code);
 // Chooses where the next loads write their debug log: `path`, or no log at all
 // when `path` is nullptr or empty. The default is "3dsload.log" in the current
 // directory. Without a log a load does no formatting work and gives the same
-// scene, result and error codes.
+// scene, result and error codes. The log is written into a new file beside
+// `path` and renamed over it when the load ends; a `path` that exists and is
+// not a regular file, or is read-only, is left alone.
 void SetLogFile3DS(const char* path);
+
+// Why the latest Load3DS could not write its log whole (an errno value: the
+// old log, if any, was then left as it was), or 0 when it was written or no
+// log was wanted. Does not touch the error code.
+int LogError3DS();
 
 }  // namespace l3ds

@@ -41,8 +41,11 @@ struct LoadOptions {
   // working memory; not the log's buffer); 0 for no limit. Past it the load
   // fails with code 4 and hands out no scene.
   uint64_t MemoryLimit;
-  // Also read everything the specified records leave out (LoadResult::Whole).
+  // Also read everything the scene's records leave out (LoadResult::Whole).
   bool WholeScene;
+  // The file name the log's header shows for LoadMemory (LoadFile shows its
+  // path); nullptr: empty.
+  const char* SourceName;
 };
 
 // Damage found in the file: the text of its log line (what follows
@@ -57,7 +60,7 @@ struct Warning {
 // The outcome of one load. Owns its scene (and whole-scene records), which
 // its destructor releases; movable, not copyable.
 struct LoadResult {
-  Scene* Scene = nullptr;            // nullptr for codes 1 to 4
+  l3ds::Scene* Scene = nullptr;           // nullptr for codes 1 to 4
   WholeScene* Whole = nullptr;       // with LoadOptions::WholeScene and a scene
   uint32_t Error = 0;                // 0, or a code of load3ds.h (6: damaged, see Warnings)
   std::vector<Warning> Warnings;     // the same whether a log is written or not

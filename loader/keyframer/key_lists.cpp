@@ -6,8 +6,9 @@
 #include <limits>
 
 #include "../chunks/reader.h"
+#include "../context/load_context.h"
 #include "../chunks/walker.h"
-#include "../front/log.h"
+#include "../text/log.h"
 #include "../scene/build.h"
 #include "keyframer_chunks.h"
 #include "keyframer_state.h"
@@ -65,8 +66,8 @@ constexpr uint32_t kSmallestKey = 6 + (kValueBytes<Key> != 0 ? kValueBytes<Key> 
 // Room for the most keys the chunk can hold: the announced count, or as many
 // of the smallest key as the bytes left allow.
 template <typename Key>
-uint32_t KeyRoom(uint16_t announced) {
-  uint32_t most = BytesLeft() / kSmallestKey<Key>;
+uint32_t KeyRoom(LoadContext& ctx, uint16_t announced) {
+  uint32_t most = BytesLeft(ctx.Read) / kSmallestKey<Key>;
   return announced < most ? announced : most;
 }
 
@@ -80,21 +81,21 @@ char* PutTriple(char* p, float x, float y, float z) {
 }
 
 // The values of a key from its bytes at `at`.
-void TakeValues(const uint8_t* at, PositionKey& key) {
+void TakeValues(LoadContext&, const uint8_t* at, PositionKey& key) {
   key.X = LoadFloat(at);
   key.Z = LoadFloat(at + 4);
   key.Y = LoadFloat(at + 8);
 }
 char* PutValues(char* p, const PositionKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
 
-void TakeValues(const uint8_t* at, ScaleKey& key) {
+void TakeValues(LoadContext&, const uint8_t* at, ScaleKey& key) {
   key.X = LoadFloat(at);
   key.Z = LoadFloat(at + 4);
   key.Y = LoadFloat(at + 8);
 }
 char* PutValues(char* p, const ScaleKey& key) { return PutTriple(PutText(p, " -"), key.X, key.Y, key.Z); }
 
-void TakeValues(const uint8_t* at, RotationKey& key) {
+void TakeValues(LoadContext&, const uint8_t* at, RotationKey& key) {
   key.Angle = LoadFloat(at);
   key.AxisX = LoadFloat(at + 4);
   key.AxisZ = LoadFloat(at + 8);
@@ -108,22 +109,22 @@ char* PutValues(char* p, const RotationKey& key) {
   return PutTriple(p, key.AxisX, key.AxisY, key.AxisZ);
 }
 
-void TakeValues(const uint8_t* at, FovKey& key) {
+void TakeValues(LoadContext&, const uint8_t* at, FovKey& key) {
   key.Fov = LoadFloat(at);
 }
 char* PutValues(char* p, const FovKey& key) { return PutReal<6>(PutText(p, " - FOV:"), key.Fov); }
 
-void TakeValues(const uint8_t* at, RollKey& key) {
+void TakeValues(LoadContext&, const uint8_t* at, RollKey& key) {
   key.Roll = LoadFloat(at);
 }
 char* PutValues(char* p, const RollKey& key) { return PutReal<6>(PutText(p, " - Roll:"), key.Roll); }
 
 // The name runs to its zero, which the key's size check found inside the
-// chunk; the reader takes it from ReadPos.
-void TakeValues(const uint8_t* at, MorphKey& key) {
-  ReadPos = uint32_t(at - FileBuffer);
+// chunk; the reader takes it from ctx.Read.Pos.
+void TakeValues(LoadContext& ctx, const uint8_t* at, MorphKey& key) {
+  ctx.Read.Pos = uint32_t(at - ctx.Read.Buffer);
   char name[kMaxAsciizLength + 1];
-  StoreName(key.ObjectName, kNameCapacity, name, ReadAsciiz(name));
+  StoreName(key.ObjectName, kNameCapacity, name, ReadAsciiz(ctx.Read, name));
 }
 char* PutValues(char* p, const MorphKey& key) { return PutName(PutText(p, " - Object name: "), key.ObjectName); }
 
@@ -131,29 +132,29 @@ char* PutValues(char* p, const MorphKey& key) { return PutName(PutText(p, " - Ob
 // size was checked), so no read here needs the reader's limit. The frame is
 // 32 bits in the file; its high half is not kept.
 template <bool kLogged, typename Key>
-void TakeKey(int32_t level, const uint8_t* at, Key& key) {
+void TakeKey(LoadContext& ctx, int32_t level, const uint8_t* at, Key& key) {
   key.Frame = LoadWord(at);
   const uint16_t flags = LoadWord(at + 4);
   if constexpr (kLogged) {
-    char* p = LogBegin(level);
+    char* p = LogBegin(ctx.Log, level);
     p = PutText(p, " - Frame ");
     p = PutU32(p, key.Frame);
     p = PutText(p, ". Flags: $");
-    LogEnd(HexStr(p, flags));
+    LogEnd(ctx.Log, HexStr(p, flags));
   }
   at += 6;
-  if (flags != 0) at = ReadSplineParams(level + 2, flags, at, key.Spline);  // most keys have none
-  TakeValues(at, key);
-  if constexpr (kLogged) LogEnd(PutValues(LogBegin(level + 2), key));
+  if (flags != 0) at = ReadSplineParams(ctx, level + 2, flags, at, key.Spline);  // most keys have none
+  TakeValues(ctx, at, key);
+  if constexpr (kLogged) LogEnd(ctx.Log, PutValues(LogBegin(ctx.Log, level + 2), key));
 }
 
 // Takes up to `room` keys, each only when it lies wholly inside the chunk,
 // and returns how many. Keys that no track can hold are read into one
 // scratch key, for the log.
 template <bool kLogged, typename Key>
-uint32_t TakeKeys(int32_t level, Key* keys, uint32_t room) {
-  const uint8_t* at = FileBuffer + ReadPos;
-  uint32_t left = BytesLeft();
+uint32_t TakeKeys(LoadContext& ctx, int32_t level, Key* keys, uint32_t room) {
+  const uint8_t* at = ctx.Read.Buffer + ctx.Read.Pos;
+  uint32_t left = BytesLeft(ctx.Read);
   Key scratch;
   uint32_t taken = 0;
   for (; taken < room; ++taken) {
@@ -161,11 +162,11 @@ uint32_t TakeKeys(int32_t level, Key* keys, uint32_t room) {
     if (size == 0) break;
     Key& key = keys ? keys[taken] : scratch;
     key = Key{};  // spline values whose flag is clear stay 0
-    TakeKey<kLogged>(level, at, key);
+    TakeKey<kLogged>(ctx, level, at, key);
     at += size;
     left -= size;
   }
-  ReadPos = uint32_t(at - FileBuffer);
+  ctx.Read.Pos = uint32_t(at - ctx.Read.Buffer);
   return taken;
 }
 
@@ -181,67 +182,68 @@ struct KeyList {
 // Replaces the track's list of this kind with room for `room` keys; the old
 // array is released at once.
 template <typename Key>
-Key* NewKeyList(Track& track, const KeyList<Key>& list, uint32_t room) {
-  ReleaseMemory(track.*list.Keys, sizeof(Key) * (track.*list.Count));
-  track.*list.Keys = NewArrayFilledByCaller<Key>(room);  // TakeKeys writes each key it counts whole
+Key* NewKeyList(LoadContext& ctx, Track& track, const KeyList<Key>& list, uint32_t room) {
+  ReleaseMemory(ctx.Build, track.*list.Keys, sizeof(Key) * (track.*list.Count));
+  track.*list.Keys = NewArrayFilledByCaller<Key>(ctx.Build, room);  // TakeKeys writes each key it counts whole
   track.*list.Count = 0;
   return track.*list.Keys;
 }
 
 // The list holds the `taken` keys; a list that took none has no array.
 template <typename Key>
-void CountKeyList(Track& track, const KeyList<Key>& list, uint32_t room, uint32_t taken) {
+void CountKeyList(LoadContext& ctx, Track& track, const KeyList<Key>& list, uint32_t room, uint32_t taken) {
+  if (track.*list.Keys == nullptr) return;  // memory ran out: the list stays empty
   if (taken == 0) {
-    ReleaseMemory(track.*list.Keys, sizeof(Key) * room);
+    ReleaseMemory(ctx.Build, track.*list.Keys, sizeof(Key) * room);
     track.*list.Keys = nullptr;
   }
   track.*list.Count = uint16_t(taken);
-  MemoryUsed += list.Amount * taken;
+  ctx.Build.MemoryUsed += list.Amount * taken;
 }
 
 template <typename Key>
-void ParseKeyList(int32_t level, const KeyList<Key>& list) {
-  ReadTrackHeader(level);
-  uint16_t announced = ReadWord();
-  uint16_t high = ReadWord();
-  if (LogActive()) {
-    char* p = LogBegin(level);
+void ParseKeyList(LoadContext& ctx, int32_t level, const KeyList<Key>& list) {
+  ReadTrackHeader(ctx, level);
+  uint16_t announced = ReadWord(ctx.Read);
+  uint16_t high = ReadWord(ctx.Read);
+  if (LogActive(ctx.Log)) {
+    char* p = LogBegin(ctx.Log, level);
     p = PutName(p, list.CountLabel);
-    LogEnd(PutU32(p, announced));
-    p = LogBegin(level);
+    LogEnd(ctx.Log, PutU32(p, announced));
+    p = LogBegin(ctx.Log, level);
     p = PutText(p, " - Unknown value: $");
-    LogEnd(HexStr(p, high));
+    LogEnd(ctx.Log, HexStr(p, high));
   }
-  const uint32_t room = KeyRoom<Key>(announced);
-  Key* keys = CurrentTrack ? NewKeyList(*CurrentTrack, list, room) : nullptr;
-  const uint32_t taken = LogActive() ? TakeKeys<true>(level, keys, room) : TakeKeys<false>(level, keys, room);
-  if (CurrentTrack) CountKeyList(*CurrentTrack, list, room, taken);
-  if (CurrentTrack == nullptr) ReportDamage(level, kNoTrackWarning);
-  if (taken < announced) ReportDamage(level, "The list holds fewer whole keys than its count.");
+  const uint32_t room = KeyRoom<Key>(ctx, announced);
+  Key* keys = ctx.Keyframer.CurrentTrack ? NewKeyList(ctx, *ctx.Keyframer.CurrentTrack, list, room) : nullptr;
+  const uint32_t taken = LogActive(ctx.Log) ? TakeKeys<true>(ctx, level, keys, room) : TakeKeys<false>(ctx, level, keys, room);
+  if (ctx.Keyframer.CurrentTrack) CountKeyList(ctx, *ctx.Keyframer.CurrentTrack, list, room, taken);
+  if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, level, kNoTrackWarning);
+  if (taken < announced) ReportDamage(ctx, level, "The list holds fewer whole keys than its count.");
 }
 
 }  // namespace
 
-void ParsePositionKeys(int32_t Level, uint32_t) {
-  ParseKeyList<PositionKey>(Level, {" - Number of position keys: ", &Track::PositionKeyCount, &Track::PositionKeys,
+void ParsePositionKeys(LoadContext& ctx, int32_t Level, uint32_t) {
+  ParseKeyList<PositionKey>(ctx, Level, {" - Number of position keys: ", &Track::PositionKeyCount, &Track::PositionKeys,
                                     kPositionKeyAmount});
 }
-void ParseRotationKeys(int32_t Level, uint32_t) {
-  ParseKeyList<RotationKey>(Level, {" - Number of rotation keys: ", &Track::RotationKeyCount, &Track::RotationKeys,
+void ParseRotationKeys(LoadContext& ctx, int32_t Level, uint32_t) {
+  ParseKeyList<RotationKey>(ctx, Level, {" - Number of rotation keys: ", &Track::RotationKeyCount, &Track::RotationKeys,
                                     kRotationKeyAmount});
 }
-void ParseScaleKeys(int32_t Level, uint32_t) {
-  ParseKeyList<ScaleKey>(Level,
+void ParseScaleKeys(LoadContext& ctx, int32_t Level, uint32_t) {
+  ParseKeyList<ScaleKey>(ctx, Level,
                          {" - Number of scale keys: ", &Track::ScaleKeyCount, &Track::ScaleKeys, kScaleKeyAmount});
 }
-void ParseFovKeys(int32_t Level, uint32_t) {
-  ParseKeyList<FovKey>(Level, {" - Number of FOV keys: ", &Track::FovKeyCount, &Track::FovKeys, kFovKeyAmount});
+void ParseFovKeys(LoadContext& ctx, int32_t Level, uint32_t) {
+  ParseKeyList<FovKey>(ctx, Level, {" - Number of FOV keys: ", &Track::FovKeyCount, &Track::FovKeys, kFovKeyAmount});
 }
-void ParseRollKeys(int32_t Level, uint32_t) {
-  ParseKeyList<RollKey>(Level, {" - Number of roll keys: ", &Track::RollKeyCount, &Track::RollKeys, kRollKeyAmount});
+void ParseRollKeys(LoadContext& ctx, int32_t Level, uint32_t) {
+  ParseKeyList<RollKey>(ctx, Level, {" - Number of roll keys: ", &Track::RollKeyCount, &Track::RollKeys, kRollKeyAmount});
 }
-void ParseMorphKeys(int32_t Level, uint32_t) {
-  ParseKeyList<MorphKey>(Level,
+void ParseMorphKeys(LoadContext& ctx, int32_t Level, uint32_t) {
+  ParseKeyList<MorphKey>(ctx, Level,
                          {" - Number of morph keys: ", &Track::MorphKeyCount, &Track::MorphKeys, kMorphKeyAmount});
 }
 

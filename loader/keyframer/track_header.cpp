@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "../chunks/reader.h"
-#include "../front/log.h"
+#include "../context/load_context.h"
+#include "../text/log.h"
 #include "keyframer_state.h"
 
 namespace l3ds {
@@ -32,32 +33,32 @@ constexpr float SplineParams::*kSplineValueFields[5] = {&SplineParams::Tension, 
 
 }  // namespace
 
-void ReadTrackHeader(int32_t Level) {
+void ReadTrackHeader(LoadContext& ctx, int32_t Level) {
   uint16_t values[5];
-  for (uint16_t& value : values) value = ReadWord();
-  if (!LogActive()) return;
-  char* p = LogBegin(Level);
+  for (uint16_t& value : values) value = ReadWord(ctx.Read);
+  if (!LogActive(ctx.Log)) return;
+  char* p = LogBegin(ctx.Log, Level);
   p = PutText(p, " - Unknown values: ");
   for (uint16_t value : values) {
     *p++ = '$';
     p = HexStr(p, value);
     *p++ = ' ';
   }
-  LogEnd(p);
+  LogEnd(ctx.Log, p);
 }
 
-const uint8_t* ReadSplineParams(int32_t Level, uint16_t Flags, const uint8_t* Values, SplineParams& Spline) {
+const uint8_t* ReadSplineParams(LoadContext& ctx, int32_t Level, uint16_t Flags, const uint8_t* Values, SplineParams& Spline) {
   Spline.Flags = Flags;
   for (unsigned left = Flags; left != 0; left &= left - 1) {  // the set bits, lowest first
     int bit = std::countr_zero(left);
     float value = LoadFloat(Values);
     Values += 4;
     if (bit < 5) Spline.*kSplineValueFields[bit] = value;
-    if (!LogActive()) continue;
+    if (!LogActive(ctx.Log)) continue;
     const SplineValueLabel& label = kSplineValueLabels[bit < 5 ? bit : 5];
-    char* p = LogBegin(Level);
+    char* p = LogBegin(ctx.Log, Level);
     std::memcpy(p, label.Text, kLabelRoom);
-    LogEnd(PutReal<6>(p + label.Length, value));
+    LogEnd(ctx.Log, PutReal<6>(p + label.Length, value));
   }
   return Values;
 }

@@ -1,131 +1,124 @@
 // The frame range, the six kinds of track node, and the name, number and
 // pivot of the latest track.
 #include "../chunks/reader.h"
+#include "../context/load_context.h"
 #include "../chunks/walker.h"
-#include "../front/log.h"
+#include "../text/log.h"
 #include "../scene/build.h"
 #include "keyframer_chunks.h"
 #include "keyframer_state.h"
 
 namespace l3ds {
 
-Track* CurrentTrack = nullptr;
-uint8_t CurrentTrackType = 0;
-
-void ResetKeyframerState() {
-  CurrentTrack = nullptr;
-  CurrentTrackType = 0;
-}
-
 namespace {
 
 template <uint32_t N, uint32_t M>
-void LogFrameLine(int32_t level, const char (&label)[N], uint32_t value, const char (&unit)[M]) {
-  char* p = LogBegin(level);
+void LogFrameLine(LoadContext& ctx, int32_t level, const char (&label)[N], uint32_t value, const char (&unit)[M]) {
+  char* p = LogBegin(ctx.Log, level);
   p = PutText(p, label);
   p = PutU32(p, value);
-  LogEnd(PutText(p, unit));
+  LogEnd(ctx.Log, PutText(p, unit));
 }
 
 // Creates the track of a node chunk and walks the node's sub-chunks.
-void ParseTrackNode(int32_t Level, uint32_t EndPos) {
-  CurrentTrack = AppendTrack(CurrentTrack);
-  if (CurrentTrack == nullptr) {
-    ReportDamage(Level, "Too many tracks; this one is not kept.");
+void ParseTrackNode(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ctx.Keyframer.CurrentTrack = AppendTrack(ctx.Build, ctx.Keyframer.CurrentTrack);
+  if (ctx.Keyframer.CurrentTrack == nullptr) {
+    ReportDamage(ctx, Level, "Too many tracks; this one is not kept.");
   } else {
-    CurrentTrack->TrackType = CurrentTrackType;
+    ctx.Keyframer.CurrentTrack->TrackType = ctx.Keyframer.CurrentTrackType;
   }
-  ParseChunks(Level + 2, EndPos);
+  ParseChunks(ctx, Level + 2, EndPos);
 }
 
-void ParseNodeOfType(uint8_t type, int32_t Level, uint32_t EndPos) {
-  CurrentTrackType = type;
-  ParseTrackNode(Level, EndPos);
+void ParseNodeOfType(LoadContext& ctx, uint8_t type, int32_t Level, uint32_t EndPos) {
+  ctx.Keyframer.CurrentTrackType = type;
+  ParseTrackNode(ctx, Level, EndPos);
 }
 
 }  // namespace
 
-void ParseFramesInfo(int32_t Level, uint32_t) {
-  Scene& scene = *CurrentScene;
-  scene.StartFrame = uint16_t(ReadDword());
-  scene.EndFrame = uint16_t(ReadDword());
+void ParseFramesInfo(LoadContext& ctx, int32_t Level, uint32_t) {
+  Scene& scene = *ctx.Build.CurrentScene;
+  scene.StartFrame = uint16_t(ReadDword(ctx.Read));
+  scene.EndFrame = uint16_t(ReadDword(ctx.Read));
   int32_t length = int32_t(scene.EndFrame) - int32_t(scene.StartFrame);
   scene.FrameCount = uint16_t(length < 0 ? -length : length);
-  if (!LogActive()) return;
-  LogFrameLine(Level, " - Start : ", scene.StartFrame, ". frame");
-  LogFrameLine(Level, " - End   : ", scene.EndFrame, ". frame");
-  LogFrameLine(Level, " - Length: ", scene.FrameCount, " frames");
+  if (!LogActive(ctx.Log)) return;
+  LogFrameLine(ctx, Level, " - Start : ", scene.StartFrame, ". frame");
+  LogFrameLine(ctx, Level, " - End   : ", scene.EndFrame, ". frame");
+  LogFrameLine(ctx, Level, " - Length: ", scene.FrameCount, " frames");
 }
 
-void ParseObjectTrack(int32_t Level, uint32_t EndPos) { ParseNodeOfType(kObjectTrack, Level, EndPos); }
-void ParseCameraTrack(int32_t Level, uint32_t EndPos) { ParseNodeOfType(kCameraTrack, Level, EndPos); }
-void ParseCameraTargetTrack(int32_t Level, uint32_t EndPos) { ParseNodeOfType(kCameraTargetTrack, Level, EndPos); }
-void ParseSpotlightTrack(int32_t Level, uint32_t EndPos) { ParseNodeOfType(kSpotlightTrack, Level, EndPos); }
-void ParseSpotlightTargetTrack(int32_t Level, uint32_t EndPos) {
-  ParseNodeOfType(kSpotlightTargetTrack, Level, EndPos);
+void ParseObjectTrack(LoadContext& ctx, int32_t Level, uint32_t EndPos) { ParseNodeOfType(ctx, kObjectTrack, Level, EndPos); }
+void ParseCameraTrack(LoadContext& ctx, int32_t Level, uint32_t EndPos) { ParseNodeOfType(ctx, kCameraTrack, Level, EndPos); }
+void ParseCameraTargetTrack(LoadContext& ctx, int32_t Level, uint32_t EndPos) { ParseNodeOfType(ctx, kCameraTargetTrack, Level, EndPos); }
+void ParseSpotlightTrack(LoadContext& ctx, int32_t Level, uint32_t EndPos) { ParseNodeOfType(ctx, kSpotlightTrack, Level, EndPos); }
+void ParseSpotlightTargetTrack(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
+  ParseNodeOfType(ctx, kSpotlightTargetTrack, Level, EndPos);
 }
-void ParseOmnilightTrack(int32_t Level, uint32_t EndPos) { ParseNodeOfType(kOmnilightTrack, Level, EndPos); }
+void ParseOmnilightTrack(LoadContext& ctx, int32_t Level, uint32_t EndPos) { ParseNodeOfType(ctx, kOmnilightTrack, Level, EndPos); }
 
-void ParseTrackName(int32_t Level, uint32_t) {
+void ParseTrackName(LoadContext& ctx, int32_t Level, uint32_t) {
   char name[kMaxAsciizLength + 1];
-  uint32_t length = ReadAsciiz(name);
+  uint32_t length = ReadAsciiz(ctx.Read, name);
   if (length > uint32_t(kNameCapacity)) length = kNameCapacity;
-  uint16_t first = ReadWord();
-  uint16_t second = ReadWord();
-  uint16_t parent = ReadWord();
-  if (CurrentTrack != nullptr) {
-    StoreName(CurrentTrack->Name, kNameCapacity, name, length);
-    CurrentTrack->Parent = parent;
+  uint16_t first = ReadWord(ctx.Read);
+  uint16_t second = ReadWord(ctx.Read);
+  uint16_t parent = ReadWord(ctx.Read);
+  if (ctx.Keyframer.CurrentTrack != nullptr) {
+    StoreName(ctx.Keyframer.CurrentTrack->Name, kNameCapacity, name, length);
+    ctx.Keyframer.CurrentTrack->Parent = parent;
   }
-  if (LogActive()) {
-    char* p = LogBegin(Level);
+  if (LogActive(ctx.Log)) {
+    char* p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Track name: ");
-    LogEnd(PutText(p, name, length));
-    p = LogBegin(Level);
+    LogEnd(ctx.Log, PutText(p, name, length));
+    p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Track name data: Flags $0");
     p = HexStr(p, first);
     p = PutText(p, ", $0");
     p = HexStr(p, second);
     p = PutText(p, ", Parent ");
-    LogEnd(PutU32(p, parent));
+    LogEnd(ctx.Log, PutU32(p, parent));
   }
-  if (CurrentTrack == nullptr) ReportDamage(Level, kNoTrackWarning);
+  if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, Level, kNoTrackWarning);
 }
 
-void ParseTrackNumber(int32_t Level, uint32_t) {
-  uint16_t number = ReadWord();
-  if (CurrentTrack != nullptr) CurrentTrack->TrackNumber = number;
+void ParseTrackNumber(LoadContext& ctx, int32_t Level, uint32_t) {
+  uint16_t number = ReadWord(ctx.Read);
+  if (ctx.Keyframer.CurrentTrack != nullptr) ctx.Keyframer.CurrentTrack->TrackNumber = number;
   // The position of the latest track among the tracks made so far.
-  int32_t expected = int32_t(CurrentScene->TrackCount) - 1;
-  if (LogActive()) {
-    char* p = LogBegin(Level);
+  int32_t expected = int32_t(ctx.Build.CurrentScene->TrackCount) - 1;
+  if (LogActive(ctx.Log)) {
+    char* p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Track number: ");
-    LogEnd(PutU32(p, number));
+    LogEnd(ctx.Log, PutU32(p, number));
     if (number != expected) {
-      p = LogBegin(Level);
+      p = LogBegin(ctx.Log, Level);
       p = PutText(p, " - WARNING! TRACK CHUNK MISSED! TRUE TRACK NUMBER:");
-      LogEnd(PutI32(p, expected));
+      LogEnd(ctx.Log, PutI32(p, expected));
     }
   }
-  if (CurrentTrack == nullptr) ReportDamage(Level, kNoTrackWarning);
+  if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, Level, kNoTrackWarning);
 }
 
-void ParseTrackPivot(int32_t Level, uint32_t) {
+void ParseTrackPivot(LoadContext& ctx, int32_t Level, uint32_t) {
   Vector3 pivot;
-  pivot.X = ReadFloat();
-  pivot.Z = ReadFloat();
-  pivot.Y = ReadFloat();
-  if (CurrentTrack != nullptr) CurrentTrack->Pivot = pivot;
-  if (LogActive()) {
-    char* p = LogBegin(Level);
+  pivot.X = ReadFloat(ctx.Read);
+  pivot.Z = ReadFloat(ctx.Read);
+  pivot.Y = ReadFloat(ctx.Read);
+  if (ctx.Keyframer.CurrentTrack != nullptr) ctx.Keyframer.CurrentTrack->Pivot = pivot;
+  if (LogActive(ctx.Log)) {
+    char* p = LogBegin(ctx.Log, Level);
     p = PutText(p, " - Track pivot point:  X:");
     p = PutReal<6>(p, pivot.X);
     p = PutText(p, " Y:");
     p = PutReal<6>(p, pivot.Y);
     p = PutText(p, " Z:");
-    LogEnd(PutReal<6>(p, pivot.Z));
+    LogEnd(ctx.Log, PutReal<6>(p, pivot.Z));
   }
-  if (CurrentTrack == nullptr) ReportDamage(Level, kNoTrackWarning);
+  if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, Level, kNoTrackWarning);
 }
 
 }  // namespace l3ds

@@ -19,19 +19,6 @@
 
 namespace l3ds {
 
-Scene* CurrentScene = nullptr;
-uint32_t MemoryUsed = 0;
-
-namespace {
-
-void* CheckedBlock(void* block) {
-  if (block == nullptr) {
-    std::fputs("3DS loader: out of memory\n", stderr);
-    std::abort();
-  }
-  return block;
-}
-
 // A scene's pool: its records and small arrays are carved out of a few big
 // heap blocks (pool chunks), released with the scene, so that a scene of
 // many small objects costs a few allocations rather than one per record.
@@ -51,6 +38,8 @@ struct alignas(16) PoolChunk {
   PoolChunk* Next;
 };
 
+namespace {
+
 constexpr size_t kPooledBytes = 1024;  // larger arrays are heap blocks of their own
 constexpr size_t kFirstChunkBytes = 4096;
 constexpr size_t kLargestChunkBytes = 256 * 1024;
@@ -67,59 +56,45 @@ void Poison(const void*, size_t) {}
 void Unpoison(const void*, size_t) {}
 #endif
 
-// The pool of the scene being loaded; none outside a load.
-PoolChunk* PoolHead = nullptr;
-char* PoolCursor = nullptr;
-char* PoolEnd = nullptr;
-size_t NextChunkBytes = kFirstChunkBytes;
-
 // Carving starts 8 bytes into the room after a chunk's link, and every room
 // taken is a multiple of 16, so every pool block is 8 past a multiple of 16.
-void StartCarving(PoolChunk* chunk, char* end) {
-  PoolCursor = reinterpret_cast<char*>(chunk + 1) + kPoolMark;
-  PoolEnd = end;
-  Poison(PoolCursor, size_t(PoolEnd - PoolCursor));
-}
-
-// 16-aligned whatever the heap's own alignment: the pool's marks depend on
-// it. The size is exact (posix_memalign, unlike aligned_alloc, takes any), so
-// that a sanitizer sees a write one byte past a heap array.
-void* TakeAligned(size_t bytes) {
-  void* block = nullptr;
-  return CheckedBlock(::posix_memalign(&block, 16, bytes) == 0 ? block : nullptr);
+void StartCarving(ScenePool& pool, PoolChunk* chunk, char* end) {
+  pool.Cursor = reinterpret_cast<char*>(chunk + 1) + kPoolMark;
+  pool.End = end;
+  Poison(pool.Cursor, size_t(pool.End - pool.Cursor));
 }
 
 // A further chunk with room for at least `room` bytes; it follows the head.
-void AddPoolChunk(size_t room) {
-  size_t size = std::max(NextChunkBytes, sizeof(PoolChunk) + kPoolMark + room);
-  NextChunkBytes = std::min(2 * NextChunkBytes, kLargestChunkBytes);
-  auto* chunk = static_cast<PoolChunk*>(TakeAligned(size));
-  chunk->Next = PoolHead->Next;
-  PoolHead->Next = chunk;
-  StartCarving(chunk, reinterpret_cast<char*>(chunk) + size);
+// Blocks of the budget are 16-aligned whatever the heap's own alignment: the
+// pool's marks depend on it.
+bool AddPoolChunk(SceneBuilder& build, size_t room) {
+  ScenePool& pool = build.Pool;
+  size_t size = std::max(pool.NextChunkBytes, sizeof(PoolChunk) + kPoolMark + room);
+  auto* chunk = static_cast<PoolChunk*>(TakeBudgeted(build.Budget, size, false));
+  if (chunk == nullptr) return false;
+  pool.NextChunkBytes = std::min(2 * pool.NextChunkBytes, kLargestChunkBytes);
+  chunk->Next = pool.Head->Next;
+  pool.Head->Next = chunk;
+  StartCarving(pool, chunk, reinterpret_cast<char*>(chunk) + size);
+  return true;
 }
 
-void* TakePooled(size_t bytes) {
+void* TakePooled(SceneBuilder& build, size_t bytes) {
+  ScenePool& pool = build.Pool;
   size_t room = ((bytes + 15) & ~size_t{15}) + kRedZone;
-  if (size_t(PoolEnd - PoolCursor) < room) AddPoolChunk(room);
-  char* block = PoolCursor;
-  PoolCursor += room;
+  if (room > size_t(pool.End - pool.Cursor) && !AddPoolChunk(build, room)) return nullptr;
+  char* block = pool.Cursor;
+  pool.Cursor += room;
   Unpoison(block, bytes);
   return block;
 }
 
-void* TakeFromHeap(size_t bytes, bool zeroed) {
-  void* block = TakeAligned(bytes);
-  if (zeroed) std::memset(block, 0, bytes);
-  return block;
-}
-
-void* NewBlock(uint32_t count, uint32_t size, bool zeroed) {
+void* NewBlock(SceneBuilder& build, uint32_t count, uint32_t size, bool zeroed) {
   if (count == 0) return nullptr;
   size_t bytes = size_t(count) * size;
-  if (PoolHead == nullptr || bytes > kPooledBytes) return TakeFromHeap(bytes, zeroed);
-  void* block = TakePooled(bytes);
-  if (zeroed) std::memset(block, 0, bytes);
+  if (build.Pool.Head == nullptr || bytes > kPooledBytes) return TakeBudgeted(build.Budget, bytes, zeroed);
+  void* block = TakePooled(build, bytes);
+  if (zeroed && block != nullptr) std::memset(block, 0, bytes);
   return block;
 }
 
@@ -127,11 +102,20 @@ bool IsPooled(const void* block) { return (reinterpret_cast<uintptr_t>(block) & 
 
 }  // namespace
 
-void* NewZeroed(uint32_t count, uint32_t size) { return NewBlock(count, size, true); }
+void* NewZeroed(SceneBuilder& build, uint32_t count, uint32_t size) { return NewBlock(build, count, size, true); }
 
-void* NewUnfilled(uint32_t count, uint32_t size) { return NewBlock(count, size, false); }
+void* NewUnfilled(SceneBuilder& build, uint32_t count, uint32_t size) { return NewBlock(build, count, size, false); }
 
 // A pool block stays in its chunk until the scene is released.
+void ReleaseMemory(SceneBuilder& build, void* block, size_t bytes) {
+  if (block == nullptr) return;
+  if (IsPooled(block)) {
+    Poison(block, bytes);
+    return;
+  }
+  GiveBackBudgeted(build.Budget, block, bytes);
+}
+
 void ReleaseMemory(void* block, size_t bytes) {
   if (block == nullptr) return;
   if (IsPooled(block)) {
@@ -153,20 +137,19 @@ static_assert(sizeof(MeshObject) <= kPooledBytes && sizeof(Material) <= kPooledB
 
 static_assert(kSceneRoom + sizeof(PoolChunk) + kPoolMark + 256 <= kFirstChunkBytes, "the scene opens its first chunk");
 
-Scene* NewScene() {
-  MemoryUsed += kSceneAmount;
-  char* chunk = static_cast<char*>(TakeAligned(kFirstChunkBytes));
-  PoolHead = reinterpret_cast<PoolChunk*>(chunk + kSceneRoom);
-  PoolHead->Next = nullptr;
-  StartCarving(PoolHead, chunk + kFirstChunkBytes);
-  NextChunkBytes = 2 * kFirstChunkBytes;
-  return new (chunk) Scene{};
+Scene* NewScene(SceneBuilder& build) {
+  build.MemoryUsed += kSceneAmount;
+  char* chunk = static_cast<char*>(TakeBudgeted(build.Budget, kFirstChunkBytes, false));
+  if (chunk == nullptr) return build.CurrentScene = nullptr;
+  ScenePool& pool = build.Pool;
+  pool.Head = reinterpret_cast<PoolChunk*>(chunk + kSceneRoom);
+  pool.Head->Next = nullptr;
+  StartCarving(pool, pool.Head, chunk + kFirstChunkBytes);
+  pool.NextChunkBytes = 2 * kFirstChunkBytes;
+  return build.CurrentScene = new (chunk) Scene{};
 }
 
-void EndScenePool() {
-  PoolHead = nullptr;
-  PoolCursor = PoolEnd = nullptr;
-}
+void EndScenePool(SceneBuilder& build) { build.Pool = ScenePool{}; }
 
 void ReleaseScenePool(Scene* scene) {
   auto* head = reinterpret_cast<PoolChunk*>(reinterpret_cast<char*>(scene) + kSceneRoom);
@@ -184,9 +167,10 @@ namespace {
 // The list rule shared by the five kinds: count, link behind the latest record
 // (or become the head), zero-fill, account.
 template <typename Record>
-Record* Append(uint16_t& count, Record*& head, Record* current, uint32_t amount) {
-  if (count >= kMaxRecords || PoolHead == nullptr) return nullptr;  // records are made during a load only
-  Record* record = NewArray<Record>(1);
+Record* Append(SceneBuilder& build, uint16_t& count, Record*& head, Record* current, uint32_t amount) {
+  if (count >= kMaxRecords || build.Pool.Head == nullptr) return nullptr;  // records are made during a load only
+  Record* record = NewArray<Record>(build, 1);
+  if (record == nullptr) return nullptr;
   ++count;
   if (count == 1) {
     head = record;
@@ -197,26 +181,31 @@ Record* Append(uint16_t& count, Record*& head, Record* current, uint32_t amount)
     }
     current->Next = record;
   }
-  MemoryUsed += amount;
+  build.MemoryUsed += amount;
   return record;
 }
 
 }  // namespace
 
-MeshObject* AppendObject(MeshObject* current) {
-  return Append(CurrentScene->ObjectCount, CurrentScene->FirstObject, current, kObjectAmount);
+MeshObject* AppendObject(SceneBuilder& build, MeshObject* current) {
+  Scene& scene = *build.CurrentScene;
+  return Append(build, scene.ObjectCount, scene.FirstObject, current, kObjectAmount);
 }
-Material* AppendMaterial(Material* current) {
-  return Append(CurrentScene->MaterialCount, CurrentScene->FirstMaterial, current, kMaterialAmount);
+Material* AppendMaterial(SceneBuilder& build, Material* current) {
+  Scene& scene = *build.CurrentScene;
+  return Append(build, scene.MaterialCount, scene.FirstMaterial, current, kMaterialAmount);
 }
-Camera* AppendCamera(Camera* current) {
-  return Append(CurrentScene->CameraCount, CurrentScene->FirstCamera, current, kCameraAmount);
+Camera* AppendCamera(SceneBuilder& build, Camera* current) {
+  Scene& scene = *build.CurrentScene;
+  return Append(build, scene.CameraCount, scene.FirstCamera, current, kCameraAmount);
 }
-Light* AppendLight(Light* current) {
-  return Append(CurrentScene->LightCount, CurrentScene->FirstLight, current, kLightAmount);
+Light* AppendLight(SceneBuilder& build, Light* current) {
+  Scene& scene = *build.CurrentScene;
+  return Append(build, scene.LightCount, scene.FirstLight, current, kLightAmount);
 }
-Track* AppendTrack(Track* current) {
-  return Append(CurrentScene->TrackCount, CurrentScene->FirstTrack, current, kTrackAmount);
+Track* AppendTrack(SceneBuilder& build, Track* current) {
+  Scene& scene = *build.CurrentScene;
+  return Append(build, scene.TrackCount, scene.FirstTrack, current, kTrackAmount);
 }
 
 void StoreName(char* field, int capacity, const char* text, uint32_t length) {

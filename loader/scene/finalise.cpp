@@ -10,10 +10,11 @@ namespace l3ds {
 namespace {
 
 template <typename Record>
-Record** IndexList(uint16_t count, Record* head) {
+Record** IndexList(SceneBuilder& build, uint16_t count, Record* head) {
   if (count == 0) return nullptr;
-  Record** index = NewArray<Record*>(count);
-  MemoryUsed += kIndexEntryAmount * count;
+  Record** index = NewArray<Record*>(build, count);
+  build.MemoryUsed += kIndexEntryAmount * count;
+  if (index == nullptr) return nullptr;
   Record* record = head;
   for (uint32_t i = 0; i < count && record != nullptr; ++i, record = record->Next) index[i] = record;
   return index;
@@ -107,9 +108,10 @@ const NameEntry* FindName(const NameEntry* entries, uint32_t names, const char* 
   return found != end && CompareKeys(found->Key, key) == 0 ? found : nullptr;
 }
 
-void LinkFaceMaterials(Scene& scene) {
-  if (scene.MaterialCount == 0) return;  // every face keeps 0
-  NameEntry* entries = NewArray<NameEntry>(scene.MaterialCount);
+bool LinkFaceMaterials(SceneBuilder& build, Scene& scene) {
+  if (scene.MaterialCount == 0) return true;  // every face keeps 0
+  NameEntry* entries = NewArray<NameEntry>(build, scene.MaterialCount);
+  if (entries == nullptr) return false;
   for (uint32_t m = 0; m < scene.MaterialCount; ++m) SetEntry(entries[m], scene.Materials[m]->Name, m, 0, 0);
   uint32_t names = FoldByName(entries, scene.MaterialCount);
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
@@ -126,16 +128,18 @@ void LinkFaceMaterials(Scene& scene) {
       face.MaterialIndex = lastIndex;
     }
   }
-  ReleaseMemory(entries, sizeof(NameEntry) * scene.MaterialCount);
+  ReleaseMemory(build, entries, sizeof(NameEntry) * scene.MaterialCount);
+  return true;
 }
 
-void LinkTracks(Scene& scene) {
+bool LinkTracks(SceneBuilder& build, Scene& scene) {
   for (uint32_t c = 0; c < scene.CameraCount; ++c) {
     scene.Cameras[c]->PositionTrack = kNoTrack;
     scene.Cameras[c]->TargetTrack = kNoTrack;
   }
-  if (scene.TrackCount == 0) return;  // every object keeps 0
-  NameEntry* entries = NewArray<NameEntry>(scene.TrackCount);
+  if (scene.TrackCount == 0) return true;  // every object keeps 0
+  NameEntry* entries = NewArray<NameEntry>(build, scene.TrackCount);
+  if (entries == nullptr) return false;
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
     const Track& track = *scene.Tracks[t];
     SetEntry(entries[t], track.Name, t, track.TrackType == kCameraTrack ? t + 1 : 0,
@@ -152,23 +156,24 @@ void LinkTracks(Scene& scene) {
     if (entry->Position != 0) scene.Cameras[c]->PositionTrack = uint16_t(entry->Position - 1);
     if (entry->Target != 0) scene.Cameras[c]->TargetTrack = uint16_t(entry->Target - 1);
   }
-  ReleaseMemory(entries, sizeof(NameEntry) * scene.TrackCount);
+  ReleaseMemory(build, entries, sizeof(NameEntry) * scene.TrackCount);
+  return true;
 }
 
 }  // namespace
 
-void BuildIndexes() {
-  Scene& scene = *CurrentScene;
-  scene.Objects = IndexList(scene.ObjectCount, scene.FirstObject);
-  scene.Cameras = IndexList(scene.CameraCount, scene.FirstCamera);
-  scene.Lights = IndexList(scene.LightCount, scene.FirstLight);
-  scene.Materials = IndexList(scene.MaterialCount, scene.FirstMaterial);
-  scene.Tracks = IndexList(scene.TrackCount, scene.FirstTrack);
+bool BuildIndexes(SceneBuilder& build) {
+  Scene& scene = *build.CurrentScene;
+  scene.Objects = IndexList(build, scene.ObjectCount, scene.FirstObject);
+  scene.Cameras = IndexList(build, scene.CameraCount, scene.FirstCamera);
+  scene.Lights = IndexList(build, scene.LightCount, scene.FirstLight);
+  scene.Materials = IndexList(build, scene.MaterialCount, scene.FirstMaterial);
+  scene.Tracks = IndexList(build, scene.TrackCount, scene.FirstTrack);
+  return !build.Budget.Exhausted;
 }
 
-void LinkScene() {
-  LinkFaceMaterials(*CurrentScene);
-  LinkTracks(*CurrentScene);
+bool LinkScene(SceneBuilder& build) {
+  return LinkFaceMaterials(build, *build.CurrentScene) && LinkTracks(build, *build.CurrentScene);
 }
 
 }  // namespace l3ds

@@ -1,22 +1,26 @@
 // The passes that complete a scene after the walk, and its release.
 #pragma once
 
+#include "build.h"
 #include "scene3ds.h"
 
 namespace l3ds {
 
-// Builds the five index arrays of CurrentScene from its lists, counting
-// 4 per entry into MemoryUsed.
-void BuildIndexes();
+// Builds the five index arrays of the builder's scene from its lists,
+// counting 4 per entry into MemoryUsed. Returns false when memory ran out
+// (the scene is then not handed out; ReleaseScene still releases it whole).
+bool BuildIndexes(SceneBuilder& build);
 
-// Resolves the names of CurrentScene into positions: faces to materials,
-// objects to tracks, cameras to their position (type 2) and target (type 4)
-// tracks. The last match wins; no match leaves 0 (kNoTrack for cameras).
-// Runs in time linear in the scene's size: each name is found by a binary
-// search over at most 65535 names, whatever names the file holds.
-void LinkScene();
+// Resolves the names of the builder's scene, whose index arrays are built,
+// into positions: faces to materials, objects to tracks, cameras to their
+// position (type 2) and target (type 4) tracks. The last match wins; no match
+// leaves 0 (kNoTrack for cameras). Runs in time linear in the scene's size:
+// each name is found by a binary search over at most 65535 names, whatever
+// names the file holds. Returns false when memory ran out.
+bool LinkScene(SceneBuilder& build);
 
-// Releases `scene` and everything it owns, through its index arrays.
+// Releases `scene` and everything it owns, through its record lists (so also
+// a scene whose index arrays could not all be built).
 void ReleaseScene(Scene* scene);
 
 }  // namespace l3ds

@@ -13,17 +13,16 @@ void ReleaseIndex(uint16_t count, Record** index) {
 }
 
 void ReleaseObjects(Scene& scene) {
-  for (uint32_t i = 0; i < scene.ObjectCount; ++i) {
-    const MeshObject& object = *scene.Objects[i];
-    ReleaseMemory(object.Vertices, sizeof(Vertex) * object.VertexCount);
-    ReleaseMemory(object.Faces, sizeof(Face) * object.FaceCount);
+  for (const MeshObject* object = scene.FirstObject; object != nullptr; object = object->Next) {
+    ReleaseMemory(object->Vertices, sizeof(Vertex) * object->VertexCount);
+    ReleaseMemory(object->Faces, sizeof(Face) * object->FaceCount);
   }
   ReleaseIndex(scene.ObjectCount, scene.Objects);
 }
 
 void ReleaseTracks(Scene& scene) {
-  for (uint32_t i = 0; i < scene.TrackCount; ++i) {
-    Track& track = *scene.Tracks[i];
+  for (Track* listed = scene.FirstTrack; listed != nullptr; listed = listed->Next) {
+    Track& track = *listed;
     ReleaseMemory(track.PositionKeys, sizeof(*track.PositionKeys) * track.PositionKeyCount);
     ReleaseMemory(track.RotationKeys, sizeof(*track.RotationKeys) * track.RotationKeyCount);
     ReleaseMemory(track.ScaleKeys, sizeof(*track.ScaleKeys) * track.ScaleKeyCount);

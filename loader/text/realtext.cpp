@@ -5,7 +5,7 @@
 // floating-point rounding or on a C library's formatting. The rounding turns the
 // value into `digits * 10^exponent` (digits < 10^18); writing that is then just
 // placing the point and the zeros.
-#include "front/realtext.h"
+#include "text/realtext.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-#include "front/realtext_inline.h"
+#include "text/realtext_inline.h"
 
 namespace l3ds {
 namespace {

@@ -1,0 +1,162 @@
+#include "load_api.h"
+
+#include <errno.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "../scene/finalise.h"
+#include "../system/input_file.h"
+#include "../system/log_file.h"
+#include "../whole/whole_reader.h"
+#include "load3ds.h"
+#include "load_engine.h"
+
+namespace l3ds {
+
+namespace {
+
+struct CallbackTarget {
+  LogSink Sink;
+  void* Context;
+};
+
+bool WriteToCallback(void* target, const char* bytes, size_t length) {
+  auto& callback = *static_cast<CallbackTarget*>(target);
+  return callback.Sink(callback.Context, bytes, length);
+}
+
+// Where the log of one load goes, and the buffer it is built in.
+struct LogChoice {
+  LogOutput Output{};
+  char* Buffer = nullptr;
+  CallbackTarget Callback{};
+  LogFile File{-1, nullptr, nullptr, 0};
+  bool ToFile = false;
+  int Errno = 0;
+};
+
+void ChooseLog(const LoadOptions& options, LogChoice& log) {
+  if (options.LogCallback == nullptr && (options.LogPath == nullptr || options.LogPath[0] == '\0')) return;
+  log.Buffer = static_cast<char*>(std::malloc(kLogBufferBytes));
+  if (log.Buffer == nullptr) {
+    log.Errno = ENOMEM;
+    return;
+  }
+  if (options.LogCallback != nullptr) {
+    log.Callback = {options.LogCallback, options.LogCallbackContext};
+    log.Output = {WriteToCallback, &log.Callback};
+  } else if (OpenLogFile(log.File, options.LogPath)) {
+    log.Output = {WriteLogFile, &log.File};
+    log.ToFile = true;
+  } else {
+    log.Errno = log.File.Errno;
+  }
+}
+
+void EndLog(LogChoice& log, bool whole) {
+  if (log.ToFile) {
+    log.Errno = CloseLogFile(log.File, whole);
+  } else if (log.Output.Write != nullptr && !whole) {
+    log.Errno = EPIPE;  // the callback refused a block
+  }
+  std::free(log.Buffer);
+}
+
+// The whole-scene records beside the scene; damage found only there makes
+// the load damaged too.
+void ReadWhole(const uint8_t* image, uint32_t size, MemoryBudget& budget, LoadResult& result) {
+  size_t warningsBefore = result.Warnings.size();
+  result.Whole = ReadWholeScene(image, size, *result.Scene, budget, result.Warnings);
+  if (budget.Exhausted) {
+    ReleaseWholeScene(result.Whole, budget);
+    result.Whole = nullptr;
+    ReleaseScene(result.Scene);
+    result.Scene = nullptr;
+    result.Error = kErrorNoMemory;
+  } else if (result.Warnings.size() != warningsBefore && result.Error == kErrorNone) {
+    result.Error = kErrorDamaged;
+  }
+}
+
+void Run(const uint8_t* image, uint32_t size, const char* name, const LoadOptions& options, MemoryBudget& budget,
+         LoadResult& result) {
+  LogChoice log;
+  ChooseLog(options, log);
+  EngineRun run{image, size, name, log.Output, log.Buffer, &budget, &result.Warnings};
+  EngineOutcome outcome = RunLoad(run);
+  EndLog(log, outcome.LogWhole);
+  result.LogErrno = log.Errno;
+  result.Scene = outcome.Scene;
+  result.Error = outcome.Error;
+  if (options.WholeScene && result.Scene != nullptr) ReadWhole(image, size, budget, result);
+}
+
+void Release(LoadResult& result) {
+  MemoryBudget unlimited{};
+  ReleaseWholeScene(result.Whole, unlimited);
+  if (result.Scene != nullptr) ReleaseScene(result.Scene);
+  result.Whole = nullptr;
+  result.Scene = nullptr;
+}
+
+}  // namespace
+
+const char* LoadResult::Message() const { return Error == kErrorNone ? "" : ErrorText3DS(Error); }
+
+LoadResult::LoadResult(LoadResult&& other) noexcept
+    : Scene(other.Scene), Whole(other.Whole), Error(other.Error), Warnings(std::move(other.Warnings)),
+      LogErrno(other.LogErrno) {
+  other.Scene = nullptr;
+  other.Whole = nullptr;
+}
+
+LoadResult& LoadResult::operator=(LoadResult&& other) noexcept {
+  if (this == &other) return *this;
+  Release(*this);
+  Scene = other.Scene;
+  Whole = other.Whole;
+  Error = other.Error;
+  Warnings = std::move(other.Warnings);
+  LogErrno = other.LogErrno;
+  other.Scene = nullptr;
+  other.Whole = nullptr;
+  return *this;
+}
+
+LoadResult::~LoadResult() { Release(*this); }
+
+LoadResult LoadFile(const char* path, const LoadOptions& options) {
+  LoadResult result;
+  MemoryBudget budget{options.MemoryLimit, 0, false};
+  FileImage image;
+  result.Error = ReadInputFile(path, budget, image);
+  if (result.Error != kErrorNone) return result;
+  try {
+    Run(image.Bytes, image.Size, path, options, budget, result);
+  } catch (const std::bad_alloc&) {  // a warning's text or list could not grow
+    Release(result);
+    result.Error = kErrorNoMemory;
+  }
+  ReleaseInputFile(budget, image);
+  return result;
+}
+
+LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options) {
+  LoadResult result;
+  if (size > UINT32_MAX || (bytes == nullptr && size != 0)) {
+    result.Error = kErrorNoMemory;
+    return result;
+  }
+  MemoryBudget budget{options.MemoryLimit, 0, false};
+  const char* name = options.SourceName != nullptr ? options.SourceName : "";
+  try {
+    Run(static_cast<const uint8_t*>(bytes), uint32_t(size), name, options, budget, result);
+  } catch (const std::bad_alloc&) {
+    Release(result);
+    result.Error = kErrorNoMemory;
+  }
+  return result;
+}
+
+}  // namespace l3ds

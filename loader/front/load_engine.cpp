@@ -1,0 +1,55 @@
+#include "load_engine.h"
+
+#include "../chunks/walker.h"
+#include "../context/load_context.h"
+#include "../scene/build.h"
+#include "../scene/finalise.h"
+#include "load3ds.h"
+
+namespace l3ds {
+
+namespace {
+
+// The walk's verdict: code 5 for a file that is not a .3DS file, code 6 for
+// damage found anywhere in it.
+uint32_t WalkError(const WalkOutcome& outcome) {
+  if (outcome.NotMainChunk) return kErrorNot3DS;
+  if (outcome.Damaged) return kErrorDamaged;
+  return kErrorNone;
+}
+
+// The scene is completed only while memory lasts; a load that ran out of it
+// fails with code 4 whatever else it found.
+uint32_t WalkAndComplete(LoadContext& ctx) {
+  SceneBuilder& build = ctx.Build;
+  if (NewScene(build) == nullptr) return kErrorNoMemory;
+  uint32_t error = WalkError(WalkFile(ctx));
+  if (!OutOfMemory(ctx) && BuildIndexes(build)) LinkScene(build);
+  EndScenePool(build);
+  build.CurrentScene->MemoryUsed = build.MemoryUsed;
+  return OutOfMemory(ctx) ? kErrorNoMemory : error;
+}
+
+}  // namespace
+
+EngineOutcome RunLoad(const EngineRun& run) {
+  LoadContext ctx{};
+  StartReading(ctx.Read, run.Image, run.Size);
+  ctx.Walk.Warnings = run.Warnings;
+  ctx.Build.Budget = *run.Budget;
+  StartLog(ctx.Log, run.LogBuffer, run.Log, run.FileName);
+
+  EngineOutcome outcome{};
+  outcome.Error = WalkAndComplete(ctx);
+  Scene* scene = ctx.Build.CurrentScene;
+  outcome.LogWhole = FinishLog(ctx.Log, scene, ctx.Build.MemoryUsed, outcome.Error, ErrorText3DS(outcome.Error));
+  if (outcome.Error == kErrorNoMemory) {
+    if (scene != nullptr) ReleaseScene(scene);  // everything of the load goes
+    scene = nullptr;
+  }
+  outcome.Scene = scene;
+  *run.Budget = ctx.Build.Budget;
+  return outcome;
+}
+
+}  // namespace l3ds

@@ -1,0 +1,35 @@
+// The one engine behind every entry point: a load of a file image that is
+// already in memory, with its log and its budget.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "../scene/memory_budget.h"
+#include "../scene/scene3ds.h"
+#include "../text/log.h"
+#include "load_api.h"
+
+namespace l3ds {
+
+struct EngineRun {
+  const uint8_t* Image;
+  uint32_t Size;
+  const char* FileName;            // shown in the log's header
+  LogOutput Log;                   // Write == nullptr: no log
+  char* LogBuffer;                 // kLogBufferBytes, when a log is written
+  MemoryBudget* Budget;            // every block of the load goes through it
+  std::vector<Warning>* Warnings;  // nullptr: damage only in the log
+};
+
+struct EngineOutcome {
+  l3ds::Scene* Scene;  // nullptr when memory ran out (code 4): everything made was released
+  uint32_t Error; // 0, 4, 5 or 6
+  bool LogWhole;  // every byte of the log was taken by its output
+};
+
+// Walks the image, completes the scene and writes the log from its header to
+// its summary.
+EngineOutcome RunLoad(const EngineRun& run);
+
+}  // namespace l3ds

@@ -1,0 +1,134 @@
+#include "input_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace l3ds {
+
+namespace {
+
+// Error codes of the load (see front/load3ds.h).
+constexpr uint32_t kEmptyName = 1, kCannotOpen = 2, kCannotRead = 3, kNoMemory = 4;
+
+constexpr size_t kFirstStreamBlock = 64 * 1024;
+constexpr uint64_t kMostBytes = UINT32_MAX;  // sizes are 32-bit
+// How long a FIFO that nobody writes to is given for a writer to appear
+// (one that was waiting for a reader connects within microseconds).
+constexpr int kWriterWaitMilliseconds = 100;
+
+// read() that goes on after a signal: the count of bytes, 0 at the end, -1
+// on an error.
+ssize_t ReadSome(int fd, uint8_t* bytes, size_t size) {
+  for (;;) {
+    ssize_t got = ::read(fd, bytes, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image) {
+  image.Bytes = static_cast<uint8_t*>(TakeBudgeted(budget, size ? size : 1, false));
+  if (image.Bytes == nullptr) return kNoMemory;
+  image.Capacity = size ? size : 1;
+  image.Size = size;
+  for (size_t done = 0; done < size;) {
+    ssize_t got = ReadSome(fd, image.Bytes + done, size - done);
+    if (got <= 0) return kCannotRead;  // an error, or the file shrank
+    done += size_t(got);
+  }
+  return 0;
+}
+
+// Makes room for at least one more byte, doubling the buffer.
+bool Grow(MemoryBudget& budget, FileImage& image) {
+  size_t capacity = image.Capacity == 0 ? kFirstStreamBlock : 2 * image.Capacity;
+  if (capacity > kMostBytes + 1) capacity = kMostBytes + 1;  // one byte past the most tells a too long stream
+  auto* bytes = static_cast<uint8_t*>(TakeBudgeted(budget, capacity, false));
+  if (bytes == nullptr) return false;
+  if (image.Size != 0) std::memcpy(bytes, image.Bytes, image.Size);
+  GiveBackBudgeted(budget, image.Bytes, image.Capacity);
+  image.Bytes = bytes;
+  image.Capacity = capacity;
+  return true;
+}
+
+uint32_t ReadToEnd(int fd, MemoryBudget& budget, FileImage& image) {
+  for (;;) {
+    if (image.Size == image.Capacity) {
+      if (image.Capacity > kMostBytes) return kNoMemory;  // 4 GiB or more
+      if (!Grow(budget, image)) return kNoMemory;
+    }
+    ssize_t got = ReadSome(fd, image.Bytes + image.Size, image.Capacity - image.Size);
+    if (got < 0) return kCannotRead;
+    if (got == 0) return 0;
+    image.Size += uint32_t(got);
+  }
+}
+
+// What a FIFO or pipe holds at the start, probed without blocking.
+enum class StreamStart { Data, Writer, NoWriter };
+
+// A FIFO opened without blocking may have no writer yet: one that was
+// waiting for a reader is let in, and one that never comes makes the FIFO
+// read as empty. A byte the probe took is the image's first.
+StreamStart ProbeStream(int fd, MemoryBudget& budget, FileImage& image, uint32_t& code) {
+  uint8_t first;
+  ssize_t got = ReadSome(fd, &first, 1);
+  if (got == 1) {
+    if (!Grow(budget, image)) {
+      code = kNoMemory;
+      return StreamStart::Data;
+    }
+    image.Bytes[0] = first;
+    image.Size = 1;
+    return StreamStart::Data;
+  }
+  if (got < 0) return errno == EAGAIN ? StreamStart::Writer : (code = kCannotRead, StreamStart::Data);
+  struct pollfd watch = {fd, POLLIN, 0};  // no writer now: wait a little for one
+  int ready;
+  do {
+    ready = ::poll(&watch, 1, kWriterWaitMilliseconds);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 ? StreamStart::Writer : StreamStart::NoWriter;
+}
+
+uint32_t ReadOpenFile(int fd, const struct stat& info, MemoryBudget& budget, FileImage& image) {
+  if (S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return kCannotOpen;
+  uint32_t code = 0;
+  StreamStart start = S_ISFIFO(info.st_mode) ? ProbeStream(fd, budget, image, code) : StreamStart::Data;
+  if (code != 0) return code;
+  if (start == StreamStart::NoWriter) return 0;  // read as empty, at once
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return kCannotRead;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (uint64_t(info.st_size) > kMostBytes) return kNoMemory;
+    return ReadBySize(fd, uint32_t(info.st_size), budget, image);
+  }
+  return ReadToEnd(fd, budget, image);
+}
+
+}  // namespace
+
+uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image) {
+  image = FileImage{};
+  if (path == nullptr || path[0] == '\0') return kEmptyName;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return kCannotOpen;
+  struct stat info;
+  uint32_t code = ::fstat(fd, &info) != 0 ? kCannotOpen : ReadOpenFile(fd, info, budget, image);
+  ::close(fd);
+  if (code != 0) ReleaseInputFile(budget, image);
+  return code;
+}
+
+void ReleaseInputFile(MemoryBudget& budget, FileImage& image) {
+  GiveBackBudgeted(budget, image.Bytes, image.Capacity);
+  image = FileImage{};
+}
+
+}  // namespace l3ds

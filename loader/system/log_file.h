@@ -1,0 +1,33 @@
+// Writing a log file the safe way: into a new file beside it, renamed over it
+// once the log is whole, so that readers see the whole old log or the whole
+// new one, and a link, FIFO, directory or device of the log's name is never
+// opened, followed or replaced.
+#pragma once
+
+#include <cstddef>
+
+namespace l3ds {
+
+struct LogFile {
+  int Fd;          // the new file's descriptor; -1 when none is open
+  char* Path;      // the log's path (owned)
+  char* TempPath;  // the new file beside it (owned)
+  int Errno;       // the first failure; 0 while all is well
+};
+
+// Creates the new file for a log at `path` (mode 0644 less the umask).
+// Returns false, with `file.Errno` set, when `path` exists and is not a
+// regular file (ELOOP for a symbolic link, EISDIR for a directory, EEXIST
+// for anything else), is a regular file nobody may write (EACCES), or the
+// new file cannot be created.
+bool OpenLogFile(LogFile& file, const char* path);
+
+// The LogOutput writer of an open LogFile (`target`): false on a write error.
+bool WriteLogFile(void* target, const char* bytes, size_t length);
+
+// Ends the log: when `whole` and every write succeeded, the new file replaces
+// the log; otherwise it is removed and the old log stays. Returns 0 when the
+// log was replaced, else the errno of the failure.
+int CloseLogFile(LogFile& file, bool whole);
+
+}  // namespace l3ds
