@@ -1,0 +1,67 @@
+// Loads on many threads at once give exactly what loads one after another
+// give: the same scenes, the same warnings, the same log bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../fuzz/scene_checks.h"
+#include "file_sets.h"
+#include "loader3ds.h"
+
+using namespace test3ds;
+
+namespace {
+
+bool CollectLog(void* context, const char* bytes, size_t length) {
+  static_cast<std::string*>(context)->append(bytes, length);
+  return true;
+}
+
+// The error, the scene, the warnings and the log of one load, as one text.
+std::string LoadedText(const NamedFile& file) {
+  std::string log;
+  l3ds::LoadOptions options{};
+  options.LogCallback = CollectLog;
+  options.LogCallbackContext = &log;
+  options.SourceName = file.Name.c_str();
+  l3ds::LoadResult r = l3ds::LoadMemory(file.Bytes.data(), file.Bytes.size(), options);
+  std::string text = "error " + std::to_string(r.Error) + "\n";
+  if (r.Scene != nullptr) text += scenecheck::Snapshot(*r.Scene);
+  for (const l3ds::Warning& w : r.Warnings) {
+    text += w.Text + " " + std::to_string(w.ChunkOffset) + " " + std::to_string(w.ChunkPath.size()) + "\n";
+  }
+  return text + log;
+}
+
+}  // namespace
+
+TEST(ConcurrentLoads, SixteenThreadsLoadingForSecondsMatchTheSequentialLoads) {
+  std::vector<NamedFile> files = DamagedAndSampleFiles(11);
+  for (NamedFile& file : RealAndShippedFiles()) files.push_back(std::move(file));
+  std::vector<std::string> expected;
+  for (const NamedFile& file : files) expected.push_back(LoadedText(file));
+
+  constexpr int kThreads = 16;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::atomic<uint64_t> loads{0}, mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread starts elsewhere in the list, so that different files meet.
+      for (size_t i = size_t(t) * 7; std::chrono::steady_clock::now() < until; ++i) {
+        size_t which = i % files.size();
+        if (LoadedText(files[which]) != expected[which]) ++mismatches;
+        ++loads;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0u);
+  EXPECT_GT(loads.load(), uint64_t(kThreads));
+  std::printf("%llu loads of %zu files on %d threads\n", static_cast<unsigned long long>(loads.load()), files.size(),
+              kThreads);
+}
