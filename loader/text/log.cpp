@@ -117,7 +117,7 @@ void StartLog(LogWriter& log, char* buffer, LogOutput output, const char* fileNa
   log.TotalFaces = 0;
   log.Buffer = buffer;
   log.Cursor = buffer;
-  log.RoomEnd = buffer + kLogBlockBytes;
+  log.RoomEnd = buffer != nullptr ? buffer + kLogBlockBytes : nullptr;
   log.Output = output;
   log.Active = output.Write != nullptr && buffer != nullptr;
   if (log.Active) WriteHeader(log, fileName);
