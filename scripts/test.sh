@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # Builds everything and runs all the tests.
-#   scripts/test.sh             warnings as errors, all tests
-#   scripts/test.sh --sanitize  the same under AddressSanitizer, UBSan and LeakSanitizer
+#   scripts/test.sh             warnings as errors, all tests; then the README's
+#                               Release build compiled once more with warnings as errors
+#   scripts/test.sh --sanitize  the same tests under AddressSanitizer, UBSan and LeakSanitizer
+# MESHPEEK_JOBS sets the build and test jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-jobs=$(nproc)
+jobs=${MESHPEEK_JOBS:-$(nproc)}
 if [ "${1:-}" = "--sanitize" ]; then
+  scripts/deps.sh test sanitize
   dir=build/sanitize
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
         -DMESHPEEK_SANITIZE=ON -DMESHPEEK_WERROR=ON >/dev/null
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
+  scripts/deps.sh test
   dir=build/test
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHPEEK_WERROR=ON >/dev/null
 fi
 cmake --build $dir -j"$jobs"
 ctest --test-dir $dir -j"$jobs" --output-on-failure
+if [ "${1:-}" != "--sanitize" ]; then
+  # The optimiser's warnings differ between build types: the README's Release
+  # build must compile without a single one too.
+  echo "Compiling the Release build with warnings as errors..."
+  cmake -S . -B build/release-werror -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_WERROR=ON >/dev/null
+  cmake --build build/release-werror -j"$jobs" >/dev/null
+fi
