@@ -1,9 +1,10 @@
-# cmake -P package_test.cmake, with MODE=installed, subdirectory or parent,
-# and the paths of tests/install/CMakeLists.txt.
+# cmake -P package_test.cmake, with MODE=installed, subdirectory, parent or
+# nogtest, and the paths of tests/install/CMakeLists.txt.
 #
 # installed:    cmake --install of BUILD_DIR into a fresh prefix; the files a
-#               user needs are there; examples/ configured with
-#               find_package(meshpeek) through CMAKE_PREFIX_PATH, built, run;
+#               user needs are there, the licence among them; examples/
+#               configured with find_package(meshpeek) through
+#               CMAKE_PREFIX_PATH, built, run;
 #               then, with the prefix moved elsewhere, compiled once more
 #               with `c++ … $(pkg-config --cflags --libs meshpeek)` through
 #               PKG_CONFIG_PATH, and run.
@@ -89,6 +90,12 @@ if(MODE STREQUAL "installed")
   expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfig.cmake)
   expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfigVersion.cmake)
   expect_file(${prefix}/${LIBDIR}/pkgconfig/meshpeek.pc)
+  expect_file(${prefix}/${DOCDIR}/LICENSE)
+  file(READ ${prefix}/${DOCDIR}/LICENSE installed_license)
+  file(READ ${SOURCE_DIR}/LICENSE source_license)
+  if(NOT installed_license STREQUAL source_license)
+    message(FATAL_ERROR "the installed LICENSE differs from the source tree's")
+  endif()
   string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
   foreach(program ${PROGRAMS})
     expect_file(${prefix}/${BINDIR}/${program})
