@@ -98,13 +98,22 @@ struct LoadOutcome {
   int SystemError = 0;  // errno of a file that could not be opened or read; 0 when there is none
 };
 
-// Loads `file`, or standard input for "-". Standard input goes through its
-// device file for now, so that the loader sees a file it can open.
+// Loads the .3DS file on standard input. For now it goes through the device
+// file, which the loader opens like any file: a regular file redirected to
+// standard input loads, a pipe reaches the loader as an empty file.
+bool LoadStandardInput(l3ds::Scene*& scene) { return l3ds::Load3DS(scene, "/dev/stdin"); }
+
+bool IsDirectory(const char* path) {
+  struct stat info;
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Loads `file`, or standard input for "-".
 LoadOutcome LoadInput(const char* file) {
-  const char* path = std::strcmp(file, kStandardInput) == 0 ? "/dev/stdin" : file;
+  bool standardInput = std::strcmp(file, kStandardInput) == 0;
   LoadOutcome outcome;
   errno = 0;
-  outcome.Loaded = l3ds::Load3DS(outcome.Scene, path);
+  outcome.Loaded = standardInput ? LoadStandardInput(outcome.Scene) : l3ds::Load3DS(outcome.Scene, file);
   // The loader stops at the system call that failed (only close and free
   // follow it), so errno still says why a file could not be opened or read.
   int afterLoad = errno;
@@ -112,17 +121,15 @@ LoadOutcome LoadInput(const char* file) {
   outcome.Error = outcome.Loaded ? l3ds::kErrorNone : l3ds::GetError3DS();
   if (outcome.Error >= l3ds::kErrorCannotOpen && outcome.Error <= l3ds::kErrorNoMemory) {
     outcome.SystemError = afterLoad;
-    // The loader refuses directories after opening them, when no call failed.
-    struct stat info;
-    if (afterLoad == 0 && outcome.Error == l3ds::kErrorCannotOpen && ::stat(path, &info) == 0 &&
-        S_ISDIR(info.st_mode)) {
+    // A directory opens; the loader refuses it after a call that succeeded.
+    if (afterLoad == 0 && outcome.Error == l3ds::kErrorCannotOpen && !standardInput && IsDirectory(file)) {
       outcome.SystemError = EISDIR;
     }
   }
   return outcome;
 }
 
-// "meshpeek-json: FILE: message[: system's reason]" on standard error.
+// "meshpeek-json: FILE: message (system's reason)" on standard error.
 void ReportLoadFailure(const char* file, const LoadOutcome& outcome) {
   const char* name = std::strcmp(file, kStandardInput) == 0 ? "standard input" : file;
   if (file[0] == '\0') name = "(empty file name)";
