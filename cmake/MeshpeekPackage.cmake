@@ -42,3 +42,8 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/meshpeek.pc.in ${PROJECT_BINARY_DIR}/package/meshpeek.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/meshpeek.pc DESTINATION ${MESHPEEK_PC_DIR})
+
+# The licence goes with every installed copy. The folder is spelt out: a
+# parent project's CMAKE_INSTALL_DOCDIR would name the parent.
+set(MESHPEEK_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/meshpeek)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${MESHPEEK_DOC_DIR})

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     Write(dir / (file.Name + ".3ds"), file.Bytes);
     ++count;
   }
+  // The README's scene: several meshes, materials and tracks side by side.
+  Write(dir / "SampleScene.3ds", test3ds::SampleScene());
+  ++count;
   test3ds::FileBytes sample = test3ds::SampleBoxScene();
   for (size_t cut = 7; cut < sample.size(); cut += 97) {
     Write(dir / ("SampleBoxScenePrefix" + std::to_string(cut) + ".3ds"),

@@ -10,7 +10,7 @@
 # The bench runs on one core; the build uses at most 4 jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh bench
 dir=build-bench
 checksums=bench/log_checksums.txt
 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_BENCH=ON -DMESHPEEK_TESTS=OFF >/dev/null

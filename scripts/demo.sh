@@ -2,7 +2,7 @@
 # Builds meshpeek and runs it on the sample scene the project ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh build
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" --target meshpeek >/dev/null
 mkdir -p build/demo && cd build/demo

@@ -1,18 +1,88 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian (as root), or says what
-# to install.
+# The one place that knows which Debian packages the project needs.
+#
+#   scripts/deps.sh SET...     installs what the sets need (as root), or says
+#                              exactly what to install (exit 1)
+#   scripts/deps.sh --list SET...   prints the packages of the sets
+#
+# Sets:
+#   build     building meshpeek, the library and the tools
+#   test      building and running the tests (scripts/test.sh)
+#   sanitize  the tests under the sanitizers (scripts/test.sh --sanitize)
+#   fuzz      the fuzzing target and its coverage report (scripts/fuzz.sh)
+#   bench     the benchmarks (scripts/bench.sh)
+#
+# Packages already installed are left alone; the package lists are updated
+# at most once per run, and only when something is missing. apt-get waits
+# for the locks of another package manager (up to 10 minutes) instead of
+# failing at once.
 set -euo pipefail
-packages=(cmake make g++ pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev
-          clang-14 libclang-rt-14-dev llvm-14 assimp-testmodels jq valgrind)
+
+packages_of() {
+  case "$1" in
+    build) echo cmake make g++ ;;
+    # pkg-config: the install test; python3: the meshpeek-json test;
+    # jq: the README's examples; valgrind: the driver's leak test.
+    test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind ;;
+    sanitize) echo clang-14 libclang-rt-14-dev ;;
+    fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
+    bench) echo cmake make g++ libbenchmark-dev valgrind ;;
+    *) echo "deps.sh: unknown package set '$1' (build, test, sanitize, fuzz, bench)" >&2; return 1 ;;
+  esac
+}
+
+lock_wait=600
+
+# apt-get, waiting for the dpkg lock (DPkg::Lock::Timeout) and, since
+# `apt-get update` does not wait for the package lists' lock, retrying while
+# another process holds any apt lock.
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) errors
+  errors=$(mktemp)
+  until apt-get -o DPkg::Lock::Timeout=$lock_wait "$@" 2>"$errors"; do
+    if ! grep -q "Could not get lock" "$errors" || [ $SECONDS -ge $deadline ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    echo "deps.sh: waiting for another package manager to finish..." >&2
+    sleep 5
+  done
+  rm -f "$errors"
+}
+
+list_only=false
+if [ "${1:-}" = "--list" ]; then
+  list_only=true
+  shift
+fi
+if [ $# -eq 0 ]; then
+  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, test, sanitize, fuzz, bench)" >&2
+  exit 2
+fi
+
+wanted=()
+for set in "$@"; do
+  list=$(packages_of "$set")
+  read -r -a more <<<"$list"
+  for p in "${more[@]}"; do
+    [[ " ${wanted[*]} " == *" $p "* ]] || wanted+=("$p")
+  done
+done
+if $list_only; then
+  echo "${wanted[*]}"
+  exit 0
+fi
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq "${missing[@]}" >/dev/null
 else
   echo "Please install: sudo apt-get install ${missing[*]}" >&2
   exit 1

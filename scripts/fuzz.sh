@@ -18,7 +18,7 @@
 # libFuzzer flags.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh fuzz
 seconds=${1:-120}
 cores=$(nproc)
 workers=${2:-$((cores < 8 ? cores : 8))}

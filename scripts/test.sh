@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs all the tests.
-#   scripts/test.sh             warnings as errors, all tests
-#   scripts/test.sh --sanitize  the same under AddressSanitizer, UBSan and LeakSanitizer
+#   scripts/test.sh             warnings as errors, all tests; then the README's
+#                               Release build compiled once more with warnings as errors
+#   scripts/test.sh --sanitize  the same tests under AddressSanitizer, UBSan and LeakSanitizer
 #   scripts/test.sh --thread    the loads on many threads under ThreadSanitizer
+# MESHPEEK_JOBS sets the build and test jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-jobs=$(nproc)
+jobs=${MESHPEEK_JOBS:-$(nproc)}
 if [ "${1:-}" = "--thread" ]; then
+  scripts/deps.sh test sanitize
   dir=build/thread
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
         -DMESHPEEK_SANITIZE_THREAD=ON -DMESHPEEK_WERROR=ON >/dev/null
@@ -16,13 +18,22 @@ if [ "${1:-}" = "--thread" ]; then
   ctest --test-dir $dir -j"$jobs" --output-on-failure -R 'ConcurrentLoads'
   exit 0
 elif [ "${1:-}" = "--sanitize" ]; then
+  scripts/deps.sh test sanitize
   dir=build/sanitize
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
+  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
         -DMESHPEEK_SANITIZE=ON -DMESHPEEK_WERROR=ON >/dev/null
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
+  scripts/deps.sh test
   dir=build/test
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHPEEK_WERROR=ON >/dev/null
 fi
 cmake --build $dir -j"$jobs"
 ctest --test-dir $dir -j"$jobs" --output-on-failure
+if [ "${1:-}" != "--sanitize" ]; then
+  # The optimiser's warnings differ between build types: the README's Release
+  # build must compile without a single one too.
+  echo "Compiling the Release build with warnings as errors..."
+  cmake -S . -B build/release-werror -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_WERROR=ON >/dev/null
+  cmake --build build/release-werror -j"$jobs" >/dev/null
+fi

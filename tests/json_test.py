@@ -3,11 +3,13 @@
 and carries the loaded scene field by field, links and all.
 
 Run by CTest as
-  json_test.py --tool meshpeek-json --make-files make_json_test_files --sample samples/box.3ds
+  json_test.py --tool meshpeek-json --make-files make_json_test_files --sample samples/box.3ds \
+               --version 0.4.7
 The .3DS inputs come from make_json_test_files (the project's chunk writer);
 the hostile ones that need no chunk tree are made here.
 """
 import argparse
+import errno
 import os
 import shutil
 import struct
@@ -17,12 +19,17 @@ import tempfile
 import unittest
 import json
 
-TOOL = MAKE_FILES = SAMPLE = None
+TOOL = MAKE_FILES = SAMPLE = VERSION = None
 FILES = None  # the folder of input files
 
-USAGE_LINE = b"Usage: meshpeek-json [--log] FILE\n"
+USAGE = (b"Usage: meshpeek-json [--log] FILE   (FILE - reads standard input)\n"
+         b"       meshpeek-json --version | --help\n")
+# The loader's messages by error code.
+MESSAGES = {1: "Filename is empty!", 2: "Can't open .3DS file!", 3: "Can't read .3DS file!",
+            4: "Not enough memory available to load .3DS file!", 5: "Not a 3DS file or corrupted file!",
+            6: "Fatal error in .3DS file!"}
 
-TOP_KEYS = ["error", "MemoryUsed", "ObjectCount", "Objects", "CameraCount", "Cameras", "LightCount", "Lights",
+TOP_KEYS = ["Source", "Loader", "error", "MemoryUsed", "ObjectCount", "Objects", "CameraCount", "Cameras", "LightCount", "Lights",
             "MaterialCount", "Materials", "FrameCount", "StartFrame", "EndFrame", "TrackCount", "Tracks"]
 XYZ = ["X", "Y", "Z"]
 SPLINE_KEYS = ["Flags", "Tension", "Continuity", "Bias", "EaseTo", "EaseFrom"]
@@ -188,6 +195,8 @@ def check_track(track, where):
 def check_shape(doc):
     """Every key in its place and order, every count equal to its list's length."""
     check_keys(doc, TOP_KEYS, "document")
+    if not isinstance(doc["Source"], str) or not isinstance(doc["Loader"], str):
+        raise ShapeError("Source, Loader: %r, %r" % (doc["Source"], doc["Loader"]))
     check_keys(doc["error"], ["code", "message"], "error")
     if type(doc["error"]["code"]) is not int or not isinstance(doc["error"]["message"], str):
         raise ShapeError("error: %r" % doc["error"])
@@ -226,9 +235,19 @@ def check_shape(doc):
 # --- Running the tool ----------------------------------------------------
 
 
-def run_tool(*args, cwd=None, stdout=subprocess.PIPE):
-    result = subprocess.run([TOOL, *args], cwd=cwd or FILES, stdout=stdout, stderr=subprocess.PIPE, timeout=120)
+def run_tool(*args, cwd=None, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL):
+    result = subprocess.run([TOOL, *args], cwd=cwd or FILES, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                            timeout=120)
     return result.returncode, result.stdout, result.stderr
+
+
+def failure_line(name, code, reason=None):
+    """What the tool says on stderr when the load of `name` ends with `code`."""
+    shown = "standard input" if name == "-" else name or "(empty file name)"
+    line = "meshpeek-json: %s: %s" % (shown, MESSAGES[code])
+    if reason is not None:
+        line += " (%s)" % os.strerror(reason)
+    return os.fsencode(line) + b"\n"
 
 
 def input_path(name):
@@ -303,16 +322,19 @@ OK = {"code": 0, "message": ""}
 
 
 class DocumentTest(unittest.TestCase):
-    def load(self, path, *options, expected_exit=0):
-        """Runs the tool on `path`; the document, checked for strict JSON and its shape."""
-        code, stdout, stderr = run_tool(*options, path)
+    def load(self, path, *options, expected_exit=0, reason=None, stdin=subprocess.DEVNULL):
+        """Runs the tool on `path`; the document, checked for strict JSON and its shape, for its
+        source, and for the line on stderr that tells why a load failed (with the system's `reason`)."""
+        code, stdout, stderr = run_tool(*options, path, stdin=stdin)
         self.assertEqual(code, expected_exit, "exit status for %s; stderr: %r" % (path, stderr))
-        self.assertEqual(stderr, b"", path)
         try:
             doc = parse_document(stdout)
             check_shape(doc)
         except (ValueError, ShapeError) as error:
             self.fail("%s: %s" % (path, error))
+        self.assertEqual(doc["Source"], latin1(os.fsencode(path)))
+        expected_stderr = b"" if code == 0 else failure_line(path, doc["error"]["code"], reason)
+        self.assertEqual(stderr, expected_stderr, path)
         return doc
 
     def assertMatches(self, actual, expected):
@@ -523,24 +545,49 @@ class HostileFiles(DocumentTest):
         no_scene = {"MemoryUsed": 0, "ObjectCount": 0, "Objects": [], "CameraCount": 0, "Cameras": [],
                     "LightCount": 0, "Lights": [], "MaterialCount": 0, "Materials": [], "FrameCount": 0,
                     "StartFrame": 0, "EndFrame": 0, "TrackCount": 0, "Tracks": []}
-        cases = [(input_path("missing.3ds"), 2, "Can't open .3DS file!"), (FILES, 2, "Can't open .3DS file!"),
-                 ("", 1, "Filename is empty!")]
-        for path, code, message in cases:
+        cases = [(input_path("missing.3ds"), 2, "Can't open .3DS file!", errno.ENOENT),
+                 (FILES, 2, "Can't open .3DS file!", errno.EISDIR), ("", 1, "Filename is empty!", None)]
+        if os.geteuid() != 0:  # root reads any file
+            unreadable = write_input("unreadable.3ds", b"MM")
+            os.chmod(unreadable, 0)
+            cases.append((unreadable, 2, "Can't open .3DS file!", errno.EACCES))
+        for path, code, message, reason in cases:
             with self.subTest(path=path):
-                doc = self.load(path, expected_exit=1)
+                doc = self.load(path, expected_exit=1, reason=reason)
                 self.assertMatches(doc, {"error": {"code": code, "message": message}} | no_scene)
 
 
 class CommandLine(DocumentTest):
-    def test_usage_errors_exit_2_with_the_usage_line_on_stderr_only(self):
+    def test_usage_errors_exit_2_with_their_cause_and_the_usage_on_stderr_only(self):
         box = input_path("box_mesh.3ds")
-        for args in [[], ["--log"], [box, box], ["--bogus", box], ["-x", box], ["--", box, box]]:
+        cases = [([], "no FILE given"), (["--log"], "no FILE given"),
+                 ([box, box], "one FILE only, but also got: " + box), (["--bogus", box], "unknown option: --bogus"),
+                 (["-x", box], "unknown option: -x"), (["--", box, "-"], "one FILE only, but also got: -")]
+        for args, cause in cases:
             with self.subTest(args=args):
                 code, stdout, stderr = run_tool(*args)
-                self.assertEqual((code, stdout, stderr), (2, b"", USAGE_LINE))
+                self.assertEqual((code, stdout, stderr), (2, b"", os.fsencode("meshpeek-json: " + cause + "\n") + USAGE))
 
-    def test_help_prints_the_usage_line_on_stdout(self):
-        self.assertEqual(run_tool("--help"), (0, USAGE_LINE, b""))
+    def test_help_prints_the_usage_on_stdout(self):
+        self.assertEqual(run_tool("--help"), (0, USAGE, b""))
+
+    def test_version_prints_the_project_version_and_the_document_names_the_loader_version_of_the_log(self):
+        self.assertEqual(run_tool("--version"), (0, b"meshpeek-json " + VERSION.encode() + b"\n", b""))
+        with tempfile.TemporaryDirectory() as folder:
+            code, stdout, _ = run_tool("--log", input_path("box_mesh.3ds"), cwd=folder)
+            with open(os.path.join(folder, "3dsload.log"), "rb") as log:
+                header = log.read().split(b"\r\n")
+        self.assertIn(b" \xfe Loader version : " + VERSION.encode(), header)
+        self.assertEqual((code, parse_document(stdout)["Loader"]), (0, VERSION))
+
+    def test_a_dash_reads_the_file_from_standard_input(self):
+        with open(input_path("links.3ds"), "rb") as f:
+            by_name = parse_document(run_tool(input_path("links.3ds"))[1])
+            from_stdin = self.load("-", stdin=f)
+        self.assertEqual(from_stdin, by_name | {"Source": "-"})
+        with open(write_input("empty.3ds", b""), "rb") as f:
+            doc = self.load("-", stdin=f, expected_exit=1)
+        self.assertEqual(doc["error"]["code"], 5)
 
     def test_a_file_named_like_an_option_is_read_after_a_double_dash(self):
         shutil.copy(input_path("box_mesh.3ds"), input_path("--log"))
@@ -563,16 +610,46 @@ class CommandLine(DocumentTest):
             self.skipTest("no /dev/full")
         with open("/dev/full", "wb") as full:
             code, _, stderr = run_tool(SAMPLE, stdout=full)
-        self.assertEqual((code, stderr), (3, b"meshpeek-json: cannot write standard output\n"))
+        self.assertEqual((code, stderr), (3, output_failure(errno.ENOSPC)))
+
+    def test_a_reader_that_has_gone_away_gives_exit_3_not_death_by_sigpipe(self):
+        # The child starts with SIGPIPE at its default (subprocess restores it), so
+        # only the tool's own handling keeps it alive.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            for args in [["--version"], ["--help"], [SAMPLE]]:
+                with self.subTest(args=args):
+                    code, _, stderr = run_tool(*args, stdout=write_end)
+                    self.assertEqual((code, stderr), (3, output_failure(errno.EPIPE)))
+        finally:
+            os.close(write_end)
+
+    def test_a_reader_that_stops_early_gives_exit_3_after_what_it_read(self):
+        # Megabytes of document: the writes outlast `head`, whatever it buffers.
+        tool = subprocess.Popen([TOOL, input_path("big_mesh.3ds")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL)
+        head = subprocess.run(["head", "-c", "10"], stdin=tool.stdout, stdout=subprocess.PIPE, timeout=120)
+        tool.stdout.close()
+        stderr = tool.stderr.read()
+        tool.stderr.close()
+        self.assertEqual((tool.wait(timeout=120), stderr), (3, output_failure(errno.EPIPE)))
+        self.assertEqual(head.stdout, b'{\n  "Sourc')
+
+
+def output_failure(reason):
+    return os.fsencode("meshpeek-json: cannot write standard output: %s\n" % os.strerror(reason))
 
 
 def main():
-    global TOOL, MAKE_FILES, SAMPLE, FILES
+    global TOOL, MAKE_FILES, SAMPLE, VERSION, FILES
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--make-files", required=True)
     parser.add_argument("--sample", required=True)
+    parser.add_argument("--version", required=True, help="the project's version")
     args, rest = parser.parse_known_args()
+    VERSION = args.version
     TOOL, MAKE_FILES, SAMPLE = (os.path.abspath(p) for p in (args.tool, args.make_files, args.sample))
     with tempfile.TemporaryDirectory(prefix="json_test.") as folder:
         FILES = folder

@@ -208,7 +208,10 @@ TEST(SceneLink, IndexArraysHoldEveryListInFileOrder) {
     for (uint16_t i = 0; i < count; ++i, record = record->Next) {
       ASSERT_NE(record, nullptr);
       EXPECT_EQ(index[i], record);
-      EXPECT_EQ(std::string(record->Name), prefix + std::to_string(i));
+      // Appended, not `prefix + std::to_string(i)`: GCC 12 warns wrongly (-Wrestrict) on that form.
+      std::string expected = prefix;
+      expected += std::to_string(i);
+      EXPECT_EQ(std::string(record->Name), expected);
     }
     EXPECT_EQ(record, nullptr);
   };

@@ -1,9 +1,10 @@
-# cmake -P package_test.cmake, with MODE=installed, subdirectory or parent,
-# and the paths of tests/install/CMakeLists.txt.
+# cmake -P package_test.cmake, with MODE=installed, subdirectory, parent or
+# nogtest, and the paths of tests/install/CMakeLists.txt.
 #
 # installed:    cmake --install of BUILD_DIR into a fresh prefix; the files a
-#               user needs are there; examples/ configured with
-#               find_package(meshpeek) through CMAKE_PREFIX_PATH, built, run;
+#               user needs are there, the licence among them; examples/
+#               configured with find_package(meshpeek) through
+#               CMAKE_PREFIX_PATH, built, run;
 #               then, with the prefix moved elsewhere, compiled once more
 #               with `c++ … $(pkg-config --cflags --libs meshpeek)` through
 #               PKG_CONFIG_PATH, and run.
@@ -11,6 +12,10 @@
 # parent:       a project with tests and install rules of its own takes the
 #               source tree in as a plain subdirectory; it gets none of
 #               meshpeek's tests or installed files.
+# nogtest:      the source tree configured as the README says on a machine
+#               without GoogleTest: one message says how to get the tests,
+#               the build succeeds without them, and -DMESHPEEK_TESTS=OFF
+#               silences the message.
 cmake_minimum_required(VERSION 3.25)
 
 # run(<what> <command>...): runs the command in WORK_DIR; stops the test with
@@ -22,6 +27,17 @@ function(run what)
     message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${out}\n${err}")
   endif()
   set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# run_configure(<build dir> <options>...): configures the source tree there
+# and leaves what CMake said (both streams) in configure_output.
+function(run_configure dir)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${dir} ${configure_args} ${ARGN}
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "configuring ${SOURCE_DIR} with ${ARGN} failed (${status}):\n${out}")
+  endif()
+  set(configure_output "${out}" PARENT_SCOPE)
 endfunction()
 
 function(expect_file path)
@@ -74,6 +90,12 @@ if(MODE STREQUAL "installed")
   expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfig.cmake)
   expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfigVersion.cmake)
   expect_file(${prefix}/${LIBDIR}/pkgconfig/meshpeek.pc)
+  expect_file(${prefix}/${DOCDIR}/LICENSE)
+  file(READ ${prefix}/${DOCDIR}/LICENSE installed_license)
+  file(READ ${SOURCE_DIR}/LICENSE source_license)
+  if(NOT installed_license STREQUAL source_license)
+    message(FATAL_ERROR "the installed LICENSE differs from the source tree's")
+  endif()
   string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
   foreach(program ${PROGRAMS})
     expect_file(${prefix}/${BINDIR}/${program})
@@ -134,6 +156,27 @@ elseif(MODE STREQUAL "parent")
   if(NOT installed STREQUAL "bin/scene_summary")
     message(FATAL_ERROR "the parent project installed meshpeek's files too: ${installed}")
   endif()
+elseif(MODE STREQUAL "nogtest")
+  set(hide_gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DMESHPEEK_WERROR=${WERROR})
+  run_configure(${WORK_DIR}/build ${hide_gtest})
+  string(REGEX MATCHALL "GoogleTest was not found" said "${configure_output}")
+  list(LENGTH said times)
+  if(NOT times EQUAL 1 OR NOT configure_output MATCHES "GoogleTest was not found[^\n]*libgtest-dev[^\n]*-DMESHPEEK_TESTS=OFF")
+    message(FATAL_ERROR "configuring without GoogleTest did not say once how to get the tests:\n${configure_output}")
+  endif()
+  if(EXISTS ${WORK_DIR}/build/tests)
+    message(FATAL_ERROR "the tests were configured without GoogleTest")
+  endif()
+  run("building without GoogleTest" ${CMAKE_COMMAND} --build ${WORK_DIR}/build -j4)
+  run("meshpeek built without GoogleTest" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}
+      ${WORK_DIR}/build/driver/meshpeek ${SOURCE_DIR}/samples/box.3ds)
+  if(NOT run_output MATCHES "^. Everything went OK\\.\r?\n$")
+    message(FATAL_ERROR "meshpeek built without GoogleTest printed: ${run_output}")
+  endif()
+  run_configure(${WORK_DIR}/build ${hide_gtest} -DMESHPEEK_TESTS=OFF)
+  if(configure_output MATCHES "GoogleTest")
+    message(FATAL_ERROR "-DMESHPEEK_TESTS=OFF did not silence the message:\n${configure_output}")
+  endif()
 else()
-  message(FATAL_ERROR "MODE must be installed, subdirectory or parent")
+  message(FATAL_ERROR "MODE must be installed, subdirectory, parent or nogtest")
 endif()

@@ -20,8 +20,12 @@ void Flush(JsonOut& out) {
   while (!out.Failed && done < out.Used) {
     ssize_t written = ::write(out.Fd, out.Buffer.get() + done, out.Used - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) out.Failed = true;
-    else done += size_t(written);
+    if (written > 0) {
+      done += size_t(written);
+    } else {
+      out.Failed = true;
+      out.FailedErrno = written < 0 ? errno : 0;
+    }
   }
   out.Used = 0;
 }

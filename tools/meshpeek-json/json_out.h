@@ -38,6 +38,7 @@ struct JsonOut {
   std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kBufferSize);
   size_t Used = 0;
   bool Failed = false;  // a write failed; the rest of the output is dropped
+  int FailedErrno = 0;  // why, as errno; 0 when the output took no more bytes
   OpenContainer Open[kMaxDepth] = {};
   int Depth = 0;
 };
@@ -68,7 +69,7 @@ void String(JsonOut& out, std::string_view bytes);
 void FieldString(JsonOut& out, const char* field, size_t capacity);
 
 // Ends the document with a line end and writes out what is buffered. Returns
-// false when any write failed.
+// false when any write failed (FailedErrno then tells why).
 bool Finish(JsonOut& out);
 
 }  // namespace mpjson

@@ -178,6 +178,16 @@ std::vector<uint8_t> Reals() {
                                       C(kObjectBlock, Bytes().Str("Cam"), {C(kCamera, camera)})})})});
 }
 
+// One mesh of 65,000 vertices at the origin: a document of some megabytes,
+// far more than a pipe holds, so that a reader that goes away early is met
+// by a write.
+std::vector<uint8_t> BigMesh() {
+  constexpr uint16_t kVertices = 65000;
+  Bytes vertices = Bytes().U16(kVertices);
+  vertices.Fill(12 * size_t(kVertices), 0);
+  return File({C(kMain, {C(kEditor, {C(kObjectBlock, Bytes().Str("Big"), {C(kObjectMesh, {C(kVertexList, vertices)})})})})});
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -200,7 +210,7 @@ int main(int argc, char** argv) {
   const Named files[] = {
       {"box_mesh.3ds", BoxMesh()}, {"camera_and_light.3ds", CameraAndLight()}, {"keyframer_node.3ds", KeyframerNode()},
       {"links.3ds", Links()},      {"splines.3ds", Splines()},                 {"names.3ds", Names()},
-      {"reals.3ds", Reals()},
+      {"reals.3ds", Reals()},      {"big_mesh.3ds", BigMesh()},
   };
   for (const Named& file : files) {
     if (!Write(folder + "/" + file.Name, file.Bytes)) {

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "loader3ds_version.h"
+
 namespace mpjson {
 
 namespace {
@@ -38,12 +40,13 @@ void Triple(JsonOut& out, std::string_view key, const Vector3& v) {
 }
 
 // `count` elements of `items` (which may be nullptr only when empty), one per
-// line, each written by `write`.
+// line, each written by `write`. Once the output has failed nobody reads the
+// rest, so a long list stops there.
 template <typename Item, typename Write>
 void List(JsonOut& out, std::string_view key, const Item* items, uint32_t count, Write write) {
   Key(out, key);
   BeginArray(out, kMultiline);
-  for (uint32_t i = 0; items != nullptr && i < count; ++i) write(out, items[i]);
+  for (uint32_t i = 0; items != nullptr && i < count && !out.Failed; ++i) write(out, items[i]);
   EndArray(out);
 }
 
@@ -205,10 +208,14 @@ void WriteError(JsonOut& out, uint32_t code) {
 
 }  // namespace
 
-void WriteSceneDocument(JsonOut& out, const Scene* loaded, uint32_t errorCode) {
+void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* loaded, uint32_t errorCode) {
   const Scene none = {};
   const Scene& scene = loaded != nullptr ? *loaded : none;
   BeginObject(out, kMultiline);
+  Key(out, "Source");
+  String(out, source);
+  Key(out, "Loader");
+  String(out, LOADER3DS_VERSION);
   WriteError(out, errorCode);
   Number(out, "MemoryUsed", scene.MemoryUsed);
   Number(out, "ObjectCount", scene.ObjectCount);

@@ -2,18 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "json_out.h"
 #include "loader3ds.h"
 
 namespace mpjson {
 
-// Writes the document of one load: "error" ({"code", "message"}; 0 and ""
-// when the load succeeded), then every Scene field by its name in the
-// record's order, lists in index order, records with their fields by name
-// and without their Next links. `scene` is nullptr when the load handed out
+// Writes the document of one load: "Source" (`source`, the file name as the
+// user gave it), "Loader" (the loader's version, as its log header gives it),
+// "error" ({"code", "message"}; 0 and "" when the load succeeded), then
+// every Scene field by its name in the record's order, lists in index order,
+// records with their fields by name and without their Next links. `scene` is nullptr when the load handed out
 // none: the counts and frames are then 0 and the lists empty, so that the
 // document has the same shape for every outcome.
-void WriteSceneDocument(JsonOut& out, const l3ds::Scene* scene, uint32_t errorCode);
+void WriteSceneDocument(JsonOut& out, std::string_view source, const l3ds::Scene* scene, uint32_t errorCode);
 
 }  // namespace mpjson
