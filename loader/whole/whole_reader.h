@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../front/load_api.h"
+#include "warning_record.h"
 #include "../scene/memory_budget.h"
 #include "../scene/scene3ds.h"
 #include "whole_scene.h"

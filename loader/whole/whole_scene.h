@@ -247,7 +247,8 @@ struct WholeMaterial {
   WholeAutoCubic AutoCubic;        // A310
   uint32_t MapCount;
   WholeMap* Maps;                  // the map and mask blocks present, in order of first appearance
-  WholeProcedural Procedural[kMapKindCount];  // A320..A328 / A32A..A338: Procedural data of each kind (the last)
+  WholeProcedural Procedural[kMapKindCount];      // A320..A328: a map's procedural data, by kind (the last)
+  WholeProcedural MaskProcedural[kMapKindCount];  // A32A..A338: a mask's procedural data, by kind (the last)
 };
 
 // ---------------------------------------------------------------------------

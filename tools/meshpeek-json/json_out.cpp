@@ -130,6 +130,11 @@ void Bool(JsonOut& out, bool value) {
   Put(out, value ? "true" : "false");
 }
 
+void Null(JsonOut& out) {
+  StartValue(out);
+  Put(out, "null");
+}
+
 void Real(JsonOut& out, float value) {
   StartValue(out);
   if (std::isnan(value)) return Put(out, "\"NaN\"");

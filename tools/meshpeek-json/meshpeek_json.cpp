@@ -12,6 +12,7 @@
 #include "json_out.h"
 #include "loader3ds.h"
 #include "scene_json.h"
+#include "whole_json.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr char kUsage[] = "Usage: meshpeek-json [--log] FILE\n";
 struct Arguments {
   const char* File = nullptr;
   bool WriteLog = false;
+  bool Full = false;  // --full: also the whole scene's fields
   bool Help = false;
   bool Valid = true;
 };
@@ -39,6 +41,8 @@ Arguments ParseArguments(int argc, char** argv) {
       optionsDone = true;
     } else if (!optionsDone && std::strcmp(arg, "--log") == 0) {
       args.WriteLog = true;
+    } else if (!optionsDone && std::strcmp(arg, "--full") == 0) {
+      args.Full = true;
     } else if (!optionsDone && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
       args.Help = true;
     } else if (!optionsDone && arg[0] == '-' && arg[1] != '\0') {
@@ -68,15 +72,22 @@ int main(int argc, char** argv) {
   // Without --log the loader formats nothing; with it, it writes its usual log.
   if (!args.WriteLog) l3ds::SetLogFile3DS(nullptr);
 
-  l3ds::Scene* scene = nullptr;
-  bool loaded = l3ds::Load3DS(scene, args.File);
   // The error must be fetched before Free3DS will release a failed load's scene.
-  uint32_t error = loaded ? l3ds::kErrorNone : l3ds::GetError3DS();
+  mpjson::FullLoad load;
+  if (args.Full) {
+    load = mpjson::LoadFull(args.File);
+  } else {
+    load.Loaded = l3ds::Load3DS(load.Scene, args.File);
+    load.Error = load.Loaded ? l3ds::kErrorNone : l3ds::GetError3DS();
+  }
+  const l3ds::WholeScene none = {};
+  const l3ds::WholeScene* whole = args.Full ? (load.Whole ? load.Whole : &none) : nullptr;
 
   mpjson::JsonOut out{1};
-  mpjson::WriteSceneDocument(out, scene, error);
+  mpjson::WriteSceneDocument(out, load.Scene, load.Error, whole);
   bool written = mpjson::Finish(out);
-  if (scene != nullptr) l3ds::Free3DS(scene);
+  mpjson::ReleaseFull(load);
+  bool loaded = load.Loaded;
 
   if (!written) {
     std::fputs("meshpeek-json: cannot write standard output\n", stderr);

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "whole_json.h"
+
 namespace mpjson {
 
 namespace {
@@ -47,10 +49,19 @@ void List(JsonOut& out, std::string_view key, const Item* items, uint32_t count,
   EndArray(out);
 }
 
-// A list of records reached through a scene index array.
+// A list of records reached through a scene index array, each an object of
+// the fields `write` gives and, with a whole scene, of its record's there.
 template <typename Record, typename Write>
-void RecordList(JsonOut& out, std::string_view key, Record* const* index, uint32_t count, Write write) {
-  List(out, key, index, count, [&](JsonOut& o, const Record* record) { write(o, *record); });
+void RecordList(JsonOut& out, std::string_view key, Record* const* index, uint32_t count, Write write,
+                const WholeScene* whole, WholeKind kind) {
+  uint32_t position = 0;
+  List(out, key, index, count, [&](JsonOut& o, const Record* record) {
+    BeginObject(o, kMultiline);
+    write(o, *record);
+    if (whole != nullptr) WriteWholeRecordFields(o, *whole, kind, position);
+    EndObject(o);
+    ++position;
+  });
 }
 
 void WriteVertex(JsonOut& out, const Vertex& vertex) {
@@ -79,7 +90,6 @@ void WriteFace(JsonOut& out, const Face& face) {
 }
 
 void WriteObject(JsonOut& out, const MeshObject& object) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", object.Name);
   Number(out, "VertexCount", object.VertexCount);
   List(out, "Vertices", object.Vertices, object.VertexCount, WriteVertex);
@@ -96,11 +106,9 @@ void WriteObject(JsonOut& out, const MeshObject& object) {
   Triple(out, "Translation", object.Translation);
   Flag(out, "Visible", object.Visible);
   Number(out, "TrackIndex", object.TrackIndex);
-  EndObject(out);
 }
 
 void WriteCamera(JsonOut& out, const Camera& camera) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", camera.Name);
   Triple(out, "Position", camera.Position);
   Triple(out, "Target", camera.Target);
@@ -108,17 +116,13 @@ void WriteCamera(JsonOut& out, const Camera& camera) {
   Float(out, "Fov", camera.Fov);
   Number(out, "PositionTrack", camera.PositionTrack);
   Number(out, "TargetTrack", camera.TargetTrack);
-  EndObject(out);
 }
 
 void WriteLight(JsonOut& out, const Light& light) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", light.Name);
-  EndObject(out);
 }
 
 void WriteMaterial(JsonOut& out, const Material& material) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", material.Name);
   Key(out, "AmbientColor");
   BeginArray(out, kInline);
@@ -126,7 +130,6 @@ void WriteMaterial(JsonOut& out, const Material& material) {
   EndArray(out);
   Name(out, "TextureFile", material.TextureFile, kTextureNameCapacity + 1);
   Number(out, "TextureAmount", material.TextureAmount);
-  EndObject(out);
 }
 
 void WriteSpline(JsonOut& out, const SplineParams& spline) {
@@ -179,7 +182,6 @@ void KeyList(JsonOut& out, std::string_view countKey, std::string_view listKey, 
 }
 
 void WriteTrack(JsonOut& out, const Track& track) {
-  BeginObject(out, kMultiline);
   Number(out, "TrackNumber", track.TrackNumber);
   Number(out, "Parent", track.Parent);
   Number(out, "TrackType", track.TrackType);
@@ -191,7 +193,6 @@ void WriteTrack(JsonOut& out, const Track& track) {
   KeyList(out, "MorphKeyCount", "MorphKeys", track.MorphKeys, track.MorphKeyCount);
   KeyList(out, "FovKeyCount", "FovKeys", track.FovKeys, track.FovKeyCount);
   KeyList(out, "RollKeyCount", "RollKeys", track.RollKeys, track.RollKeyCount);
-  EndObject(out);
 }
 
 void WriteError(JsonOut& out, uint32_t code) {
@@ -205,25 +206,26 @@ void WriteError(JsonOut& out, uint32_t code) {
 
 }  // namespace
 
-void WriteSceneDocument(JsonOut& out, const Scene* loaded, uint32_t errorCode) {
+void WriteSceneDocument(JsonOut& out, const Scene* loaded, uint32_t errorCode, const WholeScene* whole) {
   const Scene none = {};
   const Scene& scene = loaded != nullptr ? *loaded : none;
   BeginObject(out, kMultiline);
   WriteError(out, errorCode);
   Number(out, "MemoryUsed", scene.MemoryUsed);
   Number(out, "ObjectCount", scene.ObjectCount);
-  RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject);
+  RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject, whole, kWholeObject);
   Number(out, "CameraCount", scene.CameraCount);
-  RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera);
+  RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera, whole, kWholeCamera);
   Number(out, "LightCount", scene.LightCount);
-  RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight);
+  RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight, whole, kWholeLight);
   Number(out, "MaterialCount", scene.MaterialCount);
-  RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial);
+  RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial, whole, kWholeMaterial);
   Number(out, "FrameCount", scene.FrameCount);
   Number(out, "StartFrame", scene.StartFrame);
   Number(out, "EndFrame", scene.EndFrame);
   Number(out, "TrackCount", scene.TrackCount);
-  RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack);
+  RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack, whole, kWholeTrack);
+  if (whole != nullptr) WriteWholeSceneFields(out, *whole);
   EndObject(out);
 }
 

@@ -5,6 +5,7 @@
 
 #include "json_out.h"
 #include "loader3ds.h"
+#include "whole/whole_scene.h"
 
 namespace mpjson {
 
@@ -13,7 +14,10 @@ namespace mpjson {
 // record's order, lists in index order, records with their fields by name
 // and without their Next links. `scene` is nullptr when the load handed out
 // none: the counts and frames are then 0 and the lists empty, so that the
-// document has the same shape for every outcome.
-void WriteSceneDocument(JsonOut& out, const l3ds::Scene* scene, uint32_t errorCode);
+// document has the same shape for every outcome. With `whole` (--full), every
+// record also gets the fields of its whole-scene record (whole_json.h), and
+// the document ends with the whole scene's own.
+void WriteSceneDocument(JsonOut& out, const l3ds::Scene* scene, uint32_t errorCode,
+                        const l3ds::WholeScene* whole = nullptr);
 
 }  // namespace mpjson
