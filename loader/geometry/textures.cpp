@@ -154,7 +154,8 @@ std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const Whol
   for (size_t m = 0; m < count; ++m) {
     if (!useWhole) {
       const char* file = scene.Materials[m]->TextureFile;
-      if (file[0] != '\0') out.push_back(MaterialTexture{int(m), -1, Find(file, listed)});
+      // The scene stores an empty name as "$DUMMY$": no map file named.
+      if (file[0] != '\0' && std::strcmp(file, "$DUMMY$") != 0) out.push_back(MaterialTexture{int(m), -1, Find(file, listed)});
       continue;
     }
     const WholeMaterial& material = whole->Materials[m];

@@ -58,8 +58,9 @@ struct MaterialTexture {
 
 // Looks up every map file the materials name: with `whole`, each map or mask
 // block of each material that names a file (full names); without it, each
-// material's TextureFile (cut to 12 characters). In material order, then map
-// order. Those not found have Match kTextureNotFound and an empty Path.
+// material's TextureFile (cut to 12 characters; the scene's "$DUMMY$", which
+// stands for an empty name, names no file). Maps without a name are skipped.
+// In material order, then map order. Those not found have Match kTextureNotFound and an empty Path.
 std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole,
                                                   const std::string& modelPath,
                                                   const std::vector<std::string>& directories);
