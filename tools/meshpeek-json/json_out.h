@@ -56,6 +56,7 @@ void Key(JsonOut& out, std::string_view name);
 
 // An integer; true or false.
 void Unsigned(JsonOut& out, uint64_t value);
+void Signed(JsonOut& out, int64_t value);
 void Bool(JsonOut& out, bool value);
 // null, for a value that is not there.
 void Null(JsonOut& out);

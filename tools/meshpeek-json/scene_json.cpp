@@ -53,12 +53,12 @@ void List(JsonOut& out, std::string_view key, const Item* items, uint32_t count,
 // the fields `write` gives and, with a whole scene, of its record's there.
 template <typename Record, typename Write>
 void RecordList(JsonOut& out, std::string_view key, Record* const* index, uint32_t count, Write write,
-                const WholeScene* whole, WholeKind kind) {
+                const WholeScene* whole, WholeKind kind, const GeometryJson* geometry) {
   uint32_t position = 0;
   List(out, key, index, count, [&](JsonOut& o, const Record* record) {
     BeginObject(o, kMultiline);
     write(o, *record);
-    if (whole != nullptr) WriteWholeRecordFields(o, *whole, kind, position);
+    if (whole != nullptr) WriteWholeRecordFields(o, *whole, kind, position, geometry);
     EndObject(o);
     ++position;
   });
@@ -206,26 +206,27 @@ void WriteError(JsonOut& out, uint32_t code) {
 
 }  // namespace
 
-void WriteSceneDocument(JsonOut& out, const Scene* loaded, uint32_t errorCode, const WholeScene* whole) {
+void WriteSceneDocument(JsonOut& out, const Scene* loaded, uint32_t errorCode, const WholeScene* whole,
+                        const GeometryJson* geometry) {
   const Scene none = {};
   const Scene& scene = loaded != nullptr ? *loaded : none;
   BeginObject(out, kMultiline);
   WriteError(out, errorCode);
   Number(out, "MemoryUsed", scene.MemoryUsed);
   Number(out, "ObjectCount", scene.ObjectCount);
-  RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject, whole, kWholeObject);
+  RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject, whole, kWholeObject, geometry);
   Number(out, "CameraCount", scene.CameraCount);
-  RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera, whole, kWholeCamera);
+  RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera, whole, kWholeCamera, geometry);
   Number(out, "LightCount", scene.LightCount);
-  RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight, whole, kWholeLight);
+  RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight, whole, kWholeLight, geometry);
   Number(out, "MaterialCount", scene.MaterialCount);
-  RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial, whole, kWholeMaterial);
+  RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial, whole, kWholeMaterial, geometry);
   Number(out, "FrameCount", scene.FrameCount);
   Number(out, "StartFrame", scene.StartFrame);
   Number(out, "EndFrame", scene.EndFrame);
   Number(out, "TrackCount", scene.TrackCount);
-  RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack, whole, kWholeTrack);
-  if (whole != nullptr) WriteWholeSceneFields(out, *whole);
+  RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack, whole, kWholeTrack, geometry);
+  if (whole != nullptr) WriteWholeSceneFields(out, *whole, geometry);
   EndObject(out);
 }
 

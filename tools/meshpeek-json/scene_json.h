@@ -6,6 +6,7 @@
 #include "json_out.h"
 #include "loader3ds.h"
 #include "whole/whole_scene.h"
+#include "whole_json.h"
 
 namespace mpjson {
 
@@ -17,7 +18,8 @@ namespace mpjson {
 // document has the same shape for every outcome. With `whole` (--full), every
 // record also gets the fields of its whole-scene record (whole_json.h), and
 // the document ends with the whole scene's own.
+// With `geometry` (and `whole`), also the geometry's fields (geometry_json.h).
 void WriteSceneDocument(JsonOut& out, const l3ds::Scene* scene, uint32_t errorCode,
-                        const l3ds::WholeScene* whole = nullptr);
+                        const l3ds::WholeScene* whole = nullptr, const GeometryJson* geometry = nullptr);
 
 }  // namespace mpjson

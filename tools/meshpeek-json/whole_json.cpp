@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "geometry_json.h"
 #include "whole/whole_reader.h"
 
 namespace mpjson {
@@ -65,7 +66,7 @@ void Color(JsonOut& out, std::string_view key, const WholeColor& color) {
 constexpr const char* kMapKindNames[kMapKindCount] = {"Texture1", "Texture2", "Opacity", "Bump",
                                                        "Specular", "Shininess", "SelfIllumination", "Reflection"};
 
-void WriteMap(JsonOut& out, const WholeMap& map) {
+void WriteMap(JsonOut& out, const WholeMap& map, const GeometryJson* geometry, uint32_t material, uint32_t index) {
   BeginObject(out, kInline);
   Field(out, "Kind", kMapKindNames[map.Kind]);
   Field(out, "Mask", map.IsMask);
@@ -79,11 +80,11 @@ void WriteMap(JsonOut& out, const WholeMap& map) {
   Field(out, "VOffset", map.VOffset);
   Field(out, "Rotation", map.Rotation);
   Key(out, "Resolved");
-  Null(out);  // the texture lookup fills it
+  WriteResolvedMap(out, geometry, material, index);
   EndObject(out);
 }
 
-void WriteMaterial(JsonOut& out, const WholeMaterial& m) {
+void WriteMaterial(JsonOut& out, const WholeMaterial& m, const GeometryJson* geometry, uint32_t position) {
   Color(out, "Ambient", m.Ambient);
   Color(out, "Diffuse", m.Diffuse);
   Color(out, "Specular", m.Specular);
@@ -101,7 +102,7 @@ void WriteMaterial(JsonOut& out, const WholeMaterial& m) {
   Optional(out, "Shading", m.HasShading, uint64_t(m.Shading));
   Key(out, "Maps");
   BeginArray(out, kMultiline);
-  for (uint32_t i = 0; i < m.MapCount; ++i) WriteMap(out, m.Maps[i]);
+  for (uint32_t i = 0; i < m.MapCount; ++i) WriteMap(out, m.Maps[i], geometry, position, i);
   EndArray(out);
 }
 
@@ -281,7 +282,8 @@ void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
 
 }  // namespace
 
-void WriteWholeRecordFields(JsonOut& out, const WholeScene& whole, WholeKind kind, uint32_t position) {
+void WriteWholeRecordFields(JsonOut& out, const WholeScene& whole, WholeKind kind, uint32_t position,
+                            const GeometryJson* geometry) {
   switch (kind) {
     case kWholeObject:
       if (position < whole.ObjectCount) WriteObject(out, whole.Objects[position]);
@@ -293,15 +295,16 @@ void WriteWholeRecordFields(JsonOut& out, const WholeScene& whole, WholeKind kin
       if (position < whole.LightCount) WriteLight(out, whole.Lights[position]);
       break;
     case kWholeMaterial:
-      if (position < whole.MaterialCount) WriteMaterial(out, whole.Materials[position]);
+      if (position < whole.MaterialCount) WriteMaterial(out, whole.Materials[position], geometry, position);
       break;
     case kWholeTrack:
       if (position < whole.TrackCount) WriteNode(out, whole.Tracks[position].Node);
       break;
   }
+  if (geometry != nullptr) WriteGeometryRecordFields(out, *geometry, kind, position);
 }
 
-void WriteWholeSceneFields(JsonOut& out, const WholeScene& whole) {
+void WriteWholeSceneFields(JsonOut& out, const WholeScene& whole, const GeometryJson* geometry) {
   WriteSettings(out, whole.Settings);
   WriteKeyframer(out, whole.Keyframer);
   Key(out, "AmbientNodes");
@@ -312,6 +315,7 @@ void WriteWholeSceneFields(JsonOut& out, const WholeScene& whole) {
     EndObject(out);
   }
   EndArray(out);
+  if (geometry != nullptr) WriteGeometrySceneFields(out, *geometry);
 }
 
 namespace {

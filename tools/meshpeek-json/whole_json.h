@@ -10,16 +10,20 @@
 
 namespace mpjson {
 
+struct GeometryJson;  // geometry_json.h
+
 enum WholeKind : uint8_t { kWholeObject, kWholeCamera, kWholeLight, kWholeMaterial, kWholeTrack };
 
 // The fields of the whole-scene record at `position` of a kind, inside the
 // open object of the scene's record at the same position (nothing when the
-// whole scene holds no record there).
-void WriteWholeRecordFields(JsonOut& out, const l3ds::WholeScene& whole, WholeKind kind, uint32_t position);
+// whole scene holds no record there). With `geometry`, also the geometry's
+// fields of that record and the maps' "Resolved" files.
+void WriteWholeRecordFields(JsonOut& out, const l3ds::WholeScene& whole, WholeKind kind, uint32_t position,
+                            const GeometryJson* geometry = nullptr);
 
 // The whole scene's own members at the document's end: "Settings",
-// "Keyframer", "AmbientNodes".
-void WriteWholeSceneFields(JsonOut& out, const l3ds::WholeScene& whole);
+// "Keyframer", "AmbientNodes"; with `geometry`, then "Nodes".
+void WriteWholeSceneFields(JsonOut& out, const l3ds::WholeScene& whole, const GeometryJson* geometry = nullptr);
 
 // The outcome of a --full load: the scene and error as Load3DS gives them,
 // and the whole-scene reading of the same file's bytes (nullptr when there is
