@@ -185,9 +185,14 @@ TEST(WholeMaterials, ProceduralDataIsKeptAsWhereItLies) {
   auto load = LoadWhole(file);
   const l3ds::WholeMaterial& m = OnlyMaterial(*load);
   const size_t at = FindHeader(file, 0xA324, 10);
-  EXPECT_EQ(m.Procedural[l3ds::kMapBump].DataOffset, at + 6);
-  EXPECT_EQ(m.Procedural[l3ds::kMapBump].DataSize, 4u);
-  EXPECT_EQ(m.MaskProcedural[l3ds::kMapReflection].DataSize, 1u);
+  ASSERT_EQ(m.ProceduralCount, 2u);
+  EXPECT_EQ(m.Procedurals[0].Kind, l3ds::kMapBump);
+  EXPECT_FALSE(m.Procedurals[0].IsMask);
+  EXPECT_EQ(m.Procedurals[0].DataOffset, at + 6);
+  EXPECT_EQ(m.Procedurals[0].DataSize, 4u);
+  EXPECT_EQ(m.Procedurals[1].Kind, l3ds::kMapReflection);
+  EXPECT_TRUE(m.Procedurals[1].IsMask);
+  EXPECT_EQ(m.Procedurals[1].DataSize, 1u);
 }
 
 TEST(WholeMaterials, ACutPercentageIsReportedAtItsChunkWhereOnlyThisReadingReadsIt) {
