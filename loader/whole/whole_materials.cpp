@@ -146,8 +146,19 @@ void ReadAutoCubic(Context& c, WholeAutoCubic& cubic) {
 
 void KeepProcedural(Context& c, WholeMaterial& m, const MapRole& role) {
   const ChunkFrame& chunk = CurrentChunk(c);
-  WholeProcedural& data = role.IsMask ? m.MaskProcedural[role.Kind] : m.Procedural[role.Kind];
+  WholeProcedural* found = nullptr;
+  for (uint32_t i = 0; i < m.ProceduralCount; ++i)
+    if (m.Procedurals[i].Chunk == chunk.Id) found = &m.Procedurals[i];
+  if (found == nullptr) {
+    uint32_t capacity = 0;
+    while (capacity < m.ProceduralCount) capacity = capacity == 0 ? 1 : 2 * capacity;
+    if (!Reserve(c, m.Procedurals, m.ProceduralCount, capacity)) return;
+    found = &m.Procedurals[m.ProceduralCount++];
+  }
+  WholeProcedural& data = *found;
   data.Chunk = chunk.Id;
+  data.Kind = role.Kind;
+  data.IsMask = role.IsMask;
   data.DataOffset = chunk.Start + kHeaderSize;
   data.DataSize = chunk.End - data.DataOffset;
 }

@@ -195,7 +195,9 @@ struct WholeMap {
 
 // Procedural map data (A320 ... A338): kept as where its payload lies.
 struct WholeProcedural {
-  uint16_t Chunk;       // 0 when none
+  uint16_t Chunk;       // A320..A338
+  uint8_t Kind;         // WholeMapKind
+  bool IsMask;          // A32A..A338: a mask's data
   uint32_t DataOffset;  // offset in the file of the payload
   uint32_t DataSize;    // bytes of payload inside the chunk (and the file)
 };
@@ -247,8 +249,8 @@ struct WholeMaterial {
   WholeAutoCubic AutoCubic;        // A310
   uint32_t MapCount;
   WholeMap* Maps;                  // the map and mask blocks present, in order of first appearance
-  WholeProcedural Procedural[kMapKindCount];      // A320..A328: a map's procedural data, by kind (the last)
-  WholeProcedural MaskProcedural[kMapKindCount];  // A32A..A338: a mask's procedural data, by kind (the last)
+  uint32_t ProceduralCount;
+  WholeProcedural* Procedurals;    // the procedural data chunks present, one per chunk identifier (the last)
 };
 
 // ---------------------------------------------------------------------------
