@@ -129,9 +129,20 @@ void Unsigned(JsonOut& out, uint64_t value) {
   out.Used += size_t(std::to_chars(p, p + kTokenRoom, value).ptr - p);
 }
 
+void Signed(JsonOut& out, int64_t value) {
+  StartValue(out);
+  char* p = Reserve(out, kTokenRoom);
+  out.Used += size_t(std::to_chars(p, p + kTokenRoom, value).ptr - p);
+}
+
 void Bool(JsonOut& out, bool value) {
   StartValue(out);
   Put(out, value ? "true" : "false");
+}
+
+void Null(JsonOut& out) {
+  StartValue(out);
+  Put(out, "null");
 }
 
 void Real(JsonOut& out, float value) {

@@ -57,7 +57,10 @@ void Key(JsonOut& out, std::string_view name);
 
 // An integer; true or false.
 void Unsigned(JsonOut& out, uint64_t value);
+void Signed(JsonOut& out, int64_t value);
 void Bool(JsonOut& out, bool value);
+// null, for a value that is not there.
+void Null(JsonOut& out);
 // The shortest decimal that reads back to the same single; -0.0 keeps its
 // sign, and NaN and the infinities, which JSON numbers cannot hold, become
 // the strings "NaN", "Infinity" and "-Infinity".

@@ -1,8 +1,13 @@
 // meshpeek-json: loads one .3DS file and prints the scene it gives as one
 // JSON document on standard output.
 //
-//   meshpeek-json [--log] FILE      ("-" for FILE reads standard input)
+//   meshpeek-json [--log] [--full [--normals] [--frame N]] FILE   ("-" for FILE reads standard input)
 //   meshpeek-json --version | --help
+//
+// --full adds the whole scene and the geometry ("FieldOfView" per camera,
+// "Nodes", maps' "Resolved"); --normals adds "Normals" to every object,
+// --frame N evaluates the nodes' "WorldMatrix" at frame N (a real number;
+// the start frame without it). Both imply --full.
 //
 // Exit status: 0 when the load succeeded, 1 when it failed (the document then
 // holds the error and whatever scene the load handed out), 2 on a usage
@@ -11,14 +16,19 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "geometry_json.h"
 #include "json_out.h"
 #include "loader3ds.h"
 #include "scene_json.h"
+#include "whole_json.h"
 
 namespace {
 
@@ -36,6 +46,9 @@ constexpr char kStandardInput[] = "-";
 struct Arguments {
   const char* File = nullptr;
   bool WriteLog = false;
+  bool Full = false;  // --full: also the whole scene's fields
+  bool Normals = false;              // --normals
+  std::optional<double> Frame;       // --frame N
   bool Help = false;
   bool Version = false;
   const char* Unknown = nullptr;  // the first option we do not know
@@ -56,6 +69,20 @@ Arguments ParseArguments(int argc, char** argv) {
       optionsDone = true;
     } else if (std::strcmp(arg, "--log") == 0) {
       args.WriteLog = true;
+    } else if (std::strcmp(arg, "--full") == 0) {
+      args.Full = true;
+    } else if (std::strcmp(arg, "--normals") == 0) {
+      args.Full = args.Normals = true;
+    } else if (std::strcmp(arg, "--frame") == 0) {
+      args.Full = true;
+      char* end = nullptr;
+      double frame = i + 1 < argc ? std::strtod(argv[i + 1], &end) : NAN;
+      if (end == nullptr || end == argv[i + 1] || *end != '\0' || !std::isfinite(frame)) {
+        if (args.Unknown == nullptr) args.Unknown = arg;
+      } else {
+        args.Frame = frame;
+        ++i;
+      }
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       args.Help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
@@ -155,12 +182,31 @@ int main(int argc, char** argv) {
 
   // Without --log the loader formats nothing; with it, it writes its usual log.
   if (!args.WriteLog) l3ds::SetLogFile3DS(nullptr);
-  LoadOutcome outcome = LoadInput(args.File);
+  LoadOutcome outcome;
+  mpjson::FullLoad full;
+  if (args.Full) {
+    full = mpjson::LoadFull(args.File);
+    outcome.Scene = full.Scene;
+    outcome.Loaded = full.Loaded;
+    outcome.Error = full.Error;
+  } else {
+    outcome = LoadInput(args.File);
+  }
+  const l3ds::WholeScene none = {};
+  const l3ds::WholeScene* whole = args.Full ? (full.Whole ? full.Whole : &none) : nullptr;
 
   mpjson::JsonOut out{1};
-  mpjson::WriteSceneDocument(out, args.File, outcome.Scene, outcome.Error);
+  std::optional<mpjson::GeometryJson> geometry;
+  if (args.Full && outcome.Scene != nullptr)
+    geometry = mpjson::PrepareGeometryJson(*outcome.Scene, whole, args.File,
+                                           args.Frame.value_or(outcome.Scene->StartFrame), args.Normals);
+  mpjson::WriteSceneDocument(out, args.File, outcome.Scene, outcome.Error, whole, geometry ? &*geometry : nullptr);
   bool written = mpjson::Finish(out);
-  if (outcome.Scene != nullptr) l3ds::Free3DS(outcome.Scene);
+  if (args.Full) {
+    mpjson::ReleaseFull(full);
+  } else if (outcome.Scene != nullptr) {
+    l3ds::Free3DS(outcome.Scene);
+  }
 
   if (!outcome.Loaded) ReportLoadFailure(args.File, outcome);
   if (!written) {

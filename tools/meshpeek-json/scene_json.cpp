@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "loader3ds_version.h"
+#include "whole_json.h"
 
 namespace mpjson {
 
@@ -50,10 +51,19 @@ void List(JsonOut& out, std::string_view key, const Item* items, uint32_t count,
   EndArray(out);
 }
 
-// A list of records reached through a scene index array.
+// A list of records reached through a scene index array, each an object of
+// the fields `write` gives and, with a whole scene, of its record's there.
 template <typename Record, typename Write>
-void RecordList(JsonOut& out, std::string_view key, Record* const* index, uint32_t count, Write write) {
-  List(out, key, index, count, [&](JsonOut& o, const Record* record) { write(o, *record); });
+void RecordList(JsonOut& out, std::string_view key, Record* const* index, uint32_t count, Write write,
+                const WholeScene* whole, WholeKind kind, const GeometryJson* geometry) {
+  uint32_t position = 0;
+  List(out, key, index, count, [&](JsonOut& o, const Record* record) {
+    BeginObject(o, kMultiline);
+    write(o, *record);
+    if (whole != nullptr) WriteWholeRecordFields(o, *whole, kind, position, geometry);
+    EndObject(o);
+    ++position;
+  });
 }
 
 void WriteVertex(JsonOut& out, const Vertex& vertex) {
@@ -82,7 +92,6 @@ void WriteFace(JsonOut& out, const Face& face) {
 }
 
 void WriteObject(JsonOut& out, const MeshObject& object) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", object.Name);
   Number(out, "VertexCount", object.VertexCount);
   List(out, "Vertices", object.Vertices, object.VertexCount, WriteVertex);
@@ -99,11 +108,9 @@ void WriteObject(JsonOut& out, const MeshObject& object) {
   Triple(out, "Translation", object.Translation);
   Flag(out, "Visible", object.Visible);
   Number(out, "TrackIndex", object.TrackIndex);
-  EndObject(out);
 }
 
 void WriteCamera(JsonOut& out, const Camera& camera) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", camera.Name);
   Triple(out, "Position", camera.Position);
   Triple(out, "Target", camera.Target);
@@ -111,17 +118,13 @@ void WriteCamera(JsonOut& out, const Camera& camera) {
   Float(out, "Fov", camera.Fov);
   Number(out, "PositionTrack", camera.PositionTrack);
   Number(out, "TargetTrack", camera.TargetTrack);
-  EndObject(out);
 }
 
 void WriteLight(JsonOut& out, const Light& light) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", light.Name);
-  EndObject(out);
 }
 
 void WriteMaterial(JsonOut& out, const Material& material) {
-  BeginObject(out, kMultiline);
   Name(out, "Name", material.Name);
   Key(out, "AmbientColor");
   BeginArray(out, kInline);
@@ -129,7 +132,6 @@ void WriteMaterial(JsonOut& out, const Material& material) {
   EndArray(out);
   Name(out, "TextureFile", material.TextureFile, kTextureNameCapacity + 1);
   Number(out, "TextureAmount", material.TextureAmount);
-  EndObject(out);
 }
 
 void WriteSpline(JsonOut& out, const SplineParams& spline) {
@@ -182,7 +184,6 @@ void KeyList(JsonOut& out, std::string_view countKey, std::string_view listKey, 
 }
 
 void WriteTrack(JsonOut& out, const Track& track) {
-  BeginObject(out, kMultiline);
   Number(out, "TrackNumber", track.TrackNumber);
   Number(out, "Parent", track.Parent);
   Number(out, "TrackType", track.TrackType);
@@ -194,7 +195,6 @@ void WriteTrack(JsonOut& out, const Track& track) {
   KeyList(out, "MorphKeyCount", "MorphKeys", track.MorphKeys, track.MorphKeyCount);
   KeyList(out, "FovKeyCount", "FovKeys", track.FovKeys, track.FovKeyCount);
   KeyList(out, "RollKeyCount", "RollKeys", track.RollKeys, track.RollKeyCount);
-  EndObject(out);
 }
 
 void WriteError(JsonOut& out, uint32_t code) {
@@ -208,7 +208,8 @@ void WriteError(JsonOut& out, uint32_t code) {
 
 }  // namespace
 
-void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* loaded, uint32_t errorCode) {
+void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* loaded, uint32_t errorCode,
+                        const WholeScene* whole, const GeometryJson* geometry) {
   const Scene none = {};
   const Scene& scene = loaded != nullptr ? *loaded : none;
   BeginObject(out, kMultiline);
@@ -219,18 +220,19 @@ void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* load
   WriteError(out, errorCode);
   Number(out, "MemoryUsed", scene.MemoryUsed);
   Number(out, "ObjectCount", scene.ObjectCount);
-  RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject);
+  RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject, whole, kWholeObject, geometry);
   Number(out, "CameraCount", scene.CameraCount);
-  RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera);
+  RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera, whole, kWholeCamera, geometry);
   Number(out, "LightCount", scene.LightCount);
-  RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight);
+  RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight, whole, kWholeLight, geometry);
   Number(out, "MaterialCount", scene.MaterialCount);
-  RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial);
+  RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial, whole, kWholeMaterial, geometry);
   Number(out, "FrameCount", scene.FrameCount);
   Number(out, "StartFrame", scene.StartFrame);
   Number(out, "EndFrame", scene.EndFrame);
   Number(out, "TrackCount", scene.TrackCount);
-  RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack);
+  RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack, whole, kWholeTrack, geometry);
+  if (whole != nullptr) WriteWholeSceneFields(out, *whole, geometry);
   EndObject(out);
 }
 

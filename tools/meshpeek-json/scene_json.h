@@ -6,6 +6,8 @@
 
 #include "json_out.h"
 #include "loader3ds.h"
+#include "whole/whole_scene.h"
+#include "whole_json.h"
 
 namespace mpjson {
 
@@ -15,7 +17,11 @@ namespace mpjson {
 // every Scene field by its name in the record's order, lists in index order,
 // records with their fields by name and without their Next links. `scene` is nullptr when the load handed out
 // none: the counts and frames are then 0 and the lists empty, so that the
-// document has the same shape for every outcome.
-void WriteSceneDocument(JsonOut& out, std::string_view source, const l3ds::Scene* scene, uint32_t errorCode);
+// document has the same shape for every outcome. With `whole` (--full), every
+// record also gets the fields of its whole-scene record (whole_json.h), and
+// the document ends with the whole scene's own.
+// With `geometry` (and `whole`), also the geometry's fields (geometry_json.h).
+void WriteSceneDocument(JsonOut& out, std::string_view source, const l3ds::Scene* scene, uint32_t errorCode,
+                        const l3ds::WholeScene* whole = nullptr, const GeometryJson* geometry = nullptr);
 
 }  // namespace mpjson

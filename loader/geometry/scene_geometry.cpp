@@ -1,0 +1,344 @@
+#include "scene_geometry.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "mesh_faces.h"
+
+namespace l3ds {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+Matrix4 AffineFromColumns(const Vec3d& x, const Vec3d& y, const Vec3d& z, const Vec3d& origin) {
+  Matrix4 m = IdentityMatrix();
+  const Vec3d columns[4] = {x, y, z, origin};
+  for (int c = 0; c < 4; ++c) {
+    m.M[0][c] = columns[c].X;
+    m.M[1][c] = columns[c].Y;
+    m.M[2][c] = columns[c].Z;
+  }
+  return m;
+}
+
+// The 4160 axes and origin in the file's axes, from the raw floats.
+Matrix4 MatrixFromRaw(const float* f) {
+  return AffineFromColumns(Vec3d{f[0], f[1], f[2]}, Vec3d{f[3], f[4], f[5]}, Vec3d{f[6], f[7], f[8]},
+                           Vec3d{f[9], f[10], f[11]});
+}
+
+// The same from the scene's record, whose rows are the file's X, Z and Y
+// axes, each stored (x, z, y).
+Matrix4 MatrixFromScene(const MeshObject& object) {
+  const float(&r)[3][3] = object.Rotation;
+  return AffineFromColumns(Vec3d{r[0][0], r[0][2], r[0][1]}, Vec3d{r[2][0], r[2][2], r[2][1]},
+                           Vec3d{r[1][0], r[1][2], r[1][1]}, FileFromScene(object.Translation));
+}
+
+bool AllZero(const MeshObject& object) {
+  for (const auto& row : object.Rotation)
+    for (float v : row)
+      if (v != 0.0f) return false;
+  return object.Translation.X == 0.0f && object.Translation.Y == 0.0f && object.Translation.Z == 0.0f;
+}
+
+KeyTiming TimingOf(double frame, const SplineParams& s) {
+  return KeyTiming{frame, s.Tension, s.Continuity, s.Bias, s.EaseTo, s.EaseFrom};
+}
+KeyTiming TimingOf(double frame, const WholeSpline& s) {
+  return KeyTiming{frame, s.Tension, s.Continuity, s.Bias, s.EaseTo, s.EaseFrom};
+}
+
+template <typename Key>
+VectorCurve ScalarCurveOf(const Key* keys, size_t count, float Key::*value, uint16_t flags) {
+  std::vector<double> frames(count), values(count);
+  std::vector<KeyTiming> timings(count);
+  for (size_t i = 0; i < count; ++i) {
+    frames[i] = keys[i].Frame;
+    values[i] = keys[i].*value;
+    timings[i] = TimingOf(keys[i].Frame, keys[i].Spline);
+  }
+  return MakeScalarCurve(frames.data(), values.data(), timings.data(), count, flags);
+}
+
+template <typename Key>
+VectorCurve TripleCurveOf(const Key* keys, size_t count, uint16_t flags) {
+  std::vector<VectorKeyInput> inputs(count);
+  for (size_t i = 0; i < count; ++i)
+    inputs[i] = VectorKeyInput{TimingOf(keys[i].Frame, keys[i].Spline), FileFromScene(Vector3{keys[i].X, keys[i].Y, keys[i].Z})};
+  return MakeVectorCurve(inputs.data(), count, flags);
+}
+
+RotationCurve RotationCurveOf(const RotationKey* keys, size_t count, uint16_t flags) {
+  std::vector<RotationKeyInput> inputs(count);
+  for (size_t i = 0; i < count; ++i)
+    inputs[i] = RotationKeyInput{TimingOf(keys[i].Frame, keys[i].Spline), keys[i].Angle,
+                                 FileFromScene(Vector3{keys[i].AxisX, keys[i].AxisY, keys[i].AxisZ})};
+  return MakeRotationCurve(inputs.data(), count, flags);
+}
+
+Vec3d FileFromWhole(const WholeVector& v) { return FileFromScene(Vector3{v.X, v.Y, v.Z}); }
+
+const WholeLight* WholeLightOf(const Scene& scene, const WholeScene* whole, int light) {
+  if (whole == nullptr || light < 0 || whole->Lights == nullptr || whole->LightCount != scene.LightCount ||
+      uint32_t(light) >= whole->LightCount)
+    return nullptr;
+  return &whole->Lights[light];
+}
+
+// Where a camera, light or target node stands without position keys.
+Vec3d RestPositionOf(const Scene& scene, const WholeScene* whole, const SceneNode& node) {
+  if (node.Camera >= 0) {
+    const Camera& camera = *scene.Cameras[node.Camera];
+    return FileFromScene(node.Kind == kCameraTargetNode ? camera.Target : camera.Position);
+  }
+  const WholeLight* light = WholeLightOf(scene, whole, node.Light);
+  if (light != nullptr) {
+    if (node.Kind == kSpotTargetNode) return light->IsSpot ? FileFromWhole(light->Spot.Target) : FileFromWhole(light->Position);
+    return FileFromWhole(light->Position);
+  }
+  return Vec3d{0.0, 0.0, 0.0};
+}
+
+NodeMotion MotionOf(const Scene& scene, const WholeScene* whole, const Track& track, const WholeNode* wholeNode,
+                    const SceneNode& node) {
+  uint16_t flags[kKeyListKindCount] = {};
+  if (wholeNode != nullptr)
+    for (int i = 0; i < kKeyListKindCount; ++i) flags[i] = wholeNode->Lists[i].Flags;
+  NodeMotion m;
+  m.Pivot = FileFromScene(track.Pivot);
+  m.RestPosition = node.Kind == kObjectNode ? Vec3d{0.0, 0.0, 0.0} : RestPositionOf(scene, whole, node);
+  m.Position = TripleCurveOf(track.PositionKeys, track.PositionKeys ? track.PositionKeyCount : 0, flags[kPositionList]);
+  m.Scale = TripleCurveOf(track.ScaleKeys, track.ScaleKeys ? track.ScaleKeyCount : 0, flags[kScaleList]);
+  m.Rotation = RotationCurveOf(track.RotationKeys, track.RotationKeys ? track.RotationKeyCount : 0, flags[kRotationList]);
+  m.Roll = ScalarCurveOf(track.RollKeys, track.RollKeys ? track.RollKeyCount : 0, &RollKey::Roll, flags[kRollList]);
+  m.Fov = ScalarCurveOf(track.FovKeys, track.FovKeys ? track.FovKeyCount : 0, &FovKey::Fov, flags[kFovList]);
+  m.HideFlags = flags[kHideList];
+  if (wholeNode != nullptr) {
+    const WholeNode& w = *wholeNode;
+    m.Hotspot = ScalarCurveOf(w.HotspotKeys, w.HotspotKeys ? w.HotspotKeyCount : 0, &WholeAngleKey::Angle, flags[kHotspotList]);
+    m.Falloff = ScalarCurveOf(w.FalloffKeys, w.FalloffKeys ? w.FalloffKeyCount : 0, &WholeAngleKey::Angle, flags[kFalloffList]);
+    for (uint32_t i = 0; w.HideKeys != nullptr && i < w.HideKeyCount; ++i) m.HideFrames.push_back(w.HideKeys[i].Frame);
+  } else {
+    m.Hotspot = MakeScalarCurve(nullptr, nullptr, nullptr, 0, 0);
+    m.Falloff = MakeScalarCurve(nullptr, nullptr, nullptr, 0, 0);
+  }
+  return m;
+}
+
+std::string Quoted(const char* name) { return std::string("\"") + name + "\""; }
+
+void ReportMesh(const MeshObject& object, int index, const MeshPlacement& placement, std::vector<GeometryIssue>& issues) {
+  if (!placement.FacesLeftOut.empty()) {
+    char text[160];
+    std::snprintf(text, sizeof text, ": %u of %u faces name a vertex beyond its %u vertices and are left out",
+                  unsigned(placement.FacesLeftOut.size()), unsigned(object.FaceCount), unsigned(object.VertexCount));
+    issues.push_back(GeometryIssue{kIssueFacesLeftOut, index, uint32_t(placement.FacesLeftOut.size()),
+                                   "Object " + Quoted(object.Name) + text});
+  }
+  if (placement.Unusable)
+    issues.push_back(GeometryIssue{kIssueUnusableMatrix, index, 1,
+                                   "Object " + Quoted(object.Name) + ": its mesh matrix is singular or not finite; identity is used"});
+  if (placement.Mirrored)
+    issues.push_back(GeometryIssue{kIssueMirroredMesh, index, 1,
+                                   "Object " + Quoted(object.Name) + ": its mesh matrix mirrors; local x is mirrored"});
+}
+
+}  // namespace
+
+MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject) {
+  MeshPlacement p;
+  p.HasMatrix = wholeObject != nullptr ? wholeObject->HasMatrix : !AllZero(object);
+  p.Mirrored = false;
+  p.Unusable = false;
+  p.MeshMatrix = IdentityMatrix();
+  if (p.HasMatrix) p.MeshMatrix = wholeObject != nullptr ? MatrixFromRaw(wholeObject->Matrix) : MatrixFromScene(object);
+  Matrix4 inverse = IdentityMatrix();
+  if (!InvertAffine(p.MeshMatrix, inverse)) {
+    p.Unusable = true;
+    p.MeshMatrix = IdentityMatrix();
+  }
+  Matrix4 mirror = IdentityMatrix();
+  if (LinearDeterminant(p.MeshMatrix) < 0.0) {
+    p.Mirrored = true;
+    mirror = ScaleMatrix(Vec3d{-1.0, 1.0, 1.0});
+  }
+  p.ObjectFromStored = Multiply(mirror, inverse);
+  p.StoredFromObject = Multiply(p.MeshMatrix, mirror);
+  p.FacesLeftOut = FacesLeftOut(object);
+  return p;
+}
+
+SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) {
+  SceneGeometry g;
+  g.Nodes = BuildSceneNodeTree(scene, whole);
+  size_t nodeCount = g.Nodes.Nodes.size();
+  g.HasKeyframer = nodeCount > 0;
+  bool wholeTracks = whole != nullptr && whole->Tracks != nullptr && whole->TrackCount == nodeCount;
+  for (size_t i = 0; i < nodeCount; ++i)
+    g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], wholeTracks ? &whole->Tracks[i].Node : nullptr,
+                                g.Nodes.Nodes[i]));
+  bool wholeObjects = whole != nullptr && whole->Objects != nullptr && whole->ObjectCount == scene.ObjectCount;
+  size_t objectCount = scene.Objects == nullptr ? 0 : scene.ObjectCount;
+  for (size_t i = 0; i < objectCount; ++i) {
+    g.Meshes.push_back(PlaceMesh(*scene.Objects[i], wholeObjects ? &whole->Objects[i] : nullptr));
+    ReportMesh(*scene.Objects[i], int(i), g.Meshes.back(), g.Issues);
+  }
+  for (int node : g.Nodes.Tree.LoopsCut)
+    g.Issues.push_back(GeometryIssue{kIssueLoopCut, node, 1,
+                                     "Node " + std::to_string(node) + " (" + Quoted(g.Nodes.Nodes[node].Name.c_str()) +
+                                         "): its parent link closes a loop and is cut; the node is a root"});
+  return g;
+}
+
+Matrix4 NodeLocalMatrix(const SceneGeometry& geometry, size_t node, double frame) {
+  if (node >= geometry.Motion.size()) return IdentityMatrix();
+  const NodeMotion& m = geometry.Motion[node];
+  Matrix4 local = TranslationMatrix(EvaluateCurve(m.Position, frame, m.RestPosition));
+  NodeKind kind = geometry.Nodes.Nodes[node].Kind;
+  if (kind != kObjectNode && kind != kUnknownNode) return local;
+  local = Multiply(local, RotationMatrix(EvaluateCurve(m.Rotation, frame)));
+  return Multiply(local, ScaleMatrix(EvaluateCurve(m.Scale, frame, Vec3d{1.0, 1.0, 1.0})));
+}
+
+std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double frame) {
+  const NodeTree& tree = geometry.Nodes.Tree;
+  std::vector<Matrix4> world(tree.Nodes.size(), IdentityMatrix());
+  for (int i : tree.ParentsFirst) {
+    Matrix4 local = NodeLocalMatrix(geometry, size_t(i), frame);
+    int parent = tree.Nodes[i].Parent;
+    world[i] = parent < 0 ? local : Multiply(world[parent], local);
+  }
+  return world;
+}
+
+bool NodeHidden(const SceneGeometry& geometry, size_t node, double frame) {
+  if (node >= geometry.Motion.size()) return false;
+  const NodeMotion& m = geometry.Motion[node];
+  return EvaluateHidden(m.HideFrames.data(), m.HideFrames.size(), m.HideFlags, frame);
+}
+
+Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int node, const std::vector<Matrix4>& world) {
+  if (object >= geometry.Meshes.size() || !geometry.HasKeyframer) return IdentityMatrix();
+  if (node < 0) {
+    const std::vector<int>& nodes = geometry.Nodes.NodesOfObject[object];
+    if (nodes.empty()) return IdentityMatrix();
+    node = nodes.front();
+  }
+  if (size_t(node) >= world.size() || geometry.Nodes.Nodes[node].Object != int(object)) return IdentityMatrix();
+  Matrix4 m = Multiply(world[node], TranslationMatrix(Scale(geometry.Motion[node].Pivot, -1.0)));
+  return Multiply(m, geometry.Meshes[object].ObjectFromStored);
+}
+
+std::vector<Vec3d> MeshWorldVertices(const Scene& scene, const SceneGeometry& geometry, size_t object, int node,
+                                     double frame) {
+  std::vector<Vec3d> out;
+  if (scene.Objects == nullptr || object >= scene.ObjectCount || object >= geometry.Meshes.size()) return out;
+  const MeshObject& mesh = *scene.Objects[object];
+  Matrix4 toWorld = StoredToWorldMatrix(geometry, object, node, NodeWorldMatrices(geometry, frame));
+  out.reserve(mesh.Vertices == nullptr ? 0 : mesh.VertexCount);
+  for (size_t i = 0; mesh.Vertices != nullptr && i < mesh.VertexCount; ++i) {
+    const Vertex& v = mesh.Vertices[i];
+    out.push_back(TransformPoint(toWorld, FileFromScene(Vector3{v.X, v.Y, v.Z})));
+  }
+  return out;
+}
+
+double HorizontalFieldOfView(double lens) {
+  if (!(lens > 0.0) || !std::isfinite(lens)) return 45.0;
+  return 2.0 * std::atan(18.0 / lens) * 180.0 / kPi;
+}
+
+SpotCone MakeSpotCone(double hotspot, double falloff) {
+  if (falloff < hotspot) return SpotCone{falloff, hotspot, true};
+  return SpotCone{hotspot, falloff, false};
+}
+
+Matrix4 LookAtViewMatrix(const Vec3d& position, const Vec3d& target, double rollDegrees) {
+  Vec3d forward = Normalized(Subtract(target, position));
+  if (Dot(forward, forward) == 0.0) forward = Vec3d{0.0, 1.0, 0.0};
+  Vec3d worldUp{0.0, 0.0, 1.0};
+  if (forward.X == 0.0 && forward.Y == 0.0) worldUp = Vec3d{-1.0, 0.0, 0.0};
+  Vec3d right = Normalized(Cross(forward, worldUp));
+  Vec3d up = Cross(right, forward);
+  double roll = std::isfinite(rollDegrees) ? rollDegrees * kPi / 180.0 : 0.0;
+  double c = std::cos(roll), s = std::sin(roll);
+  Vec3d rolledRight = Subtract(Scale(right, c), Scale(up, s));
+  Vec3d rolledUp = Add(Scale(up, c), Scale(right, s));
+  const Vec3d rows[3] = {rolledRight, rolledUp, Scale(forward, -1.0)};
+  Matrix4 view = IdentityMatrix();
+  for (int r = 0; r < 3; ++r) {
+    view.M[r][0] = rows[r].X;
+    view.M[r][1] = rows[r].Y;
+    view.M[r][2] = rows[r].Z;
+    view.M[r][3] = -Dot(rows[r], position);
+  }
+  return view;
+}
+
+CameraView CameraViewAt(const Scene& scene, const SceneGeometry& geometry, size_t camera, double frame) {
+  CameraView view;
+  view.Position = Vec3d{0.0, 0.0, 0.0};
+  view.Target = Vec3d{0.0, 1.0, 0.0};
+  view.Roll = 0.0;
+  view.FieldOfView = 45.0;
+  if (scene.Cameras != nullptr && camera < scene.CameraCount) {
+    const Camera& c = *scene.Cameras[camera];
+    view.Position = FileFromScene(c.Position);
+    view.Target = FileFromScene(c.Target);
+    view.Roll = c.Roll;
+    view.FieldOfView = HorizontalFieldOfView(c.Fov);
+    size_t nodes = geometry.Motion.size();
+    if (c.PositionTrack < nodes || c.TargetTrack < nodes) {
+      std::vector<Matrix4> world = NodeWorldMatrices(geometry, frame);
+      Vec3d origin{0.0, 0.0, 0.0};
+      if (c.PositionTrack < nodes) {
+        const NodeMotion& m = geometry.Motion[c.PositionTrack];
+        view.Position = TransformPoint(world[c.PositionTrack], origin);
+        if (!m.Roll.Frames.empty()) view.Roll = EvaluateCurve(m.Roll, frame, Vec3d{0.0, 0.0, 0.0}).X;
+        if (!m.Fov.Frames.empty()) view.FieldOfView = EvaluateCurve(m.Fov, frame, Vec3d{0.0, 0.0, 0.0}).X;
+      }
+      if (c.TargetTrack < nodes) view.Target = TransformPoint(world[c.TargetTrack], origin);
+    }
+  }
+  view.View = LookAtViewMatrix(view.Position, view.Target, view.Roll);
+  view.CameraToWorld = IdentityMatrix();
+  InvertAffine(view.View, view.CameraToWorld);
+  return view;
+}
+
+bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometry& geometry, size_t light, double frame,
+                 SpotlightView& view) {
+  const WholeLight* w = light < 65536 ? WholeLightOf(scene, whole, int(light)) : nullptr;
+  if (w == nullptr || !w->IsSpot) return false;
+  int spotNode = -1, targetNode = -1;
+  for (size_t i = 0; i < geometry.Nodes.Nodes.size(); ++i) {
+    const SceneNode& node = geometry.Nodes.Nodes[i];
+    if (node.Light != int(light)) continue;
+    if (node.Kind == kSpotLightNode && spotNode < 0) spotNode = int(i);
+    if (node.Kind == kSpotTargetNode && targetNode < 0) targetNode = int(i);
+  }
+  SpotlightView out;
+  out.Position = FileFromWhole(w->Position);
+  out.Target = FileFromWhole(w->Spot.Target);
+  out.Roll = w->Spot.Roll;
+  double hotspot = w->Spot.Hotspot, falloff = w->Spot.Falloff;
+  if (spotNode >= 0 || targetNode >= 0) {
+    std::vector<Matrix4> world = NodeWorldMatrices(geometry, frame);
+    Vec3d origin{0.0, 0.0, 0.0};
+    if (spotNode >= 0) {
+      const NodeMotion& m = geometry.Motion[spotNode];
+      out.Position = TransformPoint(world[spotNode], origin);
+      if (!m.Roll.Frames.empty()) out.Roll = EvaluateCurve(m.Roll, frame, origin).X;
+      if (!m.Hotspot.Frames.empty()) hotspot = EvaluateCurve(m.Hotspot, frame, origin).X;
+      if (!m.Falloff.Frames.empty()) falloff = EvaluateCurve(m.Falloff, frame, origin).X;
+    }
+    if (targetNode >= 0) out.Target = TransformPoint(world[targetNode], origin);
+  }
+  out.Cone = MakeSpotCone(hotspot, falloff);
+  view = out;
+  return true;
+}
+
+}  // namespace l3ds

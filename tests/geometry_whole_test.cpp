@@ -1,0 +1,105 @@
+// The geometry fed by the whole-scene reading of real chunk files: smoothing
+// groups, instance names, hide keys, track flags, spotlights and mirrored
+// mesh matrices as the reader hands them over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "chunk_writer.h"
+#include "geometry/geometry.h"
+#include "whole_harness.h"
+
+using namespace test3ds;
+using l3ds::Vec3d;
+
+namespace {
+
+void ExpectNear(const Vec3d& actual, const Vec3d& expected, const std::string& where) {
+  EXPECT_NEAR(actual.X, expected.X, 1e-6) << where;
+  EXPECT_NEAR(actual.Y, expected.Y, 1e-6) << where;
+  EXPECT_NEAR(actual.Z, expected.Z, 1e-6) << where;
+}
+
+Bytes Triple(Bytes b, float x, float y, float z) { return b.F32(x).F32(y).F32(z); }
+
+// A unit corner: the three faces of a cube that meet at (1,1,1), each one
+// triangle of its side, wound outwards, with the masks given.
+Chunk Corner(const std::string& name, const std::vector<uint32_t>& masks) {
+  Bytes vertices;
+  vertices.U16(4);
+  vertices = Triple(Triple(Triple(Triple(vertices, 1, 1, 1), 1, 0, 1), 0, 1, 1), 1, 1, 0);
+  // +X side (1,1,1) (1,0,1) (1,1,0); +Y (1,1,1) (1,1,0) (0,1,1); +Z (1,1,1) (0,1,1) (1,0,1)
+  Bytes faces;
+  faces.U16(3).U16(0).U16(1).U16(3).U16(0).U16(0).U16(3).U16(2).U16(0).U16(0).U16(2).U16(1).U16(0);
+  Bytes groups;
+  for (uint32_t m : masks) groups.U32(m);
+  return C(kObjectBlock, Bytes().Str(name),
+           {C(kObjectMesh, {C(kVertexList, vertices), C(kFaceList, faces, {C(0x4150, groups)})})});
+}
+
+TEST(GeometryWithWholeScene, SmoothingGroupsFromTheFileDecideTheNormals) {
+  auto loaded = LoadWhole(File({C(kMain, {C(kEditor, {Corner("Sharp", {1, 2, 4}), Corner("Round", {1, 1, 1})})})}));
+  ASSERT_NE(loaded->Whole, nullptr);
+  const l3ds::Scene& scene = *loaded->Load.Scene;
+  const l3ds::WholeMeshObject* whole = loaded->Whole->Objects;
+  ASSERT_EQ(whole[0].SmoothingGroupCount, 3u);
+  l3ds::CornerNormals sharp =
+      l3ds::MeshCornerNormals(*scene.Objects[0], whole[0].SmoothingGroups, whole[0].SmoothingGroupCount);
+  ExpectNear(sharp.Normals[0], {1, 0, 0}, "+X at the corner");
+  ExpectNear(sharp.Normals[3], {0, 1, 0}, "+Y at the corner");
+  ExpectNear(sharp.Normals[6], {0, 0, 1}, "+Z at the corner");
+  // One group: each face meets the corner with 90 degrees, so the corner's
+  // normal is the diagonal; at vertex 3 = (1,1,0), on +X and +Y with 45
+  // degrees each, it is the mean of those two.
+  l3ds::CornerNormals round =
+      l3ds::MeshCornerNormals(*scene.Objects[1], whole[1].SmoothingGroups, whole[1].SmoothingGroupCount);
+  double d = 1 / std::sqrt(3.0), h = 1 / std::sqrt(2.0);
+  for (int f = 0; f < 3; ++f) ExpectNear(round.Normals[3 * f], {d, d, d}, "corner of face " + std::to_string(f));
+  ExpectNear(round.Normals[2], {h, h, 0}, "edge of +X and +Y");
+}
+
+Chunk NodeChunk(uint16_t kind, uint16_t id, const std::string& name, std::vector<Chunk> more) {
+  std::vector<Chunk> parts = {C(kTrackNumber, Bytes().U16(id)),
+                              C(kTrackName, Bytes().Str(name).U16(0).U16(0).U16(0xFFFF))};
+  parts.insert(parts.end(), more.begin(), more.end());
+  return C(kind, parts);
+}
+
+TEST(GeometryWithWholeScene, InstanceNamesHideKeysTrackFlagsAndSpotlights) {
+  Bytes box;
+  box.U16(1);
+  box = Triple(box, 1, 0, 0);
+  Bytes positions;  // repeat flag; (0,0,0) at 0, (10,0,0) at 10
+  positions.U16(l3ds::kTrackRepeat).Fill(8, 0).U32(2);
+  positions = Triple(positions.U32(0).U16(0), 0, 0, 0);
+  positions = Triple(positions.U32(10).U16(0), 10, 0, 0);
+  Bytes hide;  // keys at 0 and 5
+  hide.U16(0).Fill(8, 0).U32(2).U32(0).U16(0).U32(5).U16(0);
+  Bytes spot = Triple(Bytes(), 0, 0, 0).F32(60).F32(30);  // target, hotspot, falloff
+  std::vector<uint8_t> file = File({C(
+      kMain, {C(kEditor, {C(kObjectBlock, Bytes().Str("Box"), {C(kObjectMesh, {C(kVertexList, box)})}),
+                          C(kObjectBlock, Bytes().Str("Spot"), {C(kLight, Triple(Bytes(), 0, 0, 9), {C(0x4610, spot)})})}),
+              C(kKeyframer, {NodeChunk(kObjectTrack, 0, "Box",
+                                       {C(0xB011, Bytes().Str("Left")), C(kPositionKeys, positions), C(kHideKeys, hide)}),
+                             NodeChunk(0xB007, 1, "Spot", {})})})});
+  auto loaded = LoadWhole(file);
+  ASSERT_NE(loaded->Whole, nullptr) << WarningTexts(loaded->Warnings);
+  const l3ds::Scene& scene = *loaded->Load.Scene;
+  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(scene, loaded->Whole);
+  ASSERT_EQ(g.Nodes.Nodes.size(), 2u);
+  EXPECT_EQ(g.Nodes.Nodes[0].InstanceName, "Left");
+  EXPECT_FALSE(l3ds::NodeHidden(g, 0, 4.5));
+  EXPECT_TRUE(l3ds::NodeHidden(g, 0, 5));
+  ExpectNear(l3ds::MeshWorldVertices(scene, g, 0, -1, 13).at(0), {4, 0, 0}, "frame 13 repeats frame 3");
+  EXPECT_EQ(g.Nodes.Nodes[1].Kind, l3ds::kSpotLightNode);
+  l3ds::SpotlightView view;
+  ASSERT_TRUE(l3ds::SpotlightAt(scene, loaded->Whole, g, 0, 0, view));
+  ExpectNear(view.Position, {0, 0, 9}, "no position keys: the light's own position");
+  EXPECT_EQ(view.Cone.Hotspot, 30);
+  EXPECT_EQ(view.Cone.Falloff, 60);
+  EXPECT_TRUE(view.Cone.Swapped);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The whole reading stands beside the scene: one record per scene record of
+// each kind, on well-formed and hostile files alike; it leaves the scene and
+// the log as they are; it reads nothing outside the image (the image is an
+// exact heap block, so a sanitizer sees any read past it); and when memory
+// runs out it gives everything back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "chunk_writer.h"
+#include "hostile_files.h"
+#include "whole_harness.h"
+
+using namespace test3ds;
+
+namespace {
+
+void ExpectAgreement(const l3ds::Scene& scene, const l3ds::WholeScene& whole) {
+  EXPECT_EQ(whole.ObjectCount, scene.ObjectCount);
+  EXPECT_EQ(whole.MaterialCount, scene.MaterialCount);
+  EXPECT_EQ(whole.CameraCount, scene.CameraCount);
+  EXPECT_EQ(whole.LightCount, scene.LightCount);
+  EXPECT_EQ(whole.TrackCount, scene.TrackCount);
+  // Per position: facts both readings take from the same chunk.
+  for (uint32_t i = 0; i < whole.ObjectCount && i < scene.ObjectCount; ++i) {
+    const l3ds::WholeMeshObject& o = whole.Objects[i];
+    EXPECT_TRUE(o.SmoothingGroupCount == 0 || o.SmoothingGroupCount == scene.Objects[i]->FaceCount) << i;
+    if (o.HasMatrix) {
+      EXPECT_EQ(std::memcmp(&o.Matrix[9], &scene.Objects[i]->Translation.X, 4), 0) << i;
+    }
+  }
+  for (uint32_t i = 0; i < whole.CameraCount && i < scene.CameraCount; ++i)
+    EXPECT_EQ(std::memcmp(&whole.Cameras[i].Lens, &scene.Cameras[i]->Fov, 4), 0) << i;
+  for (uint32_t i = 0; i < whole.TrackCount && i < scene.TrackCount; ++i) {
+    const l3ds::WholeNode& node = whole.Tracks[i].Node;
+    if (node.HasNodeId) {
+      EXPECT_EQ(node.NodeId, scene.Tracks[i]->TrackNumber) << i;
+    }
+    if (node.HasHeader) {
+      EXPECT_EQ(node.Parent, scene.Tracks[i]->Parent) << i;
+    }
+  }
+  for (uint32_t i = 0; i < whole.MaterialCount && i < scene.MaterialCount; ++i) {
+    // (An empty name stays empty here; the scene stores "$DUMMY$".)
+    const char* name = whole.Materials[i].Name;
+    if (name[0] != '\0') {
+      EXPECT_EQ(std::strncmp(name, scene.Materials[i]->Name, l3ds::kNameCapacity), 0) << i;
+    }
+  }
+}
+
+bool HasCountWarning(const std::vector<l3ds::Warning>& warnings) {
+  for (const l3ds::Warning& w : warnings)
+    if (w.Text.find("another number") != std::string::npos) return true;
+  return false;
+}
+
+// Every hostile file, and a catalogue tour with the whole reading's own
+// chunks in hostile places.
+std::vector<NamedFile> Files() {
+  std::vector<NamedFile> files = HostileFiles();
+  files.push_back({"MeshInsideFaceList", InEditor({C(kObjectBlock, Bytes().Str("A"),
+                                                     {C(kObjectMesh, {C(kFaceList, FaceBody(1, 1),
+                                                                        {C(kObjectMesh), C(0x4150, Bytes().U32(1))})})})})});
+  files.push_back({"RecordsInsideLightAndColour", InEditor({C(kObjectBlock, Bytes().Str("L"),
+                                                              {C(kLight, Bytes().F32(0).F32(0).F32(0), {C(kObjectMesh), C(kMaterialBlock)})}),
+                                                            C(kMaterialBlock, {C(0xA020, {C(kObjectMesh), C(kMaterialBlock)})}),
+                                                            C(kAmbientColor, {C(kObjectMesh)})})});
+  files.push_back({"NodesInsideAmbientNode", InKeyframer({C(0xB001, {C(kObjectTrack), C(0xB025, KeyListBody(3))}),
+                                                          C(kObjectTrack, {C(0xB001)})})});
+  files.push_back({"DeepMaterial", NestedContainers(6, kMain)});
+  return files;
+}
+
+TEST(WholeAgreement, OneRecordPerSceneRecordOnEveryFile) {
+  for (const NamedFile& file : Files()) {
+    SCOPED_TRACE(file.Name);
+    auto load = LoadWhole(file.Bytes);
+    if (load->Load.Scene == nullptr) continue;
+    ASSERT_NE(load->Whole, nullptr);
+    ExpectAgreement(*load->Load.Scene, *load->Whole);
+    EXPECT_FALSE(HasCountWarning(load->Warnings)) << WarningTexts(load->Warnings);
+  }
+}
+
+TEST(WholeAgreement, RecordsOnlyWhereTheOrdinaryWalkMakesThem) {
+  auto load = LoadWhole(Files()[Files().size() - 3].Bytes);  // RecordsInsideLightAndColour
+  ASSERT_NE(load->Whole, nullptr);
+  EXPECT_EQ(load->Load.Scene->ObjectCount, 1);    // only the one in the ambient colour container
+  EXPECT_EQ(load->Load.Scene->MaterialCount, 1);  // the outer material block
+  ExpectAgreement(*load->Load.Scene, *load->Whole);
+}
+
+TEST(WholeAgreement, EveryFileCutAtEveryLength) {
+  // Cut forms of a scene holding the whole reading's chunks: counts agree and
+  // nothing is read past the cut (ASan sees the exact block).
+  FileBytes full = File({C(kMain,
+                           {C(0x0002, Bytes().U32(3)),
+                            C(kEditor, {C(0x3D3E, Bytes().U32(3)), C(0x0100, Bytes().F32(2)),
+                                        C(kAmbientColor, {C(kFloatColor, Bytes().F32(0.1f).F32(0.2f).F32(0.3f))}),
+                                        C(0x2200, Bytes().F32(1).F32(2).F32(3).F32(4), {C(kFloatColor, Bytes().F32(1).F32(1).F32(1)), C(0x2210)}),
+                                        C(kMaterialBlock, {C(kMaterialName, Bytes().Str("M")),
+                                                           C(0xA020, {C(kByteColor, Bytes().U8(1).U8(2).U8(3))}),
+                                                           C(0xA204, {C(kWordValue, Bytes().U16(50)), C(kTextureFile, Bytes().Str("s.png"))})}),
+                                        C(kObjectBlock, Bytes().Str("Box"),
+                                          {C(0x4010), C(kObjectMesh, {C(kFaceList, FaceBody(2, 2), {C(0x4150, Bytes().U32(1).U32(2))})})}),
+                                        C(kObjectBlock, Bytes().Str("L"),
+                                          {C(kLight, Bytes().F32(1).F32(2).F32(3), {C(0x4610, Bytes().F32(0).F32(0).F32(0).F32(10).F32(20))})})}),
+                            C(kKeyframer, {C(0xB00A, Bytes().U16(5).Str("X").U32(10)),
+                                           C(0xB001, {C(kTrackName, Bytes().Str("$AMBIENT$").U16(0).U16(0).U16(65535)),
+                                                      C(0xB025, [] { Bytes b = KeyListBody(1); AppendKey(b, 0, 1, 3); return b; }())}),
+                                           C(kObjectTrack, {C(kTrackNumber, Bytes().U16(0)), C(0xB014, Bytes().Fill(24, 0))})})})});
+  for (size_t size = 0; size <= full.size(); ++size) {
+    SCOPED_TRACE(size);
+    FileBytes cut(full.begin(), full.begin() + long(size));
+    auto load = LoadWhole(cut);
+    if (load->Load.Scene == nullptr) continue;
+    ASSERT_NE(load->Whole, nullptr);
+    ExpectAgreement(*load->Load.Scene, *load->Whole);
+    EXPECT_FALSE(HasCountWarning(load->Warnings));
+  }
+}
+
+// Everything of a scene that its fields hold, as text: two equal texts mean
+// equal scenes.
+std::string SceneText(const l3ds::Scene& s) {
+  std::string t;
+  auto add = [&](const void* p, size_t n) { t.append(static_cast<const char*>(p), n); };
+  add(&s.MemoryUsed, 4);
+  for (int i = 0; i < s.ObjectCount; ++i) {
+    const l3ds::MeshObject& o = *s.Objects[i];
+    add(o.Name, sizeof o.Name);
+    add(o.Vertices, sizeof(l3ds::Vertex) * o.VertexCount);
+    for (int f = 0; f < o.FaceCount; ++f) {
+      const l3ds::Face& face = o.Faces[f];
+      add(&face.A, 6);
+      add(&face.EdgeAB, 5);
+      add(face.MaterialName, sizeof face.MaterialName);
+      add(&face.MaterialIndex, 2);
+    }
+    add(o.Rotation, sizeof o.Rotation);
+    add(&o.Translation, sizeof o.Translation);
+    add(&o.Visible, 1);
+    add(&o.TrackIndex, 2);
+  }
+  for (int i = 0; i < s.MaterialCount; ++i) add(s.Materials[i]->Name, sizeof(l3ds::Material) - sizeof(void*));
+  for (int i = 0; i < s.CameraCount; ++i) add(s.Cameras[i]->Name, sizeof(l3ds::Camera) - sizeof(void*));
+  for (int i = 0; i < s.LightCount; ++i) add(s.Lights[i]->Name, sizeof s.Lights[i]->Name);
+  for (int i = 0; i < s.TrackCount; ++i) {
+    const l3ds::Track& k = *s.Tracks[i];
+    add(&k.TrackNumber, 5);
+    add(k.Name, sizeof k.Name);
+    add(&k.Pivot, sizeof k.Pivot);
+    add(&k.PositionKeyCount, 2);
+    for (int j = 0; j < k.PositionKeyCount; ++j) add(&k.PositionKeys[j].X, 12);
+  }
+  add(&s.FrameCount, 6);
+  return t;
+}
+
+TEST(WholeAgreement, TheSceneAndTheLogAreUntouched) {
+  for (const NamedFile& file : {NamedFile{"Sample", SampleBoxScene()}, NamedFile{"Tour", CatalogueTourScene()},
+                                Files()[Files().size() - 2]}) {
+    SCOPED_TRACE(file.Name);
+    LoadResult alone = LoadBytes(file.Bytes, "alone.3ds");
+    auto with = LoadWhole(file.Bytes);
+    ASSERT_NE(with->Load.Scene, nullptr);
+    const std::string before = SceneText(*with->Load.Scene);
+    EXPECT_EQ(before, SceneText(*alone.Scene));
+    EXPECT_EQ(SceneText(*with->Load.Scene), before) << "the whole reading changed the scene";
+    EXPECT_EQ(ReadFileText("3dsload.log"), with->Load.Log) << "the whole reading wrote to the log";
+    EXPECT_EQ(with->Load.Error, alone.Error);
+  }
+}
+
+TEST(WholeAgreement, OutOfMemoryGivesEverythingBack) {
+  const FileBytes file = CatalogueTourScene();
+  LoadResult load = LoadBytes(file);
+  ASSERT_NE(load.Scene, nullptr);
+  std::unique_ptr<uint8_t[]> image = ExactCopy(file);
+  // Refuse the first, second, ... block until a reading needs no more.
+  for (uint64_t refused = 1;; ++refused) {
+    SCOPED_TRACE(refused);
+    l3ds::MemoryBudget budget = {};
+    std::vector<l3ds::Warning> warnings;
+    l3ds::FailAllocationNumber(refused);
+    l3ds::WholeScene* whole = l3ds::ReadWholeScene(image.get(), uint32_t(file.size()), *load.Scene, budget, warnings);
+    l3ds::FailAllocationNumber(0);
+    if (whole != nullptr) {
+      EXPECT_FALSE(budget.Exhausted);
+      l3ds::ReleaseWholeScene(whole, budget);
+      EXPECT_EQ(budget.Taken, 0u);
+      EXPECT_GT(refused, 1u);
+      break;
+    }
+    EXPECT_TRUE(budget.Exhausted);
+    EXPECT_EQ(budget.Taken, 0u);
+    ASSERT_LT(refused, 100u);
+  }
+  // A limit that a small reading passes is refused whole.
+  l3ds::MemoryBudget tight = {};
+  tight.Limit = 64;
+  std::vector<l3ds::Warning> warnings;
+  EXPECT_EQ(l3ds::ReadWholeScene(image.get(), uint32_t(file.size()), *load.Scene, tight, warnings), nullptr);
+  EXPECT_EQ(tight.Taken, 0u);
+}
+
+TEST(WholeAgreement, MemoryInProportionToTheFile) {
+  for (const NamedFile& file : Files()) {
+    SCOPED_TRACE(file.Name);
+    auto load = LoadWhole(file.Bytes);
+    if (load->Whole == nullptr) continue;
+    EXPECT_LE(load->Budget.Taken, 64 * file.Bytes.size() + 64 * 1024);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "geometry_json.h"
+
+#include <algorithm>
+
+namespace mpjson {
+
+namespace {
+
+using namespace l3ds;
+
+// A triple of the file's axes as [x, y, z] of the scene's convention.
+void SceneTriple(JsonOut& out, const Vec3d& file) {
+  Vector3 v = SceneFromFile(file);
+  BeginArray(out, kInline);
+  Real(out, v.X);
+  Real(out, v.Y);
+  Real(out, v.Z);
+  EndArray(out);
+}
+
+void SceneBox(JsonOut& out, const Vector3& min, const Vector3& max) {
+  BeginObject(out, kInline);
+  for (int corner = 0; corner < 2; ++corner) {
+    const Vector3& v = corner == 0 ? min : max;
+    Key(out, corner == 0 ? "Min" : "Max");
+    BeginObject(out, kInline);
+    Key(out, "X");
+    Real(out, v.X);
+    Key(out, "Y");
+    Real(out, v.Y);
+    Key(out, "Z");
+    Real(out, v.Z);
+    EndObject(out);
+  }
+  EndObject(out);
+}
+
+const WholeNode* WholeNodeAt(const GeometryJson& g, size_t node) {
+  if (g.Whole == nullptr || g.Whole->Tracks == nullptr || node >= g.Whole->TrackCount) return nullptr;
+  return &g.Whole->Tracks[node].Node;
+}
+
+// The node's B014 box when it has one; else, for a node that places a mesh,
+// the box of the mesh's vertices in the object's own space (what B014
+// describes); else null.
+void WriteBoundingBox(JsonOut& out, const GeometryJson& g, size_t node) {
+  const WholeNode* whole = WholeNodeAt(g, node);
+  if (whole != nullptr && whole->HasBoundBox) {
+    return SceneBox(out, Vector3{whole->BoundMin.X, whole->BoundMin.Y, whole->BoundMin.Z},
+                    Vector3{whole->BoundMax.X, whole->BoundMax.Y, whole->BoundMax.Z});
+  }
+  int object = g.Geometry.Nodes.Nodes[node].Object;
+  const MeshObject* mesh = object >= 0 ? g.Scene->Objects[object] : nullptr;
+  if (mesh == nullptr || mesh->Vertices == nullptr || mesh->VertexCount == 0) return Null(out);
+  const Matrix4& toObject = g.Geometry.Meshes[object].ObjectFromStored;
+  Vec3d low{0, 0, 0}, high{0, 0, 0};
+  for (uint32_t i = 0; i < mesh->VertexCount; ++i) {
+    const Vertex& v = mesh->Vertices[i];
+    Vec3d p = TransformPoint(toObject, FileFromScene(Vector3{v.X, v.Y, v.Z}));
+    if (i == 0) low = high = p;
+    low = Vec3d{std::min(low.X, p.X), std::min(low.Y, p.Y), std::min(low.Z, p.Z)};
+    high = Vec3d{std::max(high.X, p.X), std::max(high.Y, p.Y), std::max(high.Z, p.Z)};
+  }
+  SceneBox(out, SceneFromFile(low), SceneFromFile(high));
+}
+
+void WriteMatrix(JsonOut& out, const Matrix4& fileAxes) {
+  Matrix4 m = ExchangeYZ(fileAxes);
+  BeginArray(out, kInline);
+  for (const auto& row : m.M) {
+    BeginArray(out, kInline);
+    for (double value : row) Real(out, float(value));
+    EndArray(out);
+  }
+  EndArray(out);
+}
+
+void WriteNormals(JsonOut& out, const GeometryJson& g, uint32_t position) {
+  const MeshObject& object = *g.Scene->Objects[position];
+  const WholeMeshObject* whole = g.Whole != nullptr && g.Whole->Objects != nullptr && position < g.Whole->ObjectCount
+                                     ? &g.Whole->Objects[position]
+                                     : nullptr;
+  CornerNormals normals = whole != nullptr
+                              ? MeshCornerNormals(object, whole->SmoothingGroups, whole->SmoothingGroupCount)
+                              : MeshCornerNormals(object, nullptr, 0);
+  Key(out, "Normals");
+  BeginArray(out, kMultiline);
+  for (size_t f = 0; f < normals.Normals.size() / 3; ++f) {
+    BeginArray(out, kInline);
+    for (int k = 0; k < 3; ++k) SceneTriple(out, normals.Normals[3 * f + k]);
+    EndArray(out);
+  }
+  EndArray(out);
+}
+
+}  // namespace
+
+GeometryJson PrepareGeometryJson(const Scene& scene, const WholeScene* whole, const char* path, double frame,
+                                 bool normals) {
+  GeometryJson g;
+  g.Scene = &scene;
+  g.Whole = whole;
+  g.Geometry = PrepareSceneGeometry(scene, whole);
+  g.Frame = frame;
+  g.Normals = normals;
+  if (whole != nullptr && whole->Materials != nullptr) {
+    g.Resolved.resize(whole->MaterialCount);
+    for (uint32_t m = 0; m < whole->MaterialCount; ++m) g.Resolved[m].resize(whole->Materials[m].MapCount);
+    for (const MaterialTexture& t : ResolveSceneTextures(scene, whole, path, {}))
+      if (t.Map >= 0 && size_t(t.Material) < g.Resolved.size() && size_t(t.Map) < g.Resolved[t.Material].size())
+        g.Resolved[t.Material][t.Map] = t.Lookup.Path;
+  }
+  return g;
+}
+
+void WriteGeometryRecordFields(JsonOut& out, const GeometryJson& g, WholeKind kind, uint32_t position) {
+  if (kind == kWholeCamera && g.Scene->Cameras != nullptr && position < g.Scene->CameraCount) {
+    Key(out, "FieldOfView");
+    Real(out, float(HorizontalFieldOfView(g.Scene->Cameras[position]->Fov)));
+  }
+  if (kind == kWholeObject && g.Normals && g.Scene->Objects != nullptr && position < g.Scene->ObjectCount)
+    WriteNormals(out, g, position);
+}
+
+void WriteResolvedMap(JsonOut& out, const GeometryJson* g, uint32_t material, uint32_t map) {
+  if (g == nullptr || material >= g->Resolved.size() || map >= g->Resolved[material].size() ||
+      g->Resolved[material][map].empty())
+    return Null(out);
+  String(out, g->Resolved[material][map]);
+}
+
+void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& g) {
+  const SceneNodeTree& nodes = g.Geometry.Nodes;
+  std::vector<Matrix4> world = NodeWorldMatrices(g.Geometry, g.Frame);
+  Key(out, "Nodes");
+  BeginArray(out, kMultiline);
+  for (size_t i = 0; i < nodes.Nodes.size(); ++i) {
+    const NodeTreeNode& tree = nodes.Tree.Nodes[i];
+    const SceneNode& node = nodes.Nodes[i];
+    BeginObject(out, kMultiline);
+    Key(out, "Id");
+    Unsigned(out, tree.Id);
+    Key(out, "Parent");
+    Signed(out, tree.Parent);
+    Key(out, "Children");
+    BeginArray(out, kInline);
+    for (int child : tree.Children) Unsigned(out, uint64_t(child));
+    EndArray(out);
+    Key(out, "Dummy");
+    Bool(out, node.Dummy);
+    Key(out, "InstanceName");
+    String(out, node.InstanceName);
+    Key(out, "Object");
+    Signed(out, node.Object);
+    Key(out, "BoundingBox");
+    WriteBoundingBox(out, g, i);
+    Key(out, "WorldMatrix");
+    WriteMatrix(out, world[i]);
+    EndObject(out);
+  }
+  EndArray(out);
+}
+
+}  // namespace mpjson

@@ -1,0 +1,45 @@
+// meshpeek-json --full: the geometry functions' results in the document.
+//
+// Every triple and matrix is written in the scene's convention (the file's
+// second value in Z), like the rest of the document: the geometry works in
+// the file's axes and is converted here, at output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry/geometry.h"
+#include "json_out.h"
+#include "whole_json.h"
+
+namespace mpjson {
+
+struct GeometryJson {
+  const l3ds::Scene* Scene;
+  const l3ds::WholeScene* Whole;
+  l3ds::SceneGeometry Geometry;
+  double Frame;   // where "WorldMatrix" is evaluated
+  bool Normals;   // --normals: "Normals" for every object
+  // Per material, per map of its whole-scene record: the file found, or "".
+  std::vector<std::vector<std::string>> Resolved;
+};
+
+// Prepares the geometry of `scene` (and `whole`) for the document: node tree
+// and curves, texture lookup beside the file at `path`; "WorldMatrix" at
+// `frame`.
+GeometryJson PrepareGeometryJson(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const char* path,
+                                 double frame, bool normals);
+
+// The fields the geometry adds inside the record of a kind at `position`:
+// "FieldOfView" for cameras, "Normals" for objects (with --normals).
+void WriteGeometryRecordFields(JsonOut& out, const GeometryJson& geometry, WholeKind kind, uint32_t position);
+
+// The value of map `map` of material `material`'s "Resolved": the file's
+// path, or null when the lookup found none.
+void WriteResolvedMap(JsonOut& out, const GeometryJson* geometry, uint32_t material, uint32_t map);
+
+// The document's "Nodes": one per track, in track order.
+void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& geometry);
+
+}  // namespace mpjson
