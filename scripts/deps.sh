@@ -2,7 +2,9 @@
 # The one place that knows which Debian packages the project needs.
 #
 #   scripts/deps.sh SET...     installs what the sets need (as root), or says
-#                              exactly what to install (exit 1)
+#                              exactly what to install (exit 1); the test set
+#                              also installs the glTF validator (an npm package)
+#                              into build/npm, inside the project
 #   scripts/deps.sh --list SET...   prints the packages of the sets
 #
 # Sets:
@@ -20,10 +22,13 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo cmake make g++ ;;
-    # pkg-config: the install test; python3: the meshpeek-json test;
-    # jq: the README's examples; valgrind: the driver's leak test.
-    test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind ;;
+    # libstb-dev: meshpeek-gltf reads and writes images with stb_image.
+    build) echo cmake make g++ libstb-dev ;;
+    # pkg-config: the install test; python3: the meshpeek-json and meshpeek-gltf
+    # tests; jq: the README's examples; valgrind: the driver's leak test;
+    # nodejs, npm: the glTF validator that checks meshpeek-gltf's output.
+    test) echo cmake make gcc g++ libstb-dev pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
+               nodejs npm ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
     bench) echo cmake make g++ libbenchmark-dev valgrind ;;
@@ -32,6 +37,23 @@ packages_of() {
 }
 
 lock_wait=600
+# The Khronos glTF validator, from the npm registry, pinned.
+validator_package=gltf-validator@2.0.0-dev.3.10
+npm_prefix="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
+
+# Whether package $1 is there: installed, or (npm) its command is, as a
+# Node.js build that brings its own npm provides it.
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" && return 0
+  [ "$1" = npm ] && command -v npm >/dev/null 2>&1
+}
+
+# The validator in build/npm/node_modules, installed there when missing.
+install_validator() {
+  [ -f "$npm_prefix/node_modules/gltf-validator/package.json" ] && return 0
+  mkdir -p "$npm_prefix"
+  npm install --prefix "$npm_prefix" --no-audit --no-fund --loglevel=error "$validator_package" >/dev/null
+}
 
 # apt-get, waiting for the dpkg lock (DPkg::Lock::Timeout) and, since
 # `apt-get update` does not wait for the package lists' lock, retrying while
@@ -76,14 +98,18 @@ fi
 
 missing=()
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt_get update -qq
-  apt_get install -y -qq "${missing[@]}" >/dev/null
-else
-  echo "Please install: sudo apt-get install ${missing[*]}" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt_get update -qq
+    apt_get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Please install: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+if [[ " $* " == *" test "* ]]; then
+  install_validator || { echo "deps.sh: could not install $validator_package from the npm registry" >&2; exit 1; }
 fi

@@ -1,0 +1,278 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "convert_internal.h"
+#include "json_text.h"
+
+namespace gltf {
+
+using l3ds::Matrix4;
+using l3ds::Quaternion;
+using l3ds::Vec3d;
+
+void OutputPoint(const OutputSpace& space, const Vec3d& p, double out[3]) {
+  out[0] = space.Scale * p.X;
+  out[1] = space.Scale * p.Z;
+  out[2] = -space.Scale * p.Y;
+}
+
+void OutputDirection(const Vec3d& d, double out[3]) {
+  out[0] = d.X;
+  out[1] = d.Z;
+  out[2] = -d.Y;
+}
+
+void OutputRotation(const Quaternion& q, double out[4]) {
+  Quaternion n = l3ds::NormalizedQuaternion(q);
+  out[0] = n.X;
+  out[1] = n.Z;
+  out[2] = -n.Y;
+  out[3] = n.W;
+}
+
+void OutputScale(const Vec3d& s, double out[3]) {
+  out[0] = s.X;
+  out[1] = s.Z;
+  out[2] = s.Y;
+}
+
+Matrix4 OutputMatrix(const OutputSpace& space, const Matrix4& m) {
+  // C maps (x, y, z) to (x, z, -y): rows of C·M are M's rows 0, 2, -1; the
+  // columns of (C·M)·C⁻¹ are that matrix's columns 0, 2, -1.
+  static const int kFrom[3] = {0, 2, 1};
+  static const double kSign[3] = {1.0, 1.0, -1.0};
+  Matrix4 out = l3ds::IdentityMatrix();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out.M[r][c] = kSign[r] * kSign[c] * m.M[kFrom[r]][kFrom[c]];
+    out.M[r][3] = space.Scale * kSign[r] * m.M[kFrom[r]][3];
+  }
+  return out;
+}
+
+Matrix4 OutputAxes(const OutputSpace& space) {
+  Matrix4 out = l3ds::IdentityMatrix();
+  out.M[1][1] = 0.0;
+  out.M[2][2] = 0.0;
+  out.M[0][0] = space.Scale;
+  out.M[1][2] = space.Scale;
+  out.M[2][1] = -space.Scale;
+  return out;
+}
+
+namespace {
+
+void QuaternionOfRotation(const double r[3][3], double q[4]) {
+  double trace = r[0][0] + r[1][1] + r[2][2];
+  double x, y, z, w;
+  if (trace > 0.0) {
+    double s = std::sqrt(trace + 1.0) * 2.0;
+    w = 0.25 * s;
+    x = (r[2][1] - r[1][2]) / s;
+    y = (r[0][2] - r[2][0]) / s;
+    z = (r[1][0] - r[0][1]) / s;
+  } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+    double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2.0;
+    w = (r[2][1] - r[1][2]) / s;
+    x = 0.25 * s;
+    y = (r[0][1] + r[1][0]) / s;
+    z = (r[0][2] + r[2][0]) / s;
+  } else if (r[1][1] > r[2][2]) {
+    double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2.0;
+    w = (r[0][2] - r[2][0]) / s;
+    x = (r[0][1] + r[1][0]) / s;
+    y = 0.25 * s;
+    z = (r[1][2] + r[2][1]) / s;
+  } else {
+    double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2.0;
+    w = (r[1][0] - r[0][1]) / s;
+    x = (r[0][2] + r[2][0]) / s;
+    y = (r[1][2] + r[2][1]) / s;
+    z = 0.25 * s;
+  }
+  double length = std::sqrt(x * x + y * y + z * z + w * w);
+  if (!(length > 0.0) || !std::isfinite(length)) {
+    q[0] = q[1] = q[2] = 0.0;
+    q[3] = 1.0;
+    return;
+  }
+  if (w < 0.0) length = -length;  // w >= 0: one of the two signs, always the same
+  q[0] = x / length;
+  q[1] = y / length;
+  q[2] = z / length;
+  q[3] = w / length;
+}
+
+}  // namespace
+
+Trs DecomposeTrs(const Matrix4& m) {
+  Trs out;
+  out.Exact = true;
+  double columns[3][3];
+  for (int c = 0; c < 3; ++c) {
+    out.T[c] = m.M[c][3];
+    double length = 0.0;
+    for (int r = 0; r < 3; ++r) length += m.M[r][c] * m.M[r][c];
+    out.S[c] = std::sqrt(length);
+  }
+  if (l3ds::LinearDeterminant(m) < 0.0) out.S[0] = -out.S[0];
+  double rotation[3][3];
+  for (int c = 0; c < 3; ++c) {
+    if (!(std::fabs(out.S[c]) > 0.0) || !std::isfinite(out.S[c])) {
+      out.Exact = false;
+      out.S[c] = std::isfinite(out.S[c]) ? out.S[c] : 1.0;
+      for (int r = 0; r < 3; ++r) columns[c][r] = r == c ? 1.0 : 0.0;
+      continue;
+    }
+    for (int r = 0; r < 3; ++r) columns[c][r] = m.M[r][c] / out.S[c];
+  }
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) {
+      double dot = columns[a][0] * columns[b][0] + columns[a][1] * columns[b][1] + columns[a][2] * columns[b][2];
+      if (!(std::fabs(dot - (a == b ? 1.0 : 0.0)) <= 1e-5)) out.Exact = false;
+    }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) rotation[r][c] = columns[c][r];
+  QuaternionOfRotation(rotation, out.R);
+  for (double& t : out.T)
+    if (!std::isfinite(t)) {
+      t = 0.0;
+      out.Exact = false;
+    }
+  return out;
+}
+
+Matrix4 ComposeTrs(const Trs& trs) {
+  Quaternion q{trs.R[3], trs.R[0], trs.R[1], trs.R[2]};
+  Matrix4 m = l3ds::Multiply(l3ds::TranslationMatrix(Vec3d{trs.T[0], trs.T[1], trs.T[2]}), l3ds::RotationMatrix(q));
+  return l3ds::Multiply(m, l3ds::ScaleMatrix(Vec3d{trs.S[0], trs.S[1], trs.S[2]}));
+}
+
+void SetNodeTrs(Node& node, const Trs& trs) {
+  for (int i = 0; i < 3; ++i) {
+    node.Translation[i] = trs.T[i];
+    node.Scale[i] = trs.S[i];
+  }
+  for (int i = 0; i < 4; ++i) node.Rotation[i] = trs.R[i];
+}
+
+void ParallelFor(unsigned threads, size_t count, const std::function<void(size_t)>& work) {
+  if (threads <= 1 || count <= 1) {
+    for (size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> pool;
+  size_t extra = std::min<size_t>(threads, count) - 1;
+  for (size_t t = 0; t < extra; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& t : pool) t.join();
+}
+
+std::string NameOf(const char* latin1) { return Utf8FromLatin1(latin1 == nullptr ? "" : latin1); }
+
+namespace {
+
+void TellGeometryIssues(Context& c) {
+  static const char* const kKinds[] = {"", "faces-left-out", "loop-cut", "mirrored-mesh", "unusable-matrix", "texture-not-found"};
+  for (const l3ds::GeometryIssue& issue : c.Geometry.Issues) {
+    std::string name;
+    if (issue.Kind != l3ds::kIssueLoopCut && issue.Index >= 0 && issue.Index < c.Scene.ObjectCount)
+      name = NameOf(c.Scene.Objects[issue.Index]->Name);
+    if (issue.Kind == l3ds::kIssueLoopCut && size_t(issue.Index) < c.Geometry.Nodes.Nodes.size())
+      name = NameOf(c.Geometry.Nodes.Nodes[size_t(issue.Index)].Name.c_str());
+    c.Tell(issue.Kind < 6 ? kKinds[issue.Kind] : "geometry", name, NameOf(issue.Text.c_str()));
+  }
+}
+
+// Where each object's data lies relative to its stored vertices, and the
+// node matrix of the objects that the keyframer does not place.
+void PlaceObjects(Context& c) {
+  size_t objects = c.Geometry.Meshes.size();
+  c.MeshDataFromStored.assign(objects, l3ds::IdentityMatrix());
+  c.ObjectNodeMatrix.assign(objects, l3ds::IdentityMatrix());
+  for (size_t i = 0; i < objects; ++i) {
+    const l3ds::MeshPlacement& placement = c.Geometry.Meshes[i];
+    if (c.UseKeyframer && !c.Geometry.Nodes.NodesOfObject[i].empty()) {
+      c.MeshDataFromStored[i] = placement.ObjectFromStored;  // the object's own space; nodes add pivot and motion
+      continue;
+    }
+    Trs trs = DecomposeTrs(placement.StoredFromObject);
+    Matrix4 node = ComposeTrs(trs);
+    Matrix4 inverse;
+    if (trs.Exact && l3ds::InvertAffine(node, inverse)) {
+      c.ObjectNodeMatrix[i] = node;
+      c.MeshDataFromStored[i] = inverse;
+    } else if (placement.HasMatrix) {
+      c.Tell("matrix-baked", NameOf(c.Scene.Objects[i]->Name),
+             "its mesh matrix is not a rotation and scale along its axes: the vertices are written as stored, with "
+             "an identity node");
+    }
+  }
+}
+
+void Count(Context& c) {
+  ReportCounts& n = c.Out.Counts;
+  n.Meshes = uint32_t(c.Doc.Meshes.size());
+  n.Nodes = uint32_t(c.Doc.Nodes.size());
+  n.Materials = uint32_t(c.Doc.Materials.size());
+  n.Textures = uint32_t(c.Doc.Textures.size());
+  n.Images = uint32_t(c.Doc.Images.size());
+  n.Cameras = uint32_t(c.Doc.Cameras.size());
+  n.Lights = uint32_t(c.Doc.Lights.size());
+  n.Animations = uint32_t(c.Doc.Animations.size());
+  for (const Mesh& mesh : c.Doc.Meshes) {
+    n.Primitives += uint32_t(mesh.Primitives.size());
+    for (const Primitive& p : mesh.Primitives) {
+      n.Triangles += c.Doc.Accessors[size_t(p.Indices)].Count / 3;
+      n.Vertices += c.Doc.Accessors[size_t(p.Position)].Count;
+    }
+  }
+  for (const l3ds::MeshPlacement& placement : c.Geometry.Meshes) n.FacesLeftOut += placement.FacesLeftOut.size();
+}
+
+}  // namespace
+
+void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
+                  Document& doc, Report& report) {
+  Context c(scene, whole, options, doc, report);
+  unsigned cores = std::thread::hardware_concurrency();
+  c.Threads = options.Threads != 0 ? options.Threads : std::min(16u, cores == 0 ? 1u : cores);
+  report.MasterScale = whole != nullptr && whole->Settings.HasMasterScale ? whole->Settings.MasterScale : 1.0;
+  report.MasterScaleApplied = options.ApplyMasterScale;
+  double unit = options.Scale;
+  if (options.ApplyMasterScale) {
+    if (std::isfinite(report.MasterScale) && report.MasterScale > 0.0) {
+      unit *= report.MasterScale;
+    } else {
+      c.Tell("master-scale", "", "the master scale is not a positive number: it is not applied");
+    }
+  }
+  report.UnitScale = unit;
+  c.Space.Scale = unit;
+  doc.Generator = "meshpeek-gltf";
+
+  c.Geometry = l3ds::PrepareSceneGeometry(scene, whole);
+  TellGeometryIssues(c);
+  c.UseKeyframer = !options.MeshPose && c.Geometry.HasKeyframer;
+  c.StartFrame = scene.StartFrame;
+  if (whole != nullptr && whole->Keyframer.HasSegment) c.StartFrame = whole->Keyframer.SegmentStart;
+
+  size_t objects = scene.Objects == nullptr ? 0 : scene.ObjectCount;
+  c.Groups.resize(objects);
+  ParallelFor(c.Threads, objects, [&](size_t i) { c.Groups[i] = l3ds::GroupFacesByMaterial(scene, *scene.Objects[i]); });
+
+  BuildMaterials(c);
+  PlaceObjects(c);
+  BuildMeshes(c);
+  BuildNodes(c);
+  if (c.UseKeyframer) BuildAnimation(c);
+  Count(c);
+}
+
+}  // namespace gltf

@@ -1,0 +1,65 @@
+// The conversion of a loaded .3DS scene into a glTF 2.0 document.
+//
+// Axes and units: the .3DS world is right-handed with Z up, glTF's is
+// right-handed with Y up; a file point (x, y, z) becomes (x, z, -y) (a turn
+// of -90 degrees about X, never a mirror), and one file unit one metre times
+// ConvertOptions::Scale (times the file's master scale when asked).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gltf_document.h"
+#include "loader3ds.h"
+#include "whole/whole_scene.h"
+
+namespace gltf {
+
+struct ConvertOptions {
+  std::string ModelPath;                 // the .3DS file: textures are looked for beside it
+  std::vector<std::string> TextureDirs;  // then in these
+  double Scale = 1.0;                    // metres per file unit
+  bool ApplyMasterScale = false;         // also multiply by the file's master scale (0100)
+  bool MeshPose = false;                 // place objects as stored, ignore the keyframer
+  double Fps = 30.0;                     // frames per second of the animation
+  double Aspect = 4.0 / 3.0;             // the cameras' aspect ratio (width / height)
+  bool EmbedImages = true;               // images in buffer views (.glb); else files beside a .gltf
+  std::string ImagePrefix;               // the images' file names begin with this (.gltf)
+  unsigned Threads = 0;                  // 0: one per core (at most 16)
+};
+
+// One thing that was dropped, approximated or worth telling.
+struct ReportItem {
+  std::string Kind;  // a short word: "faces-left-out", "texture-not-found", "map-dropped", ...
+  std::string Name;  // the record it concerns (UTF-8), may be empty
+  std::string Text;  // one line of English
+};
+
+struct ReportCounts {
+  uint32_t Meshes = 0, Primitives = 0, Nodes = 0, Materials = 0, Textures = 0, Images = 0, Cameras = 0, Lights = 0;
+  uint64_t Triangles = 0, Vertices = 0, FacesLeftOut = 0;
+  uint32_t Animations = 0, CubicChannels = 0, LinearChannels = 0, StepChannels = 0;
+};
+
+struct Report {
+  ReportCounts Counts;
+  double MasterScale = 1.0;  // the file's 0100 value (1 when absent)
+  bool MasterScaleApplied = false;
+  double UnitScale = 1.0;    // metres per file unit, as applied
+  double SampledPositionError = 0.0;  // largest deviation of a sampled vector channel, output units
+  double SampledRotationError = 0.0;  // largest deviation of a sampled rotation channel, degrees
+  std::vector<ReportItem> Items;
+};
+
+// Builds `doc` from the scene (and its whole scene, which may be nullptr)
+// and tells in `report` what was written and what was left out. Never fails:
+// what cannot be converted is reported.
+void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
+                  Document& doc, Report& report);
+
+// The report as text lines (for standard error) and as a JSON document.
+std::string ReportText(const Report& report);
+std::string ReportJson(const Report& report);
+
+}  // namespace gltf

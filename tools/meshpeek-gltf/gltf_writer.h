@@ -1,0 +1,29 @@
+// Writing a glTF document: binary .glb (one file, images embedded), or JSON
+// .gltf with one .bin beside it and the images as files.
+#pragma once
+
+#include <string>
+
+#include "gltf_document.h"
+
+namespace gltf {
+
+// The document's JSON text. `bufferUri` names the .bin of a .gltf; empty for
+// a .glb, whose buffer is its binary chunk. Buffer views are laid out in
+// order, each at a multiple of 4 bytes.
+std::string DocumentJson(const Document& doc, const std::string& bufferUri);
+
+// Writes `doc` as a .glb at `path`: the images must sit in buffer views.
+// The file is written beside under a temporary name and renamed into place,
+// so a failure leaves no half file. False with `error` set on failure.
+bool WriteGlb(const Document& doc, const std::string& path, std::string& error);
+
+// Writes `doc` as a .gltf at `path`, its buffer as PATH-without-.gltf + ".bin"
+// and each image as its FileName in the same directory.
+bool WriteGltf(const Document& doc, const std::string& path, std::string& error);
+
+// `name` percent-encoded for use as a relative URI (RFC 3986 unreserved
+// characters kept).
+std::string UriEncode(const std::string& name);
+
+}  // namespace gltf

@@ -1,0 +1,244 @@
+// One glTF mesh per mesh object with usable faces, one primitive per
+// material its faces use. A vertex is written once per primitive and normal:
+// corners are split only where their normal or their material differs.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "convert_internal.h"
+
+namespace gltf {
+
+namespace {
+
+using l3ds::Matrix4;
+using l3ds::Vec3d;
+
+struct PrimitiveData {
+  std::vector<uint8_t> Positions, Normals, TexCoords, Indices;
+  uint32_t VertexCount = 0, IndexCount = 0;
+  bool WideIndices = false;
+  double Min[3], Max[3];
+  int Material = -1;
+};
+
+struct MeshData {
+  std::vector<PrimitiveData> Primitives;
+  uint32_t NonFinitePositions = 0, NonFiniteTexCoords = 0, CornersWithoutNormal = 0;
+};
+
+// The normal map of `m`: the inverse transpose of its linear part (rows).
+bool NormalMatrix(const Matrix4& m, double out[3][3]) {
+  Matrix4 inverse;
+  if (!l3ds::InvertAffine(m, inverse)) return false;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[r][c] = inverse.M[c][r];
+  return true;
+}
+
+template <typename T>
+void Append(std::vector<uint8_t>& bytes, const T* values, size_t count) {
+  size_t at = bytes.size();
+  bytes.resize(at + count * sizeof(T));
+  std::memcpy(bytes.data() + at, values, count * sizeof(T));
+}
+
+struct CornerKey {
+  float Normal[3];
+  uint32_t Next;   // the next key of the same stored vertex, or kNone
+  uint32_t Index;  // the vertex written for it
+};
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+struct MeshInput {
+  const l3ds::MeshObject* Object;
+  const std::vector<l3ds::MaterialGroup>* Groups;
+  const uint32_t* SmoothingGroups;
+  size_t SmoothingGroupCount;
+  Matrix4 ToOutput;  // stored vertex (file axes) to the mesh's data in glTF's axes and units
+  std::vector<int> Materials;      // glTF material per group
+  std::vector<bool> WithTexCoords; // per group
+};
+
+MeshData BuildMeshData(const MeshInput& in) {
+  MeshData out;
+  const l3ds::MeshObject& object = *in.Object;
+  size_t vertexCount = object.Vertices == nullptr ? 0 : object.VertexCount;
+  // Each stored vertex once in the output space.
+  std::vector<float> positions(3 * vertexCount), texCoords(2 * vertexCount);
+  for (size_t v = 0; v < vertexCount; ++v) {
+    const l3ds::Vertex& vertex = object.Vertices[v];
+    Vec3d p = l3ds::TransformPoint(in.ToOutput, l3ds::FileFromScene(l3ds::Vector3{vertex.X, vertex.Y, vertex.Z}));
+    float f[3] = {float(p.X), float(p.Y), float(p.Z)};
+    bool finite = std::isfinite(f[0]) && std::isfinite(f[1]) && std::isfinite(f[2]);
+    if (!finite) ++out.NonFinitePositions;
+    for (int k = 0; k < 3; ++k) positions[3 * v + size_t(k)] = finite ? f[k] : 0.0f;
+    float uv[2] = {vertex.U, 1.0f - vertex.V};
+    bool uvFinite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
+    if (!uvFinite) ++out.NonFiniteTexCoords;
+    texCoords[2 * v] = uvFinite ? uv[0] : 0.0f;
+    texCoords[2 * v + 1] = uvFinite ? uv[1] : 0.0f;
+  }
+  l3ds::CornerNormals normals = l3ds::MeshCornerNormals(object, in.SmoothingGroups, in.SmoothingGroupCount);
+  double normalMatrix[3][3];
+  if (!NormalMatrix(in.ToOutput, normalMatrix)) std::memset(normalMatrix, 0, sizeof normalMatrix);
+
+  std::vector<uint32_t> head(vertexCount, kNone);
+  std::vector<CornerKey> keys;
+  std::vector<uint32_t> indices;
+  for (size_t g = 0; g < in.Groups->size(); ++g) {
+    const l3ds::MaterialGroup& group = (*in.Groups)[g];
+    PrimitiveData prim;
+    prim.Material = in.Materials[g];
+    bool withUv = in.WithTexCoords[g];
+    keys.clear();
+    indices.clear();
+    std::vector<float> outPositions, outNormals, outUvs;
+    outPositions.reserve(3 * 3 * group.Faces.size());
+    outNormals.reserve(3 * 3 * group.Faces.size());
+    if (withUv) outUvs.reserve(2 * 3 * group.Faces.size());
+    for (uint32_t f : group.Faces) {
+      const l3ds::Face& face = object.Faces[f];
+      const uint16_t corners[3] = {face.A, face.B, face.C};
+      for (int k = 0; k < 3; ++k) {
+        uint32_t v = corners[k];
+        const Vec3d& n = normals.Normals[3 * size_t(f) + size_t(k)];
+        double t[3];
+        for (int r = 0; r < 3; ++r) t[r] = normalMatrix[r][0] * n.X + normalMatrix[r][1] * n.Y + normalMatrix[r][2] * n.Z;
+        double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        float unit[3] = {0.0f, 1.0f, 0.0f};
+        if (length > 0.0 && std::isfinite(length)) {
+          for (int r = 0; r < 3; ++r) unit[r] = float(t[r] / length);
+        } else {
+          ++out.CornersWithoutNormal;
+        }
+        uint32_t found = kNone;
+        for (uint32_t key = head[v]; key != kNone; key = keys[key].Next)
+          if (std::memcmp(keys[key].Normal, unit, sizeof unit) == 0) {
+            found = keys[key].Index;
+            break;
+          }
+        if (found == kNone) {
+          found = prim.VertexCount++;
+          keys.push_back(CornerKey{{unit[0], unit[1], unit[2]}, head[v], found});
+          head[v] = uint32_t(keys.size() - 1);
+          outPositions.insert(outPositions.end(), &positions[3 * size_t(v)], &positions[3 * size_t(v)] + 3);
+          outNormals.insert(outNormals.end(), unit, unit + 3);
+          if (withUv) outUvs.insert(outUvs.end(), &texCoords[2 * size_t(v)], &texCoords[2 * size_t(v)] + 2);
+        }
+        indices.push_back(found);
+      }
+    }
+    // Clear the chains this primitive used, for the next one.
+    for (uint32_t f : group.Faces) {
+      const l3ds::Face& face = object.Faces[f];
+      head[face.A] = head[face.B] = head[face.C] = kNone;
+    }
+    prim.IndexCount = uint32_t(indices.size());
+    for (int k = 0; k < 3; ++k) {
+      prim.Min[k] = std::numeric_limits<double>::infinity();
+      prim.Max[k] = -std::numeric_limits<double>::infinity();
+    }
+    for (size_t i = 0; i < outPositions.size(); ++i) {
+      double value = outPositions[i];
+      size_t k = i % 3;
+      if (value < prim.Min[k]) prim.Min[k] = value;
+      if (value > prim.Max[k]) prim.Max[k] = value;
+    }
+    Append(prim.Positions, outPositions.data(), outPositions.size());
+    Append(prim.Normals, outNormals.data(), outNormals.size());
+    if (withUv) Append(prim.TexCoords, outUvs.data(), outUvs.size());
+    // 65535 is the restart value of 16-bit indices, which glTF forbids.
+    prim.WideIndices = prim.VertexCount > 65535;
+    if (prim.WideIndices) {
+      Append(prim.Indices, indices.data(), indices.size());
+    } else {
+      std::vector<uint16_t> narrow(indices.begin(), indices.end());
+      Append(prim.Indices, narrow.data(), narrow.size());
+    }
+    out.Primitives.push_back(std::move(prim));
+  }
+  return out;
+}
+
+bool HasMapping(const l3ds::MeshObject& object) {
+  for (size_t v = 0; object.Vertices != nullptr && v < object.VertexCount; ++v)
+    if (object.Vertices[v].U != 0.0f || object.Vertices[v].V != 0.0f) return true;
+  return false;
+}
+
+int AddBytes(Document& doc, std::vector<uint8_t>& bytes, uint32_t target, uint32_t type, uint32_t count,
+             const char* shape) {
+  return AddAccessor(doc, std::move(bytes), target, type, count, shape);
+}
+
+}  // namespace
+
+void BuildMeshes(Context& c) {
+  size_t objects = c.Groups.size();
+  c.MeshOf.assign(objects, -1);
+  std::vector<MeshInput> inputs(objects);
+  std::vector<MeshData> data(objects);
+  bool wholeObjects = c.Whole != nullptr && c.Whole->Objects != nullptr && c.Whole->ObjectCount == objects;
+  for (size_t i = 0; i < objects; ++i) {
+    MeshInput& in = inputs[i];
+    in.Object = c.Scene.Objects[i];
+    in.Groups = &c.Groups[i];
+    in.SmoothingGroups = wholeObjects ? c.Whole->Objects[i].SmoothingGroups : nullptr;
+    in.SmoothingGroupCount = wholeObjects ? c.Whole->Objects[i].SmoothingGroupCount : 0;
+    // The object's own map, then the turn into glTF's axes and units.
+    in.ToOutput = l3ds::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
+    bool mapped = HasMapping(*in.Object);
+    for (const l3ds::MaterialGroup& group : c.Groups[i]) {
+      int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
+      in.Materials.push_back(material);
+      in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
+    }
+  }
+  ParallelFor(c.Threads, objects, [&](size_t i) {
+    if (!c.Groups[i].empty()) data[i] = BuildMeshData(inputs[i]);
+  });
+  for (size_t i = 0; i < objects; ++i) {
+    const l3ds::MeshObject& object = *c.Scene.Objects[i];
+    std::string name = NameOf(object.Name);
+    if (c.Groups[i].empty()) {
+      c.Tell("no-faces", name, "the object has no faces to draw: no mesh is written for it");
+      continue;
+    }
+    MeshData& d = data[i];
+    if (d.NonFinitePositions > 0)
+      c.Tell("non-finite", name, std::to_string(d.NonFinitePositions) + " vertices are not finite: written at the origin");
+    if (d.NonFiniteTexCoords > 0)
+      c.Tell("non-finite", name, std::to_string(d.NonFiniteTexCoords) + " mapping coordinates are not finite: written as 0");
+    if (d.CornersWithoutNormal > 0)
+      c.Tell("no-normal", name,
+             std::to_string(d.CornersWithoutNormal) + " face corners have no normal (faces without area): given the up axis");
+    Mesh mesh;
+    mesh.Name = name;
+    for (size_t g = 0; g < d.Primitives.size(); ++g) {
+      PrimitiveData& p = d.Primitives[g];
+      const l3ds::MaterialGroup& group = c.Groups[i][g];
+      if (group.MaterialIndex < 0 && !group.MaterialName.empty())
+        c.Tell("material-missing", name,
+               std::to_string(group.Faces.size()) + " faces name the material \"" + NameOf(group.MaterialName.c_str()) +
+                   "\", which the file lacks: they get the default material");
+      Primitive prim;
+      prim.Material = p.Material;
+      prim.Position = AddBytes(c.Doc, p.Positions, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
+      Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
+      position.Min.assign(p.Min, p.Min + 3);
+      position.Max.assign(p.Max, p.Max + 3);
+      prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
+      if (!p.TexCoords.empty()) prim.TexCoord = AddBytes(c.Doc, p.TexCoords, kArrayBuffer, kFloat, p.VertexCount, "VEC2");
+      prim.Indices = AddBytes(c.Doc, p.Indices, kElementArrayBuffer, p.WideIndices ? kUnsignedInt : kUnsignedShort,
+                              p.IndexCount, "SCALAR");
+      mesh.Primitives.push_back(prim);
+    }
+    c.MeshOf[i] = int(c.Doc.Meshes.size());
+    c.Doc.Meshes.push_back(std::move(mesh));
+    data[i] = MeshData{};
+  }
+}
+
+}  // namespace gltf

@@ -1,0 +1,243 @@
+// meshpeek-gltf: converts a .3DS file into glTF 2.0 (.glb, or .gltf with a
+// .bin and image files beside it). See kHelp for the rules it follows.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "gltf_writer.h"
+#include "loader3ds.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: meshpeek-gltf [options] FILE.3ds [-o OUT]\n"
+    "       meshpeek-gltf --version | --help\n";
+
+const char kHelp[] =
+    "Converts a 3D Studio .3DS file into glTF 2.0: OUT.glb by default (binary, images embedded), or\n"
+    "OUT.gltf with OUT.bin and the images as files beside it when OUT ends in .gltf.\n"
+    "\n"
+    "Options:\n"
+    "  -o OUT              the output file (default: FILE with .glb for its extension)\n"
+    "  --scale S           metres per file unit (default 1)\n"
+    "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
+    "  --pose keyframer    nodes from the keyframer at its start frame, with the animation (default)\n"
+    "  --pose mesh         every object as its vertices are stored (modelling pose), no animation\n"
+    "  --fps N             frames per second of the animation (default 30)\n"
+    "  --aspect W:H        the cameras' aspect ratio, W:H or a number (default 4:3)\n"
+    "  --textures DIR      also look for textures in DIR (repeatable); first beside FILE\n"
+    "  --report FILE       also write the report as JSON to FILE\n"
+    "  --strict            a damaged file fails (exit 1) instead of being converted as far as it was read\n"
+    "  --quiet             no report on standard error (warnings and errors are still told)\n"
+    "  --threads N         threads to use (default: one per core, at most 16)\n"
+    "  --version, --help\n"
+    "\n"
+    "Rules:\n"
+    "  Axes: .3DS is right-handed with Z up, glTF right-handed with Y up: a file point (x, y, z)\n"
+    "  becomes (x, z, -y), a turn about X, never a mirror. One file unit is one metre times --scale\n"
+    "  (times the master scale with --master-scale); the report states the master scale.\n"
+    "  Meshes: one per object, one primitive per material; normals from the smoothing groups\n"
+    "  (faceted without them); texture v flipped (v' = 1 - v); faces with a corner beyond the\n"
+    "  vertex list are left out and reported.\n"
+    "  Materials: base colour = diffuse (sRGB made linear), alpha = 1 - transparency, roughness =\n"
+    "  1 - shininess, metallic 0, self-illumination as emissive; texture map 1 as base colour\n"
+    "  texture, the specular colour and map through KHR_materials_specular.\n"
+    "  Cameras: yfov from the lens's horizontal field of view 2*atan(18/lens) and the aspect.\n"
+    "  Animation: times are frame / fps. Position and scale keys become CUBICSPLINE channels with\n"
+    "  the TCB tangents (the same curve); eased or repeating tracks, rotations and cameras or\n"
+    "  spotlights turned to their targets are sampled once per frame (LINEAR), the report giving the\n"
+    "  largest deviation at the midpoints between frames; hide keys are STEP channels of the mesh's\n"
+    "  scale (0 hidden).\n"
+    "\n"
+    "Exit status: 0 converted (also a damaged file, with a warning, unless --strict); 1 the file\n"
+    "could not be loaded or the output not written; 2 a usage error.\n";
+
+struct Arguments {
+  std::string Input, Output, ReportPath;
+  gltf::ConvertOptions Convert;
+  bool Strict = false, Quiet = false;
+};
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "meshpeek-gltf: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+bool ParseNumber(const char* text, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+bool ParseAspect(const std::string& text, double& out) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) return ParseNumber(text.c_str(), out) && out > 0.0;
+  double w, h;
+  if (!ParseNumber(text.substr(0, colon).c_str(), w) || !ParseNumber(text.substr(colon + 1).c_str(), h)) return false;
+  if (!(w > 0.0) || !(h > 0.0)) return false;
+  out = w / h;
+  return std::isfinite(out);
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+std::string DefaultOutput(const std::string& input) {
+  size_t slash = input.find_last_of('/');
+  size_t dot = input.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == (slash == std::string::npos ? 0 : slash + 1))
+    return input + ".glb";
+  return input.substr(0, dot) + ".glb";
+}
+
+// Returns -1 when the arguments are good, else the exit status to end with.
+int Parse(int argc, char** argv, Arguments& a) {
+  bool endOfOptions = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name, std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      (void)name;
+      return true;
+    };
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+      continue;
+    }
+    std::string v;
+    if (arg == "--") {
+      endOfOptions = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(kHelp, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if (arg == "--version") {
+      std::printf("meshpeek-gltf %s\n", MESHPEEK_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if (arg == "-o") {
+      if (!value("-o", a.Output)) return UsageError("-o needs a file name");
+    } else if (arg == "--scale") {
+      if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) || !(a.Convert.Scale > 0.0))
+        return UsageError("--scale needs a positive number");
+    } else if (arg == "--master-scale") {
+      a.Convert.ApplyMasterScale = true;
+    } else if (arg == "--pose") {
+      if (!value("--pose", v) || (v != "keyframer" && v != "mesh")) return UsageError("--pose is keyframer or mesh");
+      a.Convert.MeshPose = v == "mesh";
+    } else if (arg == "--fps") {
+      if (!value("--fps", v) || !ParseNumber(v.c_str(), a.Convert.Fps) || !(a.Convert.Fps > 0.0))
+        return UsageError("--fps needs a positive number");
+    } else if (arg == "--aspect") {
+      if (!value("--aspect", v) || !ParseAspect(v, a.Convert.Aspect)) return UsageError("--aspect needs W:H or a positive number");
+    } else if (arg == "--textures") {
+      if (!value("--textures", v)) return UsageError("--textures needs a directory");
+      a.Convert.TextureDirs.push_back(v);
+    } else if (arg == "--report") {
+      if (!value("--report", a.ReportPath)) return UsageError("--report needs a file name");
+    } else if (arg == "--strict") {
+      a.Strict = true;
+    } else if (arg == "--quiet") {
+      a.Quiet = true;
+    } else if (arg == "--threads") {
+      double threads;
+      if (!value("--threads", v) || !ParseNumber(v.c_str(), threads) || threads < 1 || threads > 256 ||
+          threads != std::floor(threads))
+        return UsageError("--threads needs a whole number from 1 to 256");
+      a.Convert.Threads = unsigned(threads);
+    } else {
+      return UsageError("unknown option " + arg);
+    }
+  }
+  if (files.size() != 1) return UsageError(files.empty() ? "no input file" : "more than one input file");
+  a.Input = files[0];
+  if (a.Output.empty()) a.Output = DefaultOutput(a.Input);
+  return -1;
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  int saved = errno;
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  if (!ok) error = path + ": " + std::strerror(saved != 0 ? saved : errno);
+  return ok;
+}
+
+std::string StemOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments a;
+  int status = Parse(argc, argv, a);
+  if (status >= 0) return status;
+
+  l3ds::LoadOptions load{};
+  load.WholeScene = true;
+  l3ds::LoadResult result = l3ds::LoadFile(a.Input.c_str(), load);
+  if (result.Scene == nullptr || result.Error == l3ds::kErrorNot3DS) {
+    std::string why = result.Message();
+    if (result.Error == l3ds::kErrorCannotOpen || result.Error == l3ds::kErrorCannotRead) {
+      std::FILE* probe = std::fopen(a.Input.c_str(), "rb");
+      if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
+      else std::fclose(probe);
+    }
+    std::fprintf(stderr, "meshpeek-gltf: %s: %s\n", a.Input.c_str(), why.c_str());
+    return 1;
+  }
+  if (result.Error != 0) {
+    std::fprintf(stderr, "meshpeek-gltf: warning: %s: %s\n", a.Input.c_str(), result.Message());
+    for (const l3ds::Warning& w : result.Warnings)
+      std::fprintf(stderr, "meshpeek-gltf: warning: %s (chunk %04X at offset %u)\n", w.Text.c_str(), w.ChunkId(),
+                   w.ChunkOffset);
+    if (a.Strict) {
+      std::fprintf(stderr, "meshpeek-gltf: %s: not converted (--strict)\n", a.Input.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "meshpeek-gltf: converting what was read\n");
+  }
+
+  bool asGltf = EndsWith(a.Output, ".gltf");
+  a.Convert.ModelPath = a.Input;
+  a.Convert.EmbedImages = !asGltf;
+  a.Convert.ImagePrefix = StemOf(a.Output) + "_";
+  gltf::Document doc;
+  gltf::Report report;
+  gltf::ConvertScene(*result.Scene, result.Whole, a.Convert, doc, report);
+  if (result.Whole == nullptr) report.Items.insert(report.Items.begin(), gltf::ReportItem{
+      "whole-scene", "", "the file's materials, lights and smoothing groups could not be read (out of memory): left out"});
+
+  std::string error;
+  bool written = asGltf ? gltf::WriteGltf(doc, a.Output, error) : gltf::WriteGlb(doc, a.Output, error);
+  if (!written) {
+    std::fprintf(stderr, "meshpeek-gltf: cannot write %s\n", error.c_str());
+    return 1;
+  }
+  if (!a.Quiet) std::fputs(gltf::ReportText(report).c_str(), stderr);
+  if (!a.ReportPath.empty() && !WriteText(a.ReportPath, gltf::ReportJson(report), error)) {
+    std::fprintf(stderr, "meshpeek-gltf: cannot write the report: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
