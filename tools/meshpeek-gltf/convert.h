@@ -27,6 +27,7 @@ struct ConvertOptions {
   bool EmbedImages = true;               // images in buffer views (.glb); else files beside a .gltf
   std::string ImagePrefix;               // the images' file names begin with this (.gltf)
   unsigned Threads = 0;                  // 0: one per core (at most 16)
+  bool AllNormals = false;               // NORMAL also for primitives of faceted faces only
 };
 
 // One thing that was dropped, approximated or worth telling.

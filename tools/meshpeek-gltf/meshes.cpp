@@ -1,6 +1,10 @@
 // One glTF mesh per mesh object with usable faces, one primitive per
 // material its faces use. A vertex is written once per primitive and normal:
 // corners are split only where their normal or their material differs.
+// A primitive all of whose faces are faceted (no smoothing group) is written
+// without NORMAL unless asked: glTF viewers must then shade it flat, which is
+// the faceted look, and its corners need no splitting at all.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -59,6 +63,27 @@ struct MeshInput {
   Matrix4 ToOutput;  // stored vertex (file axes) to the mesh's data in glTF's axes and units
   std::vector<int> Materials;      // glTF material per group
   std::vector<bool> WithTexCoords; // per group
+  std::vector<bool> WithNormals;   // per group
+};
+
+// Whether every face of `group` is faceted (smoothing mask 0 or none).
+bool Faceted(const MeshInput& in, const l3ds::MaterialGroup& group) {
+  if (in.SmoothingGroups == nullptr) return true;
+  for (uint32_t f : group.Faces)
+    if (f < in.SmoothingGroupCount && in.SmoothingGroups[f] != 0) return false;
+  return true;
+}
+
+// A growing array of floats written straight into a buffer view's bytes.
+struct FloatSink {
+  std::vector<uint8_t>& Bytes;
+  size_t Used = 0;  // floats
+  FloatSink(std::vector<uint8_t>& bytes, size_t capacity) : Bytes(bytes) { Bytes.resize(capacity * sizeof(float)); }
+  void Put(const float* values, size_t count) {
+    std::memcpy(Bytes.data() + Used * sizeof(float), values, count * sizeof(float));
+    Used += count;
+  }
+  void Finish() { Bytes.resize(Used * sizeof(float)); }
 };
 
 MeshData BuildMeshData(const MeshInput& in) {
@@ -80,7 +105,10 @@ MeshData BuildMeshData(const MeshInput& in) {
     texCoords[2 * v] = uvFinite ? uv[0] : 0.0f;
     texCoords[2 * v + 1] = uvFinite ? uv[1] : 0.0f;
   }
-  l3ds::CornerNormals normals = l3ds::MeshCornerNormals(object, in.SmoothingGroups, in.SmoothingGroupCount);
+  bool anyNormals = false;
+  for (bool n : in.WithNormals) anyNormals = anyNormals || n;
+  l3ds::CornerNormals normals;
+  if (anyNormals) normals = l3ds::MeshCornerNormals(object, in.SmoothingGroups, in.SmoothingGroupCount);
   double normalMatrix[3][3];
   if (!NormalMatrix(in.ToOutput, normalMatrix)) std::memset(normalMatrix, 0, sizeof normalMatrix);
 
@@ -92,30 +120,36 @@ MeshData BuildMeshData(const MeshInput& in) {
     PrimitiveData prim;
     prim.Material = in.Materials[g];
     bool withUv = in.WithTexCoords[g];
+    bool withNormals = in.WithNormals[g];
     keys.clear();
     indices.clear();
-    std::vector<float> outPositions, outNormals, outUvs;
-    outPositions.reserve(3 * 3 * group.Faces.size());
-    outNormals.reserve(3 * 3 * group.Faces.size());
-    if (withUv) outUvs.reserve(2 * 3 * group.Faces.size());
+    size_t corners = 3 * group.Faces.size();
+    size_t most = std::min(corners, vertexCount);
+    if (withNormals) most = corners;
+    FloatSink outPositions(prim.Positions, 3 * most);
+    FloatSink outNormals(prim.Normals, withNormals ? 3 * most : 0);
+    FloatSink outUvs(prim.TexCoords, withUv ? 2 * most : 0);
+    indices.reserve(corners);
     for (uint32_t f : group.Faces) {
       const l3ds::Face& face = object.Faces[f];
-      const uint16_t corners[3] = {face.A, face.B, face.C};
+      const uint16_t cornerVertex[3] = {face.A, face.B, face.C};
       for (int k = 0; k < 3; ++k) {
-        uint32_t v = corners[k];
-        const Vec3d& n = normals.Normals[3 * size_t(f) + size_t(k)];
-        double t[3];
-        for (int r = 0; r < 3; ++r) t[r] = normalMatrix[r][0] * n.X + normalMatrix[r][1] * n.Y + normalMatrix[r][2] * n.Z;
-        double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        uint32_t v = cornerVertex[k];
         float unit[3] = {0.0f, 1.0f, 0.0f};
-        if (length > 0.0 && std::isfinite(length)) {
-          for (int r = 0; r < 3; ++r) unit[r] = float(t[r] / length);
-        } else {
-          ++out.CornersWithoutNormal;
+        if (withNormals) {
+          const Vec3d& n = normals.Normals[3 * size_t(f) + size_t(k)];
+          double t[3];
+          for (int r = 0; r < 3; ++r) t[r] = normalMatrix[r][0] * n.X + normalMatrix[r][1] * n.Y + normalMatrix[r][2] * n.Z;
+          double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+          if (length > 0.0 && std::isfinite(length)) {
+            for (int r = 0; r < 3; ++r) unit[r] = float(t[r] / length);
+          } else {
+            ++out.CornersWithoutNormal;
+          }
         }
         uint32_t found = kNone;
         for (uint32_t key = head[v]; key != kNone; key = keys[key].Next)
-          if (std::memcmp(keys[key].Normal, unit, sizeof unit) == 0) {
+          if (!withNormals || std::memcmp(keys[key].Normal, unit, sizeof unit) == 0) {
             found = keys[key].Index;
             break;
           }
@@ -123,13 +157,16 @@ MeshData BuildMeshData(const MeshInput& in) {
           found = prim.VertexCount++;
           keys.push_back(CornerKey{{unit[0], unit[1], unit[2]}, head[v], found});
           head[v] = uint32_t(keys.size() - 1);
-          outPositions.insert(outPositions.end(), &positions[3 * size_t(v)], &positions[3 * size_t(v)] + 3);
-          outNormals.insert(outNormals.end(), unit, unit + 3);
-          if (withUv) outUvs.insert(outUvs.end(), &texCoords[2 * size_t(v)], &texCoords[2 * size_t(v)] + 2);
+          outPositions.Put(&positions[3 * size_t(v)], 3);
+          if (withNormals) outNormals.Put(unit, 3);
+          if (withUv) outUvs.Put(&texCoords[2 * size_t(v)], 2);
         }
         indices.push_back(found);
       }
     }
+    outPositions.Finish();
+    outNormals.Finish();
+    outUvs.Finish();
     // Clear the chains this primitive used, for the next one.
     for (uint32_t f : group.Faces) {
       const l3ds::Face& face = object.Faces[f];
@@ -140,15 +177,13 @@ MeshData BuildMeshData(const MeshInput& in) {
       prim.Min[k] = std::numeric_limits<double>::infinity();
       prim.Max[k] = -std::numeric_limits<double>::infinity();
     }
-    for (size_t i = 0; i < outPositions.size(); ++i) {
-      double value = outPositions[i];
+    const float* written = reinterpret_cast<const float*>(prim.Positions.data());
+    for (size_t i = 0; i < outPositions.Used; ++i) {
+      double value = written[i];
       size_t k = i % 3;
       if (value < prim.Min[k]) prim.Min[k] = value;
       if (value > prim.Max[k]) prim.Max[k] = value;
     }
-    Append(prim.Positions, outPositions.data(), outPositions.size());
-    Append(prim.Normals, outNormals.data(), outNormals.size());
-    if (withUv) Append(prim.TexCoords, outUvs.data(), outUvs.size());
     // 65535 is the restart value of 16-bit indices, which glTF forbids.
     prim.WideIndices = prim.VertexCount > 65535;
     if (prim.WideIndices) {
@@ -194,6 +229,7 @@ void BuildMeshes(Context& c) {
       int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
       in.Materials.push_back(material);
       in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
+      in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
     }
   }
   ParallelFor(c.Threads, objects, [&](size_t i) {
@@ -229,7 +265,7 @@ void BuildMeshes(Context& c) {
       Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
       position.Min.assign(p.Min, p.Min + 3);
       position.Max.assign(p.Max, p.Max + 3);
-      prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
+      if (!p.Normals.empty()) prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
       if (!p.TexCoords.empty()) prim.TexCoord = AddBytes(c.Doc, p.TexCoords, kArrayBuffer, kFloat, p.VertexCount, "VEC2");
       prim.Indices = AddBytes(c.Doc, p.Indices, kElementArrayBuffer, p.WideIndices ? kUnsignedInt : kUnsignedShort,
                               p.IndexCount, "SCALAR");

@@ -1,6 +1,7 @@
 // meshpeek-gltf: converts a .3DS file into glTF 2.0 (.glb, or .gltf with a
 // .bin and image files beside it). See kHelp for the rules it follows.
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +31,15 @@ const char kHelp[] =
     "  --pose mesh         every object as its vertices are stored (modelling pose), no animation\n"
     "  --fps N             frames per second of the animation (default 30)\n"
     "  --aspect W:H        the cameras' aspect ratio, W:H or a number (default 4:3)\n"
+    "  --normals smooth    NORMAL only for primitives with smoothed faces (default): glTF viewers shade\n"
+    "                      primitives without normals flat, which is the faceted look\n"
+    "  --normals always    NORMAL for every primitive (faceted faces: their own normal at each corner)\n"
     "  --textures DIR      also look for textures in DIR (repeatable); first beside FILE\n"
     "  --report FILE       also write the report as JSON to FILE\n"
     "  --strict            a damaged file fails (exit 1) instead of being converted as far as it was read\n"
     "  --quiet             no report on standard error (warnings and errors are still told)\n"
     "  --threads N         threads to use (default: one per core, at most 16)\n"
+    "  --timings           tell on standard error how long the load, the conversion and the writing took\n"
     "  --version, --help\n"
     "\n"
     "Rules:\n"
@@ -42,8 +47,8 @@ const char kHelp[] =
     "  becomes (x, z, -y), a turn about X, never a mirror. One file unit is one metre times --scale\n"
     "  (times the master scale with --master-scale); the report states the master scale.\n"
     "  Meshes: one per object, one primitive per material; normals from the smoothing groups\n"
-    "  (faceted without them); texture v flipped (v' = 1 - v); faces with a corner beyond the\n"
-    "  vertex list are left out and reported.\n"
+    "  (faceted without them, see --normals); texture v flipped (v' = 1 - v); faces with a corner\n"
+    "  beyond the vertex list are left out and reported.\n"
     "  Materials: base colour = diffuse (sRGB made linear), alpha = 1 - transparency, roughness =\n"
     "  1 - shininess, metallic 0, self-illumination as emissive; texture map 1 as base colour\n"
     "  texture, the specular colour and map through KHR_materials_specular.\n"
@@ -60,7 +65,7 @@ const char kHelp[] =
 struct Arguments {
   std::string Input, Output, ReportPath;
   gltf::ConvertOptions Convert;
-  bool Strict = false, Quiet = false;
+  bool Strict = false, Quiet = false, Timings = false;
 };
 
 int UsageError(const std::string& what) {
@@ -152,6 +157,11 @@ int Parse(int argc, char** argv, Arguments& a) {
       if (!value("--report", a.ReportPath)) return UsageError("--report needs a file name");
     } else if (arg == "--strict") {
       a.Strict = true;
+    } else if (arg == "--normals") {
+      if (!value("--normals", v) || (v != "always" && v != "smooth")) return UsageError("--normals is always or smooth");
+      a.Convert.AllNormals = v == "always";
+    } else if (arg == "--timings") {
+      a.Timings = true;
     } else if (arg == "--quiet") {
       a.Quiet = true;
     } else if (arg == "--threads") {
@@ -193,6 +203,9 @@ int main(int argc, char** argv) {
   int status = Parse(argc, argv, a);
   if (status >= 0) return status;
 
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+  Clock::time_point started = Clock::now();
   l3ds::LoadOptions load{};
   load.WholeScene = true;
   l3ds::LoadResult result = l3ds::LoadFile(a.Input.c_str(), load);
@@ -218,6 +231,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meshpeek-gltf: converting what was read\n");
   }
 
+  double loadMs = since(started);
+  Clock::time_point converting = Clock::now();
   bool asGltf = EndsWith(a.Output, ".gltf");
   a.Convert.ModelPath = a.Input;
   a.Convert.EmbedImages = !asGltf;
@@ -228,12 +243,17 @@ int main(int argc, char** argv) {
   if (result.Whole == nullptr) report.Items.insert(report.Items.begin(), gltf::ReportItem{
       "whole-scene", "", "the file's materials, lights and smoothing groups could not be read (out of memory): left out"});
 
+  double convertMs = since(converting);
+  Clock::time_point writing = Clock::now();
   std::string error;
   bool written = asGltf ? gltf::WriteGltf(doc, a.Output, error) : gltf::WriteGlb(doc, a.Output, error);
   if (!written) {
     std::fprintf(stderr, "meshpeek-gltf: cannot write %s\n", error.c_str());
     return 1;
   }
+  if (a.Timings)
+    std::fprintf(stderr, "meshpeek-gltf: load %.1f ms, conversion %.1f ms, writing %.1f ms\n", loadMs, convertMs,
+                 since(writing));
   if (!a.Quiet) std::fputs(gltf::ReportText(report).c_str(), stderr);
   if (!a.ReportPath.empty() && !WriteText(a.ReportPath, gltf::ReportJson(report), error)) {
     std::fprintf(stderr, "meshpeek-gltf: cannot write the report: %s\n", error.c_str());
