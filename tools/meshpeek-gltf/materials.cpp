@@ -127,7 +127,10 @@ int MaterialBuilder::ImageOf(ImageJob& job) {
   std::string stem = C.Options.ImagePrefix + NameOf(StemOf(job.Path).c_str());
   int taken = NamesTaken[stem]++;
   image.FileName = stem;
-  if (taken > 0) image.FileName += "_" + std::to_string(taken + 1);
+  if (taken > 0) {
+    image.FileName += '_';
+    image.FileName += std::to_string(taken + 1);
+  }
   image.FileName += ExtensionOf(image.MimeType);
   if (job.Result.Converted) C.Tell("texture-converted", image.Name, NameOf(job.Path.c_str()) + " converted to PNG");
   image.Bytes = std::move(job.Result.Bytes);
