@@ -147,8 +147,8 @@ double EaseFraction(double u, double easeFrom, double easeTo) {
     to /= sum;
   }
   double k = 1.0 / (2.0 - from - to);
-  if (u < from) return k * u * u / from;
-  if (u >= 1.0 - to) return 1.0 - k * (1.0 - u) * (1.0 - u) / to;
+  if (from > 0.0 && u < from) return k * u * u / from;
+  if (to > 0.0 && u >= 1.0 - to) return 1.0 - k * (1.0 - u) * (1.0 - u) / to;
   return k * (2.0 * u - from);
 }
 

@@ -4,11 +4,13 @@
 // CUBICSPLINE samplers: glTF's cubic Hermite with the TCB tangents is the
 // same curve (a key's outgoing tangent divided by the duration of the
 // segment after it, its incoming tangent by that of the segment before).
-// Eased or repeating tracks, rotation tracks (squad, which glTF's spline is
-// not) and the turning of cameras and spotlights to their targets are
-// sampled once per frame as LINEAR; the report gives the largest deviation
-// of the sampled curve at the midpoints between frames. Hide tracks are
-// STEP samplers of the mesh's scale (0 hidden, 1 shown).
+// Eased or repeating position and scale tracks are sampled once per frame,
+// still as CUBICSPLINE with the curve's slopes left and right of each
+// sample as tangents. Rotation tracks (squad, which glTF's spline is not)
+// and the turning of cameras and spotlights to their targets are sampled
+// once per frame as LINEAR. The report gives the largest deviation of a
+// sampled channel from the curve at the midpoints between frames. Hide
+// tracks are STEP samplers of the mesh's scale (0 hidden, 1 shown).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,7 +29,7 @@ struct Builder {
 
   Context& C;
   Animation Anim;
-  uint32_t SampledVectors = 0, SampledRotations = 0, SampledViews = 0;
+  uint32_t SampledVectors = 0, SampledRotations = 0, SampledViews = 0, RotationJumps = 0;
   double FrameMin = 0.0, FrameMax = 0.0;  // the range of every key of the scene
   bool HasRange = false;
 
@@ -85,6 +87,123 @@ void Map(const Context& c, VectorKind kind, const Vec3d& v, bool isTangent, floa
   for (int i = 0; i < 3; ++i) out[i] = std::isfinite(d[i]) ? float(d[i]) : 0.0f;
 }
 
+// Where `frame` falls on the curve's keys (the repeat flag wraps it), as
+// the geometry reads it.
+double PlacedFrame(const l3ds::VectorCurve& curve, double frame) {
+  double first = curve.Frames.front(), last = curve.Frames.back();
+  if ((curve.Flags & l3ds::kTrackRepeat) != 0 && last > first) {
+    double offset = std::fmod(frame - first, last - first);
+    if (offset < 0.0) offset += last - first;
+    return first + offset;
+  }
+  return std::min(std::max(frame, first), last);
+}
+
+size_t SegmentOf(const l3ds::VectorCurve& curve, double placed) {
+  size_t upper = size_t(std::upper_bound(curve.Frames.begin(), curve.Frames.end(), placed) - curve.Frames.begin());
+  size_t k = upper == 0 ? 0 : upper - 1;
+  return std::min(k, curve.Frames.size() - 2);
+}
+
+// The slope of the ease function of a segment (see l3ds::EaseFraction).
+double EaseSlope(double u, double easeFrom, double easeTo) {
+  double from = easeFrom, to = easeTo;
+  if (from == 0.0 && to == 0.0) return 1.0;
+  double sum = from + to;
+  if (sum > 1.0) {
+    from /= sum;
+    to /= sum;
+  }
+  double k = 1.0 / (2.0 - from - to);
+  if (from > 0.0 && u < from) return 2.0 * k * u / from;
+  if (to > 0.0 && u >= 1.0 - to) return 2.0 * k * (1.0 - u) / to;
+  return 2.0 * k;
+}
+
+// The point of segment k at `frame` (not wrapped; outside the segment it is
+// clamped to it) and the curve's slope there, per frame.
+void SegmentPoint(const l3ds::VectorCurve& curve, size_t k, double frame, Vec3d& point, Vec3d& slope) {
+  double t0 = curve.Frames[k], t1 = curve.Frames[k + 1];
+  double u = std::min(1.0, std::max(0.0, (frame - t0) / (t1 - t0)));
+  double w = l3ds::EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
+  double w2 = w * w, w3 = w2 * w;
+  const Vec3d& p0 = curve.Values[k];
+  const Vec3d& p1 = curve.Values[k + 1];
+  const Vec3d& m0 = curve.Outgoing[k];
+  const Vec3d& m1 = curve.Incoming[k + 1];
+  point = l3ds::Add(l3ds::Add(l3ds::Scale(p0, 2 * w3 - 3 * w2 + 1), l3ds::Scale(p1, -2 * w3 + 3 * w2)),
+                    l3ds::Add(l3ds::Scale(m0, w3 - 2 * w2 + w), l3ds::Scale(m1, w3 - w2)));
+  Vec3d dw = l3ds::Add(l3ds::Add(l3ds::Scale(p0, 6 * w2 - 6 * w), l3ds::Scale(p1, -6 * w2 + 6 * w)),
+                       l3ds::Add(l3ds::Scale(m0, 3 * w2 - 4 * w + 1), l3ds::Scale(m1, 3 * w2 - 2 * w)));
+  slope = l3ds::Scale(dw, EaseSlope(u, curve.EaseFrom[k], curve.EaseTo[k + 1]) / (t1 - t0));
+}
+
+// Adds the frames where a segment's ease ends or begins (where the ease
+// function changes its form) to the sorted `frames`.
+void AddEaseBreaks(const l3ds::VectorCurve& curve, std::vector<double>& frames) {
+  std::vector<double> breaks;
+  for (size_t k = 0; k + 1 < curve.Frames.size(); ++k) {
+    double from = curve.EaseFrom[k], to = curve.EaseTo[k + 1];
+    if (from == 0.0 && to == 0.0) continue;
+    double sum = from + to;
+    if (sum > 1.0) {
+      from /= sum;
+      to /= sum;
+    }
+    double t0 = curve.Frames[k], span = curve.Frames[k + 1] - curve.Frames[k];
+    if (from > 0.0 && from < 1.0) breaks.push_back(t0 + from * span);
+    if (to > 0.0 && to < 1.0) breaks.push_back(t0 + (1.0 - to) * span);
+  }
+  if (breaks.empty()) return;
+  frames.insert(frames.end(), breaks.begin(), breaks.end());
+  std::sort(frames.begin(), frames.end());
+  std::vector<double> kept;
+  for (double f : frames)
+    if (kept.empty() || f - kept.back() > 1e-6) kept.push_back(f);
+  frames.swap(kept);
+}
+
+// Samples added halfway between two samples, down to kMostHalvings times,
+// where the spline through them strays from the curve by more than a
+// millionth of the curve's size.
+constexpr int kMostHalvings = 4;
+
+Vec3d HermiteMiddle(const Vec3d& p0, const Vec3d& slope0, const Vec3d& p1, const Vec3d& slope1, double span) {
+  Vec3d mid = l3ds::Scale(l3ds::Add(p0, p1), 0.5);
+  return l3ds::Add(mid, l3ds::Scale(l3ds::Subtract(slope0, slope1), span / 8.0));
+}
+
+void RefineVector(const l3ds::VectorCurve& curve, size_t k, double a, double b, double tolerance, int depth,
+                  std::vector<double>& out) {
+  Vec3d pa, sa, pb, sb, pm, sm;
+  SegmentPoint(curve, k, a, pa, sa);
+  SegmentPoint(curve, k, b, pb, sb);
+  SegmentPoint(curve, k, 0.5 * (a + b), pm, sm);
+  double error = l3ds::Length(l3ds::Subtract(HermiteMiddle(pa, sa, pb, sb, b - a), pm));
+  if (depth < kMostHalvings && error > tolerance) {
+    RefineVector(curve, k, a, 0.5 * (a + b), tolerance, depth + 1, out);
+    out.push_back(0.5 * (a + b));
+    RefineVector(curve, k, 0.5 * (a + b), b, tolerance, depth + 1, out);
+  }
+}
+
+std::vector<double> RefinedVectorFrames(const l3ds::VectorCurve& curve, const std::vector<double>& frames) {
+  double size = 0.0;
+  for (const Vec3d& v : curve.Values) size = std::max(size, l3ds::Length(v));
+  double tolerance = 1e-6 * std::max(1.0, size);
+  std::vector<double> out;
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    out.push_back(frames[i]);
+    double placed = PlacedFrame(curve, frames[i]);
+    size_t k = SegmentOf(curve, placed);
+    std::vector<double> inner;
+    RefineVector(curve, k, placed, placed + (frames[i + 1] - frames[i]), tolerance, 0, inner);
+    for (double f : inner) out.push_back(frames[i] + (f - placed));
+  }
+  out.push_back(frames.back());
+  return out;
+}
+
 void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, VectorKind kind, const Vec3d& whenEmpty) {
   size_t n = curve.Frames.size();
   if (n < 2) return;
@@ -107,24 +226,45 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
     b.AddChannel(node, path, "CUBICSPLINE", curve.Frames, values, 3);
     return;
   }
+  // Sampled once per frame, with the curve's own slopes as tangents (left
+  // and right of each sample), so that glTF's spline follows it between
+  // the samples too.
   std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
+  if ((curve.Flags & l3ds::kTrackRepeat) == 0) AddEaseBreaks(curve, frames);
+  frames = RefinedVectorFrames(curve, frames);
   double unit = kind == VectorKind::Scale ? 1.0 : b.C.Space.Scale;
-  double& worst = b.C.Out.SampledPositionError;
-  Vec3d previous{0.0, 0.0, 0.0};
+  double fps = b.C.Options.Fps;
+  std::vector<Vec3d> value(frames.size()), in(frames.size()), out(frames.size());
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    double placed = PlacedFrame(curve, frames[i]);
+    size_t k = SegmentOf(curve, placed);
+    double span = frames[i + 1] - frames[i];
+    Vec3d start, end;
+    SegmentPoint(curve, k, placed, start, out[i]);
+    SegmentPoint(curve, k, placed + span, end, in[i + 1]);
+    value[i] = start;
+    if (i + 2 == frames.size()) value[i + 1] = end;
+    out[i] = l3ds::Scale(out[i], fps);
+    in[i + 1] = l3ds::Scale(in[i + 1], fps);
+    // The spline's point halfway, against the curve's.
+    double h = span / fps;
+    Vec3d mid = l3ds::Scale(l3ds::Add(start, end), 0.5);
+    mid = l3ds::Add(mid, l3ds::Scale(l3ds::Subtract(out[i], in[i + 1]), h / 8.0));
+    double error = unit * l3ds::Length(l3ds::Subtract(l3ds::EvaluateCurve(curve, frames[i] + 0.5 * span, whenEmpty), mid));
+    if (std::isfinite(error)) b.C.Out.SampledPositionError = std::max(b.C.Out.SampledPositionError, error);
+  }
+  in[0] = out[frames.size() - 1] = Vec3d{0.0, 0.0, 0.0};
   for (size_t i = 0; i < frames.size(); ++i) {
-    Vec3d v = l3ds::EvaluateCurve(curve, frames[i], whenEmpty);
     float f[3];
-    Map(b.C, kind, v, false, f);
+    Map(b.C, kind, in[i], true, f);
     values.insert(values.end(), f, f + 3);
-    if (i > 0) {
-      Vec3d mid = l3ds::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]), whenEmpty);
-      double error = unit * l3ds::Length(l3ds::Subtract(mid, l3ds::Scale(l3ds::Add(previous, v), 0.5)));
-      if (std::isfinite(error)) worst = std::max(worst, error);
-    }
-    previous = v;
+    Map(b.C, kind, value[i], false, f);
+    values.insert(values.end(), f, f + 3);
+    Map(b.C, kind, out[i], true, f);
+    values.insert(values.end(), f, f + 3);
   }
   ++b.SampledVectors;
-  b.AddChannel(node, path, "LINEAR", frames, values, 3);
+  b.AddChannel(node, path, "CUBICSPLINE", frames, values, 3);
 }
 
 double AngleBetween(const Quaternion& a, const Quaternion& b) {
@@ -144,9 +284,27 @@ void PutRotation(std::vector<float>& values, const double q[4]) {
   for (int i = 0; i < 4; ++i) values.push_back(float(sign * q[i]));
 }
 
+// As for vectors: halvings where the turn between two samples strays from
+// the curve by more than a hundredth of a degree.
+void RefineRotation(const l3ds::RotationCurve& curve, double a, double b, int depth, std::vector<double>& out) {
+  Quaternion qa = l3ds::EvaluateCurve(curve, a), qb = l3ds::EvaluateCurve(curve, b);
+  double error = AngleBetween(l3ds::EvaluateCurve(curve, 0.5 * (a + b)), l3ds::Slerp(qa, qb, 0.5));
+  if (depth < kMostHalvings && error > 0.01) {
+    RefineRotation(curve, a, 0.5 * (a + b), depth + 1, out);
+    out.push_back(0.5 * (a + b));
+    RefineRotation(curve, 0.5 * (a + b), b, depth + 1, out);
+  }
+}
+
 void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) {
   if (curve.Frames.size() < 2) return;
-  std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
+  std::vector<double> sampled = SampleFrames(b, curve.Frames, curve.Flags);
+  std::vector<double> frames;
+  for (size_t i = 0; i + 1 < sampled.size(); ++i) {
+    frames.push_back(sampled[i]);
+    RefineRotation(curve, sampled[i], sampled[i + 1], 0, frames);
+  }
+  frames.push_back(sampled.back());
   std::vector<float> values;
   Quaternion previous = l3ds::IdentityQuaternion();
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -157,7 +315,11 @@ void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) 
     if (i > 0) {
       Quaternion mid = l3ds::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]));
       double error = AngleBetween(mid, l3ds::Slerp(previous, q, 0.5));
-      if (std::isfinite(error)) b.C.Out.SampledRotationError = std::max(b.C.Out.SampledRotationError, error);
+      // Where the curve itself jumps (its inner interpolations switching to
+      // the other short arc), no sampling follows it: counted apart.
+      bool finest = frames[i] - frames[i - 1] <= 1.0 / (1 << kMostHalvings) + 1e-12;
+      if (finest && error > 1.0) ++b.RotationJumps;
+      else if (std::isfinite(error)) b.C.Out.SampledRotationError = std::max(b.C.Out.SampledRotationError, error);
     }
     previous = q;
   }
@@ -279,11 +441,13 @@ void BuildAnimation(Context& c) {
   if (b.SampledVectors > 0)
     c.Tell("channel-sampled", "",
            std::to_string(b.SampledVectors) + " position or scale channels with ease or repeat sampled once per frame "
-           "(LINEAR); largest deviation at the midpoints between frames: " + std::to_string(c.Out.SampledPositionError));
+           "and more often where they bend (CUBICSPLINE with the curve's slopes); largest deviation between samples: " + std::to_string(c.Out.SampledPositionError));
   if (b.SampledRotations > 0)
     c.Tell("channel-sampled", "",
-           std::to_string(b.SampledRotations) + " rotation channels sampled once per frame (LINEAR); largest deviation "
-           "at the midpoints between frames: " + std::to_string(c.Out.SampledRotationError) + " degrees");
+           std::to_string(b.SampledRotations) + " rotation channels sampled once per frame and more often where they "
+           "turn fast (LINEAR); largest deviation between samples: " + std::to_string(c.Out.SampledRotationError) +
+           " degrees" + (b.RotationJumps == 0 ? std::string() : "; " + std::to_string(b.RotationJumps) +
+           " places where the curve itself jumps (its interpolations switching arcs), turned within 1/16 frame"));
   if (b.SampledViews > 0)
     c.Tell("channel-sampled", "",
            std::to_string(b.SampledViews) + " cameras or spotlights turned to their targets once per frame (LINEAR)");

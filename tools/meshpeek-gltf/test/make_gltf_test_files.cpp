@@ -1,0 +1,245 @@
+// Writes the .3DS files that the meshpeek-gltf test converts, made with the
+// project's chunk writer (and the bench's typical scene) into DIR:
+//
+//   make_gltf_test_files DIR
+//
+// The values in them are the ones gltf_test.py works its expectations out from.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_scenes.h"
+#include "chunk_writer.h"
+
+using test3ds::Bytes;
+using test3ds::C;
+using test3ds::Chunk;
+
+namespace {
+
+struct P {
+  float X, Y, Z;
+};
+
+Bytes& Put(Bytes& b, const P& p) { return b.F32(p.X).F32(p.Y).F32(p.Z); }
+
+Chunk Vertices(const std::vector<P>& points) {
+  Bytes b;
+  b.U16(uint16_t(points.size()));
+  for (const P& p : points) Put(b, p);
+  return C(test3ds::kVertexList, b);
+}
+
+Chunk Mapping(const std::vector<std::pair<float, float>>& uv) {
+  Bytes b;
+  b.U16(uint16_t(uv.size()));
+  for (const auto& c : uv) b.F32(c.first).F32(c.second);
+  return C(test3ds::kMappingList, b);
+}
+
+struct F {
+  uint16_t A, B, C;
+};
+
+// Faces; `material` names them all (none when empty); `groups` gives a
+// smoothing mask per face (no list when empty).
+Chunk Faces(const std::vector<F>& faces, const std::string& material, const std::vector<uint32_t>& groups) {
+  Bytes b;
+  b.U16(uint16_t(faces.size()));
+  for (const F& f : faces) b.U16(f.A).U16(f.B).U16(f.C).U16(7);
+  std::vector<Chunk> subs;
+  if (!material.empty()) {
+    Bytes m;
+    m.Str(material).U16(uint16_t(faces.size()));
+    for (size_t i = 0; i < faces.size(); ++i) m.U16(uint16_t(i));
+    subs.push_back(C(test3ds::kFacesMappingList, m));
+  }
+  if (!groups.empty()) {
+    Bytes g;
+    for (uint32_t mask : groups) g.U32(mask);
+    subs.push_back(C(0x4150, g));
+  }
+  return C(test3ds::kFaceList, b, subs);
+}
+
+// 4160: identity axes and `origin`.
+Chunk Matrix(const P& origin) {
+  Bytes b;
+  Put(Put(Put(Put(b, {1, 0, 0}), {0, 1, 0}), {0, 0, 1}), origin);
+  return C(test3ds::kObjectMatrix, b);
+}
+
+Chunk Object(const std::string& name, std::vector<Chunk> mesh) {
+  return C(test3ds::kObjectBlock, Bytes().Str(name), {C(test3ds::kObjectMesh, std::move(mesh))});
+}
+
+Chunk ByteColor(uint8_t r, uint8_t g, uint8_t b) { return C(test3ds::kByteColor, Bytes().U8(r).U8(g).U8(b)); }
+Chunk Percent(uint16_t value) { return C(test3ds::kWordValue, Bytes().U16(value)); }
+
+Chunk Map(uint16_t id, const std::string& file, std::vector<Chunk> more = {}) {
+  std::vector<Chunk> parts = {C(test3ds::kTextureFile, Bytes().Str(file))};
+  for (Chunk& c : more) parts.push_back(std::move(c));
+  return C(id, std::move(parts));
+}
+
+Chunk MaterialBlock(const std::string& name, std::vector<Chunk> parts) {
+  parts.insert(parts.begin(), C(test3ds::kMaterialName, Bytes().Str(name)));
+  return C(test3ds::kMaterialBlock, std::move(parts));
+}
+
+struct Key {
+  uint32_t Frame;
+  std::vector<float> Value;   // 3 values (position, scale) or angle + axis (rotation)
+  float Tension = 0, Continuity = 0, Bias = 0, EaseTo = 0, EaseFrom = 0;
+};
+
+Chunk Keys(uint16_t id, const std::vector<Key>& keys, uint16_t trackFlags = 0) {
+  Bytes b;
+  b.U16(trackFlags).U32(0).U32(0).U32(uint32_t(keys.size()));
+  for (const Key& k : keys) {
+    uint16_t flags = 0;
+    const float spline[5] = {k.Tension, k.Continuity, k.Bias, k.EaseTo, k.EaseFrom};
+    for (int i = 0; i < 5; ++i)
+      if (spline[i] != 0.0f) flags |= uint16_t(1u << i);
+    b.U32(k.Frame).U16(flags);
+    for (int i = 0; i < 5; ++i)
+      if (spline[i] != 0.0f) b.F32(spline[i]);
+    for (float v : k.Value) b.F32(v);
+  }
+  return C(id, b);
+}
+
+Chunk HideKeys(const std::vector<uint32_t>& frames) {
+  Bytes b;
+  b.U16(0).U32(0).U32(0).U32(uint32_t(frames.size()));
+  for (uint32_t f : frames) b.U32(f).U16(0);
+  return C(0xB029, b);
+}
+
+Chunk Node(uint16_t id, const std::string& name, uint16_t parent, const P& pivot, std::vector<Chunk> tracks,
+           const std::string& instance = "") {
+  std::vector<Chunk> parts = {C(test3ds::kTrackNumber, Bytes().U16(id)),
+                              C(test3ds::kTrackName, Bytes().Str(name).U16(0).U16(0).U16(parent))};
+  if (!instance.empty()) parts.push_back(C(0xB011, Bytes().Str(instance)));
+  Bytes pivotBytes;
+  parts.push_back(C(test3ds::kTrackPivot, Put(pivotBytes, pivot)));
+  for (Chunk& t : tracks) parts.push_back(std::move(t));
+  return C(test3ds::kObjectTrack, std::move(parts));
+}
+
+std::vector<uint8_t> SceneFile(std::vector<Chunk> editor, std::vector<Chunk> keyframer) {
+  std::vector<Chunk> main = {C(0x0002, Bytes().U32(3))};
+  editor.insert(editor.begin(), C(0x0100, Bytes().F32(0.0254f)));  // master scale: an inch
+  main.push_back(C(test3ds::kEditor, std::move(editor)));
+  if (!keyframer.empty()) main.push_back(C(test3ds::kKeyframer, std::move(keyframer)));
+  return test3ds::File({C(test3ds::kMain, std::move(main))});
+}
+
+// A tetrahedron with edges 1, 2 and 3 along x, y and z: no axis can stand
+// in for another. Faces wind counter-clockwise seen from outside.
+std::vector<uint8_t> Asymmetric() {
+  std::vector<Chunk> editor = {
+      MaterialBlock("Red", {C(0xA020, {ByteColor(255, 0, 0)}), C(0xA050, {Percent(25)}), C(0xA040, {Percent(40)}),
+                            C(0xA081)})};
+  editor.push_back(Object("Tetra", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}}),
+                                    Faces({{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, "Red", {}), Matrix({0, 0, 0})}));
+  return SceneFile(std::move(editor), {});
+}
+
+// Three nodes below one another with pivots, and an instance of the first
+// mesh that hides at frame 10. See gltf_test.py for the positions worked out.
+std::vector<uint8_t> Hierarchy() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("A", {Vertices({{1, 0, 0}, {2, 0, 0}, {1, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  editor.push_back(Object("B", {Vertices({{0, 1, 0}, {1, 1, 0}, {0, 2, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  editor.push_back(Object("C", {Vertices({{0, 0, 7}, {1, 0, 7}, {0, 1, 7}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 7})}));
+  const float kHalfTurn = 1.5707963705062866f;
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(20))};
+  keyframer.push_back(Node(0, "A", 0xFFFF, {1, 0, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {10, 0, 0}}, {20, {20, 0, 0}}}),
+                            Keys(test3ds::kRotationKeys, {{0, {0, 0, 0, 1}}, {20, {-kHalfTurn, 0, 0, 1}}}),
+                            Keys(test3ds::kScaleKeys, {{0, {1, 1, 1}}})}));
+  keyframer.push_back(Node(1, "B", 0, {0, 1, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {0, 5, 0}}}),
+                            Keys(test3ds::kRotationKeys, {{0, {0, 0, 0, 1}}}),
+                            Keys(test3ds::kScaleKeys, {{0, {1, 1, 1}}, {20, {2, 2, 2}}})}));
+  keyframer.push_back(Node(2, "C", 1, {1, 1, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {0, 0, 3}}}),
+                            Keys(test3ds::kRotationKeys, {{0, {0, 0, 0, 1}}}),
+                            Keys(test3ds::kScaleKeys, {{0, {1, 1, 1}}})}));
+  keyframer.push_back(Node(3, "A", 0xFFFF, {0, 0, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {0, -4, 0}}}), HideKeys({0, 10})}, "Copy"));
+  return SceneFile(std::move(editor), std::move(keyframer));
+}
+
+// A position track worked out by hand in gltf_test.py (key 1 with tension,
+// continuity and bias, unevenly spaced keys), and an eased one.
+std::vector<uint8_t> Tcb() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("T", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  editor.push_back(Object("E", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  Key middle{10, {10, 0, 0}};
+  middle.Tension = 0.5f;
+  middle.Continuity = 0.5f;
+  middle.Bias = -0.5f;
+  Key eased{10, {0, 0, 10}};
+  eased.EaseFrom = 0.5f;
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(30))};
+  keyframer.push_back(Node(0, "T", 0xFFFF, {0, 0, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {0, 0, 0}}, middle, {30, {40, 0, 0}}})}));
+  keyframer.push_back(Node(1, "E", 0xFFFF, {0, 0, 0},
+                           {Keys(test3ds::kPositionKeys, {eased, {20, {0, 0, 20}}})}));
+  return SceneFile(std::move(editor), std::move(keyframer));
+}
+
+// Maps named in another case than their files; one that is missing; a
+// bump map glTF has no place for.
+std::vector<uint8_t> Textured() {
+  std::vector<Chunk> editor;
+  editor.push_back(MaterialBlock(
+      "Wall", {C(0xA020, {ByteColor(200, 100, 50)}), C(0xA030, {ByteColor(255, 255, 255)}),
+               Map(0xA200, "WALL.TGA", {C(0xA351, Bytes().U16(0x2)), C(0xA354, Bytes().F32(2.0f))}),
+               Map(0xA204, "Spec.bmp"), Map(0xA230, "BUMP.TGA")}));
+  editor.push_back(MaterialBlock("Gone", {C(0xA020, {ByteColor(0, 0, 255)}), Map(0xA200, "MISSING.PNG")}));
+  editor.push_back(Object("Quad", {Vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+                                   Mapping({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), Faces({{0, 1, 2}, {0, 2, 3}}, "Wall", {}),
+                                   Matrix({0, 0, 0})}));
+  editor.push_back(Object("Other", {Vertices({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}), Mapping({{0, 0}, {1, 0}, {1, 1}}),
+                                    Faces({{0, 1, 2}}, "Gone", {}), Matrix({0, 0, 0})}));
+  return SceneFile(std::move(editor), {});
+}
+
+// Smoothing groups: a strip of four faces, the first two smoothed together.
+std::vector<uint8_t> Smoothed() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("Strip", {Vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0.5f}, {0, 2, 0}, {1, 2, 0}}),
+                                    Faces({{0, 1, 2}, {0, 2, 3}, {3, 2, 5}, {3, 5, 4}}, "", {1, 1, 0, 0}),
+                                    Matrix({0, 0, 0})}));
+  return SceneFile(std::move(editor), {});
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "make_gltf_test_files: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_gltf_test_files DIR\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  std::vector<uint8_t> damaged = Asymmetric();
+  damaged.resize(damaged.size() - 10);  // the last chunk cut short
+  bool ok = Write(dir + "/asymmetric.3ds", Asymmetric()) && Write(dir + "/hierarchy.3ds", Hierarchy()) &&
+            Write(dir + "/tcb.3ds", Tcb()) && Write(dir + "/textured.3ds", Textured()) &&
+            Write(dir + "/smoothed.3ds", Smoothed()) && Write(dir + "/damaged.3ds", damaged) &&
+            Write(dir + "/typical.3ds", bench3ds::TypicalScene());
+  return ok ? 0 : 1;
+}
