@@ -25,7 +25,7 @@ REAL_FILES = sorted(Path(p) for p in glob.glob("/usr/share/assimp/models/3DS/*.3
 def _find_tool(env, name):
     named = os.environ.get(env)
     if named:
-        return named
+        return os.path.abspath(named) if os.sep in named else named
     for candidate in sorted(REPO.glob(f"build*/**/{name}")):
         if candidate.is_file() and os.access(candidate, os.X_OK):
             return str(candidate)
