@@ -11,6 +11,7 @@
 #   sanitize  the tests under the sanitizers (scripts/test.sh --sanitize)
 #   fuzz      the fuzzing target and its coverage report (scripts/fuzz.sh)
 #   bench     the benchmarks (scripts/bench.sh)
+#   python    the Python package meshpeek and its tests, for Debian's /usr/bin/python3
 #
 # Packages already installed are left alone; the package lists are updated
 # at most once per run, and only when something is missing. apt-get waits
@@ -27,7 +28,11 @@ packages_of() {
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
     bench) echo cmake make g++ libbenchmark-dev valgrind ;;
-    *) echo "deps.sh: unknown package set '$1' (build, test, sanitize, fuzz, bench)" >&2; return 1 ;;
+    # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip),
+    # the tests (pytest) and the corpus example (dask.distributed).
+    python) echo cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
+                 pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed ;;
+    *) echo "deps.sh: unknown package set '$1' (build, test, sanitize, fuzz, bench, python)" >&2; return 1 ;;
   esac
 }
 
@@ -57,7 +62,7 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 if [ $# -eq 0 ]; then
-  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, test, sanitize, fuzz, bench)" >&2
+  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, test, sanitize, fuzz, bench, python)" >&2
   exit 2
 fi
 
