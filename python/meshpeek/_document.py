@@ -94,6 +94,8 @@ def scene_document(scene, *, full=False, frame=None, normals=False, source=None)
     if source is None:
         source = scene.path if scene.path is not None else "-"
     if full or normals or frame is not None:
+        if not scene.has_whole:
+            raise ValueError("the full document needs the whole scene: load with whole=True")
         text = scene._full_document(source, None if frame is None else float(frame), bool(normals))
         return json.loads(text)
     return {

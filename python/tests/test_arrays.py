@@ -137,3 +137,10 @@ def test_a_buffer_that_is_not_contiguous_is_refused_not_copied():
         meshpeek.load(data)
     with pytest.raises(TypeError):
         meshpeek.load(12345)
+
+
+def test_the_full_document_needs_the_whole_scene():
+    plain = meshpeek.load(SCENE, whole=False)
+    assert plain.to_dict() == meshpeek.load(SCENE).to_dict()
+    with pytest.raises(ValueError, match="whole=True"):
+        plain.to_dict(full=True)
