@@ -89,6 +89,10 @@ class GeometryJson(unittest.TestCase):
         # scene's convention writes (5,15,10).
         self.assertEqual([row[3] for row in nodes[0]["WorldMatrix"]], [5, 15, 10, 1])
         self.assertEqual(nodes[1]["WorldMatrix"], nodes[0]["WorldMatrix"])
+        # No B014: the triangle's box in its own space (no 4160: as stored),
+        # file (0,0,0)..(1,1,0), written (0,0,0)..(1,0,1); the dummy has none.
+        self.assertEqual(nodes[0]["BoundingBox"], {"Min": {"X": 0, "Y": 0, "Z": 0}, "Max": {"X": 1, "Y": 0, "Z": 1}})
+        self.assertIsNone(nodes[1]["BoundingBox"])
 
     def test_start_frame_without_frame_option(self):
         doc = self.document("--full")
