@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace mpjson {
@@ -34,7 +35,9 @@ struct OpenContainer {
 };
 
 struct JsonOut {
-  int Fd;
+  int Fd;                       // where the text goes, unless Text is set
+  std::string* Text = nullptr;  // the text is appended here instead (a document of a batch)
+  bool Compact = false;         // every container inline: the document on one line
   std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kBufferSize);
   size_t Used = 0;
   bool Failed = false;  // a write failed; the rest of the output is dropped
