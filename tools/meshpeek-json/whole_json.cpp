@@ -261,6 +261,13 @@ void WriteSettings(JsonOut& out, const WholeSettings& s) {
   EndObject(out);
 }
 
+// A signed frame number; a negative one (which JSON integers here cannot
+// show) as a real, exact up to 2^24.
+void Frame(JsonOut& out, int32_t frame) {
+  if (frame >= 0) Unsigned(out, uint64_t(frame));
+  else Real(out, float(frame));
+}
+
 void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
   Key(out, "Keyframer");
   BeginObject(out, kInline);
@@ -270,8 +277,8 @@ void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
   Key(out, "Segment");
   if (k.HasSegment) {
     BeginArray(out, kInline);
-    Unsigned(out, uint64_t(int64_t(k.SegmentStart)));  // frames are never negative in practice
-    Unsigned(out, uint64_t(int64_t(k.SegmentEnd)));
+    Frame(out, k.SegmentStart);
+    Frame(out, k.SegmentEnd);
     EndArray(out);
   } else {
     Null(out);
