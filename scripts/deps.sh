@@ -3,7 +3,8 @@
 # to install.
 set -euo pipefail
 packages=(cmake make g++ pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev
-          clang-14 libclang-rt-14-dev llvm-14 assimp-testmodels jq valgrind)
+          clang-14 libclang-rt-14-dev llvm-14 assimp-testmodels jq valgrind
+          libpng-dev libstb-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -51,10 +51,7 @@ const char kHelp[] =
     "                          tile named under it; files that cannot be loaded\n"
     "                          show their error\n"
     "  --columns N             tiles per row on a sheet (default: about square)\n"
-    "  --frame N               the animation frame (default: the first). Frames\n"
-    "                          other than the modelling pose need the keyframer's\n"
-    "                          node transforms, which the loader does not hand out\n"
-    "                          yet: every frame renders the modelling pose for now\n"
+    "  --frame N               the animation frame (default: the first); see below\n"
     "  --filter nearest|bilinear\n"
     "                          texture filtering (default bilinear)\n"
     "  --help, --version\n"
@@ -62,6 +59,10 @@ const char kHelp[] =
     "Exit status: 0 on success; 1 when an input could not be loaded or the\n"
     "picture not written (the cause on standard error); 2 on a usage error.\n"
     "A damaged file is rendered from what could be decoded, with a warning.\n"
+    "\n"
+    "--frame: frames other than the modelling pose need the keyframer's node\n"
+    "transforms, which the loader does not hand out yet; for now every frame\n"
+    "renders the modelling pose (the vertices as stored).\n"
     "Labels on sheets use DejaVu Sans (fonts-dejavu-core), or the font file\n"
     "named by MESHPEEK_RENDER_FONT.\n";
 

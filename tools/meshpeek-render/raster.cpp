@@ -33,6 +33,7 @@ struct Setup {
   Edge edge[3];
   float depthAtOrigin, depthStepX, depthStepY, depthMax;
   float cornerX[3], cornerY[3];  // the snapped corners, in pixels
+  float slope[3];                // dx/dy of each edge (k to k+1); 0 when horizontal
 };
 
 int64_t EdgeAt(const Edge& e, const Rect& box, int x, int y) {
@@ -91,6 +92,10 @@ bool MakeSetup(const DepthTarget& target, ScreenVertex v[3], Setup& s) {
   for (int k = 0; k < 3; ++k) {
     xs[k] = double(X[k]) / kSubpixels, ys[k] = double(Y[k]) / kSubpixels;
     s.cornerX[k] = float(xs[k]), s.cornerY[k] = float(ys[k]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    int b = (k + 1) % 3;
+    s.slope[k] = ys[b] != ys[k] ? float((xs[b] - xs[k]) / (ys[b] - ys[k])) : 0.0f;
   }
   double det = double(area) / (kSubpixels * kSubpixels);
   double d10 = double(v[1].d) - v[0].d, d20 = double(v[2].d) - v[0].d;
@@ -171,10 +176,9 @@ void RowSpan(const Setup& s, int y0, int y1, int& x0, int& x1) {
       low = std::min({low, xa, xb}), high = std::max({high, xa, xb});
       continue;
     }
-    for (float y : {std::clamp(ya, top, bottom), std::clamp(yb, top, bottom)}) {
-      float x = xa + (xb - xa) * ((y - ya) / (yb - ya));
-      low = std::min(low, x), high = std::max(high, x);
-    }
+    float p = xa + s.slope[k] * (std::clamp(ya, top, bottom) - ya);
+    float q = xa + s.slope[k] * (std::clamp(yb, top, bottom) - ya);
+    low = std::min({low, p, q}), high = std::max({high, p, q});
   }
   if (!(low <= high)) {
     x0 = 1, x1 = 0;
@@ -200,26 +204,28 @@ void Rasterise(DepthTarget& target, ScreenVertex v[3], uint32_t id) {
   Setup s;
   if (!MakeSetup(target, v, s)) return;
   for (int ty = s.box.y0 / kTile; ty <= s.box.y1 / kTile; ++ty) {
-    // The triangle's span in each band of block rows of this tile row.
+    int rowY0 = std::max(s.box.y0, ty * kTile), rowY1 = std::min(s.box.y1, ty * kTile + kTile - 1);
+    int tileSpanX0, tileSpanX1;
+    RowSpan(s, rowY0, rowY1, tileSpanX0, tileSpanX1);
+    // The spans of the tile row's bands of block rows, made when a tile
+    // first needs them.
     int spanX0[kBlocksPerTile], spanX1[kBlocksPerTile];
     Rect rows[kBlocksPerTile];
-    int tileSpanX0 = s.box.x1 + 1, tileSpanX1 = s.box.x0 - 1;
-    for (int k = 0; k < kBlocksPerTile; ++k) {
-      int by = ty * kBlocksPerTile + k;
-      rows[k] = {0, std::max(s.box.y0, by * kBlock), 0, std::min(s.box.y1, by * kBlock + kBlock - 1)};
-      spanX0[k] = 1, spanX1[k] = 0;
-      if (rows[k].y0 > rows[k].y1) continue;
-      RowSpan(s, rows[k].y0, rows[k].y1, spanX0[k], spanX1[k]);
-      if (spanX0[k] > spanX1[k]) continue;
-      tileSpanX0 = std::min(tileSpanX0, spanX0[k]), tileSpanX1 = std::max(tileSpanX1, spanX1[k]);
-    }
-    if (tileSpanX0 > tileSpanX1) continue;
-    int rowY0 = std::max(s.box.y0, ty * kTile), rowY1 = std::min(s.box.y1, ty * kTile + kTile - 1);
-    for (int tx = tileSpanX0 / kTile; tx <= tileSpanX1 / kTile; ++tx) {
+    bool bandsMade = false;
+    for (int tx = tileSpanX0 / kTile; tileSpanX0 <= tileSpanX1 && tx <= tileSpanX1 / kTile; ++tx) {
       float tileLow = target.tileMin[size_t(ty) * size_t(target.tilesX) + size_t(tx)];
       if (s.depthMax <= tileLow) continue;
       int x0 = std::max(tileSpanX0, tx * kTile), x1 = std::min(tileSpanX1, tx * kTile + kTile - 1);
       if (DepthBound(s, {x0, rowY0, x1, rowY1}) <= tileLow) continue;
+      if (!bandsMade) {
+        for (int k = 0; k < kBlocksPerTile; ++k) {
+          int by = ty * kBlocksPerTile + k;
+          rows[k] = {0, std::max(rowY0, by * kBlock), 0, std::min(rowY1, by * kBlock + kBlock - 1)};
+          spanX0[k] = 1, spanX1[k] = 0;
+          if (rows[k].y0 <= rows[k].y1) RowSpan(s, rows[k].y0, rows[k].y1, spanX0[k], spanX1[k]);
+        }
+        bandsMade = true;
+      }
       for (int k = 0; k < kBlocksPerTile; ++k) {
         int bx0 = std::max(spanX0[k], tx * kTile), bx1 = std::min(spanX1[k], tx * kTile + kTile - 1);
         if (bx0 <= bx1) DrawBlockRow(target, s, ty * kBlocksPerTile + k, rows[k], bx0, bx1, id);

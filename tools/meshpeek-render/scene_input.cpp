@@ -105,6 +105,19 @@ struct Surfaces {
   // mapping coordinates; only a mapped object shows the map.
   uint32_t For(const l3ds::Material* material, bool mapped) {
     auto key = std::make_pair(material, mapped);
+    if (haveLast && key == lastKey) return lastIndex;  // faces come in runs of one material
+    haveLast = true;
+    lastKey = key;
+    lastIndex = Find(material, mapped);
+    return lastIndex;
+  }
+
+  bool haveLast = false;
+  std::pair<const l3ds::Material*, bool> lastKey{nullptr, false};
+  uint32_t lastIndex = 0;
+
+  uint32_t Find(const l3ds::Material* material, bool mapped) {
+    auto key = std::make_pair(material, mapped);
     auto found = surfaceIndex.find(key);
     if (found != surfaceIndex.end()) return found->second;
     Surface s = SurfaceOf(material);
