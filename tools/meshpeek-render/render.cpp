@@ -220,9 +220,10 @@ int Facing(const RenderInput& input, const Triangle& t, const View& view) {
   return s > 0 ? 1 : s < 0 ? -1 : 0;
 }
 
-// The light: from the upper left, behind the viewer.
+// The light: from above, a little to the left, behind the viewer; so that
+// the three faces of a box seen three-quarter from above differ.
 Vec3 LightDirection(const View& view) {
-  Vec3 d = Add(Add(Scale(view.right, -0.35f), Scale(view.up, 0.55f)), Scale(view.forward, -0.75f));
+  Vec3 d = Add(Add(Scale(view.right, -0.15f), Scale(view.up, 0.5f)), Scale(view.forward, -0.85f));
   return Normalised(d, Scale(view.forward, -1));
 }
 
