@@ -35,10 +35,11 @@ struct OpenContainer {
 };
 
 struct JsonOut {
-  int Fd;                       // where the text goes, unless Text is set
+  int Fd;  // where the text goes, unless Text is set
+  // kBufferSize bytes, not zero-filled: every byte is written before it is read.
+  std::unique_ptr<char[]> Buffer{new char[kBufferSize]};
   std::string* Text = nullptr;  // the text is appended here instead (a document of a batch)
   bool Compact = false;         // every container inline: the document on one line
-  std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kBufferSize);
   size_t Used = 0;
   bool Failed = false;  // a write failed; the rest of the output is dropped
   int FailedErrno = 0;  // why, as errno; 0 when the output took no more bytes

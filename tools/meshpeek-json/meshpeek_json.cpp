@@ -24,12 +24,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -269,47 +267,49 @@ int RunOne(const char* file, const Arguments& args) {
 
 // A batch: workers take the files in order and make their documents; the
 // main thread writes each as soon as it and all before it are ready. A
-// worker waits while it would run more than `jobs` documents ahead of the
-// writer, so at most that many documents are held at once.
+// worker waits while it would run more than four times `jobs` documents
+// ahead of the writer, so memory holds a bounded number of documents
+// whatever the batch's length. The two sides meet on atomic flags, and wake
+// each other only when one waits: small files are made faster than a lock
+// could be passed around.
 struct Batch {
   const Arguments* Args;
+  size_t Window;                       // documents made but not yet written, at most
   std::vector<std::string> Documents;  // the document of each file, once made
   std::vector<std::string> Failures;   // what goes to standard error for it
-  std::vector<char> Ready;
   std::vector<char> Failed;            // the load failed
+  std::unique_ptr<std::atomic<uint8_t>[]> Ready;  // the file's slots above are filled
   std::atomic<size_t> NextToTake{0};
-  size_t NextToWrite = 0;              // guarded by Lock
-  bool Stop = false;                   // output failed: no more work
-  std::mutex Lock;
-  std::condition_variable Changed;
+  std::atomic<size_t> NextToWrite{0};  // SIZE_MAX once the writer stopped
 };
 
-void BatchWorker(Batch& batch, unsigned jobs) {
+void BatchWorker(Batch& batch) {
   const std::vector<const char*>& files = batch.Args->Files;
+  // One writer buffer for all the worker's documents: fresh memory for each
+  // would be page faults, which threads take in turn.
+  std::unique_ptr<char[]> buffer;
   for (;;) {
     size_t index = batch.NextToTake.fetch_add(1);
     if (index >= files.size()) return;
-    {
-      std::unique_lock<std::mutex> hold(batch.Lock);
-      batch.Changed.wait(hold, [&] { return batch.Stop || index < batch.NextToWrite + jobs; });
-      if (batch.Stop) return;
+    for (size_t next; index >= (next = batch.NextToWrite.load(std::memory_order_acquire)) + batch.Window;) {
+      batch.NextToWrite.wait(next, std::memory_order_acquire);
     }
+    if (batch.NextToWrite.load(std::memory_order_acquire) == SIZE_MAX) return;  // the output failed
     Loaded loaded = LoadInput(files[index], *batch.Args);
     std::string document;
-    mpjson::JsonOut out{-1};
+    mpjson::JsonOut out{-1, buffer ? std::move(buffer) : std::unique_ptr<char[]>(new char[mpjson::kBufferSize])};
     out.Text = &document;
     out.Compact = true;
     WriteDocument(out, files[index], loaded, *batch.Args);
     mpjson::Finish(out);
-    std::string failure = FailureText(files[index], loaded);
-    bool failed = !loaded.Result.Ok();
+    buffer = std::move(out.Buffer);
+    // The slots of `index` are this worker's until Ready says otherwise.
+    batch.Failures[index] = FailureText(files[index], loaded);
+    batch.Failed[index] = !loaded.Result.Ok();
     loaded = Loaded{};  // the scene goes before the document waits its turn
-    std::lock_guard<std::mutex> hold(batch.Lock);
     batch.Documents[index] = std::move(document);
-    batch.Failures[index] = std::move(failure);
-    batch.Failed[index] = failed;
-    batch.Ready[index] = 1;
-    batch.Changed.notify_all();
+    batch.Ready[index].store(1, std::memory_order_release);
+    batch.Ready[index].notify_one();
   }
 }
 
@@ -334,32 +334,30 @@ int RunBatch(const Arguments& args) {
   if (jobs > count) jobs = unsigned(count);
   Batch batch;
   batch.Args = &args;
+  batch.Window = 4 * size_t(jobs);
   batch.Documents.resize(count);
   batch.Failures.resize(count);
-  batch.Ready.assign(count, 0);
   batch.Failed.assign(count, 0);
+  batch.Ready.reset(new std::atomic<uint8_t>[count]);
+  for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
   std::vector<std::thread> workers;
-  for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(BatchWorker, std::ref(batch), jobs);
+  for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(BatchWorker, std::ref(batch));
 
   bool anyFailed = false, written = true;
   for (size_t index = 0; index < count && written; ++index) {
+    batch.Ready[index].wait(0, std::memory_order_acquire);
     std::string document, failure;
-    {
-      std::unique_lock<std::mutex> hold(batch.Lock);
-      batch.Changed.wait(hold, [&] { return batch.Ready[index] != 0; });
-      document.swap(batch.Documents[index]);
-      failure.swap(batch.Failures[index]);
-      anyFailed = anyFailed || batch.Failed[index];
-      batch.NextToWrite = index + 1;
-      batch.Changed.notify_all();
-    }
+    document.swap(batch.Documents[index]);
+    failure.swap(batch.Failures[index]);
+    anyFailed = anyFailed || batch.Failed[index];
+    batch.NextToWrite.store(index + 1, std::memory_order_release);
+    batch.NextToWrite.notify_all();
     if (!failure.empty()) std::fputs(failure.c_str(), stderr);
     written = WriteAll(document);
   }
-  {
-    std::lock_guard<std::mutex> hold(batch.Lock);
-    batch.Stop = true;
-    batch.Changed.notify_all();
+  if (!written) {  // the workers stop at their next file
+    batch.NextToWrite.store(SIZE_MAX, std::memory_order_release);
+    batch.NextToWrite.notify_all();
   }
   for (std::thread& worker : workers) worker.join();
   if (!written) return kStatusOutputFailed;
