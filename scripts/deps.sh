@@ -6,7 +6,8 @@
 #   scripts/deps.sh --list SET...   prints the packages of the sets
 #
 # Sets:
-#   build     building meshpeek, the library and the tools
+#   build     building meshpeek and the library
+#   tools     what the tools add (meshpeek-render's libpng, stb and font)
 #   test      building and running the tests (scripts/test.sh)
 #   sanitize  the tests under the sanitizers (scripts/test.sh --sanitize)
 #   fuzz      the fuzzing target and its coverage report (scripts/fuzz.sh)
@@ -24,7 +25,10 @@ packages_of() {
     build) echo cmake make g++ ;;
     # pkg-config: the install test; python3: the meshpeek-json test;
     # jq: the README's examples; valgrind: the driver's leak test.
-    test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind ;;
+    # libpng, stb and a font: meshpeek-render (built only when they are there).
+    tools) echo pkg-config libpng-dev libstb-dev fonts-dejavu-core ;;
+    test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
+               libpng-dev libstb-dev fonts-dejavu-core ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
     bench) echo cmake make g++ libbenchmark-dev valgrind ;;
@@ -32,7 +36,7 @@ packages_of() {
     # the tests (pytest) and the corpus example (dask.distributed).
     python) echo cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
                  pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed ;;
-    *) echo "deps.sh: unknown package set '$1' (build, test, sanitize, fuzz, bench, python)" >&2; return 1 ;;
+    *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python)" >&2; return 1 ;;
   esac
 }
 
@@ -62,7 +66,7 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 if [ $# -eq 0 ]; then
-  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, test, sanitize, fuzz, bench, python)" >&2
+  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, tools, test, sanitize, fuzz, bench, python)" >&2
   exit 2
 fi
 

@@ -13,12 +13,10 @@
 #include <pybind11/stl.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -458,8 +456,7 @@ LoadArguments ArgumentsFrom(py::object logPath, py::object logCallback, uint64_t
   return arguments;
 }
 
-// meshpeek-json --full's document of this scene, written by the tool's own
-// writer into a temporary file and read back.
+// meshpeek-json --full's document of this scene, by the tool's own writer.
 std::string FullDocument(PyScene& scene, const std::string& source, std::optional<double> frame, bool normals) {
   const l3ds::WholeScene none = {};
   const l3ds::WholeScene* whole = scene.Whole() != nullptr ? scene.Whole() : &none;
@@ -467,18 +464,11 @@ std::string FullDocument(PyScene& scene, const std::string& source, std::optiona
   std::optional<mpjson::GeometryJson> geometry;
   if (loaded != nullptr)
     geometry = mpjson::PrepareGeometryJson(*loaded, whole, source.c_str(), FrameOr(scene, frame), normals);
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error(std::string("no temporary file: ") + std::strerror(errno));
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  mpjson::JsonOut out{::fileno(file)};
+  std::string text;
+  mpjson::JsonOut out{-1};
+  out.Text = &text;
   mpjson::WriteSceneDocument(out, source, loaded, scene.Load->Result.Error, whole, geometry ? &*geometry : nullptr);
   if (!mpjson::Finish(out)) throw std::runtime_error("the document could not be written");
-  std::string text;
-  off_t size = ::lseek(::fileno(file), 0, SEEK_END);
-  if (size < 0) throw std::runtime_error("the document could not be read back");
-  text.resize(size_t(size));
-  if (::pread(::fileno(file), text.data(), text.size(), 0) != ssize_t(text.size()))
-    throw std::runtime_error("the document could not be read back");
   return text;
 }
 
