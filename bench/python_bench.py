@@ -25,6 +25,19 @@ import meshpeek
 REPO = Path(__file__).resolve().parent.parent
 
 
+ASSIMP_TIMING = """
+import statistics, time
+import pyassimp
+times = []
+for _ in range({reps}):
+    start = time.perf_counter()
+    with pyassimp.load({path!r}) as scene:
+        assert len(scene.meshes) > 0
+    times.append(time.perf_counter() - start)
+print(statistics.median(times))
+"""
+
+
 def median_seconds(action, reps):
     times = []
     for _ in range(reps):
@@ -75,18 +88,16 @@ def main():
     print(f"{loads} loads one after another {one_after_another:.3f} s, on {loads} threads {on_threads:.3f} s "
           f"({one_after_another / on_threads:.2f}× faster)")
 
-    try:
-        import pyassimp
-    except ImportError:
+    # In a process of its own: Debian 12's python3-pyassimp crashes on loading.
+    child = ASSIMP_TIMING.format(path=str(path), reps=max(3, reps // 3))
+    run = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True)
+    if run.returncode == 0 and run.stdout.strip():
+        seconds = float(run.stdout)
+        print(f"{'pyassimp.load (generic importer)':50} {seconds:9.4f} {seconds / cxx['plain']:7.2f}")
+    elif "ModuleNotFoundError" in run.stderr:
         print("generic importer: python3-pyassimp is not installed")
-        return 0
-
-    def assimp_load():
-        scene = pyassimp.load(str(path))
-        pyassimp.release(scene)
-
-    seconds = median_seconds(assimp_load, max(3, reps // 3))
-    print(f"{'pyassimp.load + release':50} {seconds:9.4f} {seconds / cxx['plain']:7.2f}")
+    else:
+        print(f"generic importer: pyassimp failed on the file (status {run.returncode})")
     return 0
 
 
