@@ -232,6 +232,31 @@ LogFacts LogOf(const std::string& name) {
   return facts;
 }
 
+// The log of a load through the load API with the whole-scene reading on,
+// taken by a callback: it must be the same bytes as the log of Load3DS.
+struct StreamedLog {
+  uint64_t Bytes = 0;
+  uint64_t Hash = 0xcbf29ce484222325ULL;
+};
+
+bool HashLogBlock(void* context, const char* bytes, size_t length) {
+  auto& log = *static_cast<StreamedLog*>(context);
+  for (size_t i = 0; i < length; ++i) log.Hash = (log.Hash ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
+  log.Bytes += length;
+  return true;
+}
+
+LogFacts WholeSceneLogOf(const std::string& name) {
+  StreamedLog log;
+  l3ds::LoadOptions options{};
+  options.LogCallback = HashLogBlock;
+  options.LogCallbackContext = &log;
+  options.WholeScene = true;
+  l3ds::LoadResult result = l3ds::LoadFile(name.c_str(), options);
+  if (result.Scene == nullptr || result.Whole == nullptr) Fail(name + " did not load with the whole scene");
+  return LogFacts{log.Bytes, log.Hash};
+}
+
 // Lines "name checksum log-bytes"; '#' starts a comment line.
 std::map<std::string, LogFacts> ReadChecksums(const std::string& path) {
   std::map<std::string, LogFacts> table;
@@ -604,6 +629,12 @@ int ChecksumMode(const Options& options) {
       mismatches += std::strcmp(verdict, "same") != 0;
       std::printf("%-23s log %11llu bytes  FNV-1a 64 %s  %s\n", file->Name, static_cast<unsigned long long>(facts.Bytes),
                   Hex(facts.Checksum).c_str(), verdict);
+      // The same log with the whole-scene reading on, through the load API.
+      LogFacts whole = WholeSceneLogOf(file->Name);
+      const char* wholeVerdict = Verdict(recorded, file->Name, whole);
+      mismatches += std::strcmp(wholeVerdict, "same") != 0;
+      std::printf("%-23s log %11llu bytes  FNV-1a 64 %s  %s (load API, whole scene on)\n", "",
+                  static_cast<unsigned long long>(whole.Bytes), Hex(whole.Checksum).c_str(), wholeVerdict);
       std::fflush(stdout);
     }
   }

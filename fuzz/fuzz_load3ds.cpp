@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "loader3ds.h"
 #include "scene_checks.h"
@@ -182,6 +183,30 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
   return outcome;
 }
 
+// The load API on the same bytes, from an exact-size copy: the scene and the
+// code of the process-wide load, its warnings those of the log, and the
+// whole-scene reading beside it without breaking anything.
+void CheckLoadApi(const uint8_t* data, size_t size, const LoadOutcome& classic) {
+  std::vector<uint8_t> copy(data, data + size);
+  l3ds::LoadResult plain = l3ds::LoadMemory(copy.data(), copy.size());
+  if (plain.Error != classic.Code) Broken("LoadMemory gave another error code");
+  if (plain.Scene == nullptr || scenecheck::Snapshot(*plain.Scene) != classic.Scene) Broken("LoadMemory gave another scene");
+  if (plain.Warnings.size() != scenecheck::detail::DamageLines(classic.Log)) Broken("the warnings are not the log's");
+  for (const l3ds::Warning& w : plain.Warnings) {
+    if (w.ChunkPath.empty() || w.ChunkPath.size() > 7 || w.ChunkOffset + 2 > size ||
+        (data[w.ChunkOffset] | data[w.ChunkOffset + 1] << 8) != w.ChunkId())
+      Broken("a warning's chunk is not where the file has it");
+  }
+  l3ds::LoadOptions options{};
+  options.WholeScene = true;
+  l3ds::LoadResult whole = l3ds::LoadMemory(copy.data(), copy.size(), options);
+  if (whole.Scene == nullptr || scenecheck::Snapshot(*whole.Scene) != classic.Scene)
+    Broken("the whole-scene load gave another scene");
+  if (whole.Error != classic.Code && !(classic.Code == 0 && whole.Error == 6))
+    Broken("the whole-scene load gave another error code");
+  if (whole.Whole == nullptr) Broken("the whole-scene load gave no whole scene");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -194,5 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadOutcome quiet = LoadOnce(size, false);
   if (quiet.Code != first.Code) Broken("a load without log gave another error code");
   if (quiet.Scene != first.Scene) Broken("a load without log gave another scene");
+  CheckLoadApi(data, size, first);
   return 0;
 }

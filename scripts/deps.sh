@@ -8,11 +8,13 @@
 #   scripts/deps.sh --list SET...   prints the packages of the sets
 #
 # Sets:
-#   build     building meshpeek, the library and the tools
+#   build     building meshpeek and the library
+#   tools     what the tools add (meshpeek-render's libpng, stb and font)
 #   test      building and running the tests (scripts/test.sh)
 #   sanitize  the tests under the sanitizers (scripts/test.sh --sanitize)
 #   fuzz      the fuzzing target and its coverage report (scripts/fuzz.sh)
 #   bench     the benchmarks (scripts/bench.sh)
+#   python    the Python package meshpeek and its tests, for Debian's /usr/bin/python3
 #
 # Packages already installed are left alone; the package lists are updated
 # at most once per run, and only when something is missing. apt-get waits
@@ -22,17 +24,23 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    # libstb-dev: meshpeek-gltf reads and writes images with stb_image.
-    build) echo cmake make g++ libstb-dev ;;
+    build) echo cmake make g++ ;;
     # pkg-config: the install test; python3: the meshpeek-json and meshpeek-gltf
-    # tests; jq: the README's examples; valgrind: the driver's leak test;
-    # nodejs, npm: the glTF validator that checks meshpeek-gltf's output.
-    test) echo cmake make gcc g++ libstb-dev pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
-               nodejs npm ;;
+    # tests; jq: the README's examples; valgrind: the driver's leak test.
+    # libpng, stb and a font: meshpeek-render; stb: meshpeek-gltf (each built
+    # only when what it needs is there). nodejs, npm: the glTF validator that
+    # checks meshpeek-gltf's output.
+    tools) echo pkg-config libpng-dev libstb-dev fonts-dejavu-core ;;
+    test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
+               libpng-dev libstb-dev fonts-dejavu-core nodejs npm ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
     bench) echo cmake make g++ libbenchmark-dev valgrind ;;
-    *) echo "deps.sh: unknown package set '$1' (build, test, sanitize, fuzz, bench)" >&2; return 1 ;;
+    # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip),
+    # the tests (pytest) and the corpus example (dask.distributed).
+    python) echo cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
+                 pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed ;;
+    *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python)" >&2; return 1 ;;
   esac
 }
 
@@ -79,7 +87,7 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 if [ $# -eq 0 ]; then
-  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, test, sanitize, fuzz, bench)" >&2
+  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, tools, test, sanitize, fuzz, bench, python)" >&2
   exit 2
 fi
 

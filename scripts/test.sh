@@ -4,6 +4,8 @@
 #                               Release build compiled once more with warnings as errors
 #   scripts/test.sh --sanitize  the same tests under AddressSanitizer, UBSan and LeakSanitizer
 #   scripts/test.sh --thread    the loads on many threads under ThreadSanitizer
+# The default run also builds the Python package and runs its tests
+# (scripts/test_python.sh).
 # MESHPEEK_JOBS sets the build and test jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,9 +26,9 @@ elif [ "${1:-}" = "--sanitize" ]; then
         -DMESHPEEK_SANITIZE=ON -DMESHPEEK_WERROR=ON >/dev/null
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-  scripts/deps.sh test
+  scripts/deps.sh test python
   dir=build/test
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHPEEK_WERROR=ON >/dev/null
+  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHPEEK_WERROR=ON -DMESHPEEK_PYTHON=ON >/dev/null
 fi
 cmake --build $dir -j"$jobs"
 ctest --test-dir $dir -j"$jobs" --output-on-failure
@@ -36,4 +38,5 @@ if [ "${1:-}" != "--sanitize" ]; then
   echo "Compiling the Release build with warnings as errors..."
   cmake -S . -B build/release-werror -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_WERROR=ON >/dev/null
   cmake --build build/release-werror -j"$jobs" >/dev/null
+  scripts/test_python.sh $dir
 fi

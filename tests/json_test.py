@@ -22,7 +22,8 @@ import json
 TOOL = MAKE_FILES = SAMPLE = VERSION = None
 FILES = None  # the folder of input files
 
-USAGE = (b"Usage: meshpeek-json [--log] FILE   (FILE - reads standard input)\n"
+USAGE = (b"Usage: meshpeek-json [--log] [--full [--normals] [--frame N]] [--compact] FILE   (FILE - reads standard input)\n"
+         b"       meshpeek-json [--full [--normals] [--frame N]] [--jobs N] FILE FILE...\n"
          b"       meshpeek-json --version | --help\n")
 # The loader's messages by error code.
 MESSAGES = {1: "Filename is empty!", 2: "Can't open .3DS file!", 3: "Can't read .3DS file!",
@@ -560,9 +561,13 @@ class HostileFiles(DocumentTest):
 class CommandLine(DocumentTest):
     def test_usage_errors_exit_2_with_their_cause_and_the_usage_on_stderr_only(self):
         box = input_path("box_mesh.3ds")
+        log_once = "--log takes one FILE only (every load would write 3dsload.log)"
         cases = [([], "no FILE given"), (["--log"], "no FILE given"),
-                 ([box, box], "one FILE only, but also got: " + box), (["--bogus", box], "unknown option: --bogus"),
-                 (["-x", box], "unknown option: -x"), (["--", box, "-"], "one FILE only, but also got: -")]
+                 (["--log", box, box], log_once), (["--bogus", box], "unknown option or bad value: --bogus"),
+                 (["-x", box], "unknown option or bad value: -x"), (["--log", "--", box, "-"], log_once),
+                 (["--jobs", "0", box, box], "unknown option or bad value: --jobs"),
+                 (["--jobs", box], "unknown option or bad value: --jobs"),
+                 (["--frame", "soon", box], "unknown option or bad value: --frame")]
         for args, cause in cases:
             with self.subTest(args=args):
                 code, stdout, stderr = run_tool(*args)
@@ -588,6 +593,31 @@ class CommandLine(DocumentTest):
         with open(write_input("empty.3ds", b""), "rb") as f:
             doc = self.load("-", stdin=f, expected_exit=1)
         self.assertEqual(doc["error"]["code"], 5)
+
+    def test_a_dash_reads_standard_input_from_a_pipe_too(self):
+        with open(input_path("links.3ds"), "rb") as f:
+            data = f.read()
+        result = subprocess.run([TOOL, "-"], cwd=FILES, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=120)
+        by_name = parse_document(run_tool(input_path("links.3ds"))[1])
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(parse_document(result.stdout), by_name | {"Source": "-"})
+
+    def test_several_files_give_one_compact_document_per_line_in_their_order(self):
+        names = sorted(n for n in os.listdir(FILES) if n.endswith(".3ds"))[:12]
+        paths = [input_path(n) for n in names] + [input_path("missing.3ds")]
+        for jobs in ["1", "3", "16"]:
+            with self.subTest(jobs=jobs):
+                code, stdout, stderr = run_tool("--jobs", jobs, *paths)
+                lines = stdout.split(b"\n")
+                self.assertEqual(lines[-1], b"")  # every document ends its line
+                self.assertEqual(len(lines) - 1, len(paths))
+                for path, line in zip(paths, lines):
+                    alone = run_tool("--compact", path)[1]
+                    self.assertEqual(line + b"\n", alone, path)
+                    self.assertEqual(json.loads(line), parse_document(run_tool(path)[1]))
+                self.assertEqual(code, 1)  # the missing file failed
+                self.assertIn(failure_line(input_path("missing.3ds"), 2, errno.ENOENT), stderr)
 
     def test_a_file_named_like_an_option_is_read_after_a_double_dash(self):
         shutil.copy(input_path("box_mesh.3ds"), input_path("--log"))

@@ -38,9 +38,16 @@ std::string Outcome(const l3ds::LoadResult& r) {
   std::string text = "error " + std::to_string(r.Error) + "\n";
   if (r.Scene != nullptr) text += scenecheck::Snapshot(*r.Scene);
   for (const l3ds::Warning& w : r.Warnings) {
-    text += "warning " + w.Text + " at " + std::to_string(w.ChunkOffset) + " in";
-    for (uint16_t id : w.ChunkPath) text += " " + std::to_string(id);
-    text += "\n";
+    text += "warning ";
+    text += w.Text;
+    text += " at ";
+    text += std::to_string(w.ChunkOffset);
+    text += " in";
+    for (uint16_t id : w.ChunkPath) {
+      text += ' ';
+      text += std::to_string(id);
+    }
+    text += '\n';
   }
   return text;
 }
@@ -238,18 +245,24 @@ TEST(LoadApi, MemoryOfFourGibibytesOrMoreIsRefusedWithCode4) {
 // that was being written says code 4.
 // A scene that takes many blocks: big lists of their own, and records over
 // several pool chunks.
+std::string Numbered(const char* prefix, int n) {
+  std::string name = prefix;  // built in two steps: g++ 12 warns of a false overlap in "text" + string
+  name += std::to_string(n);
+  return name;
+}
+
 std::vector<uint8_t> SceneOfManyBlocks() {
   std::vector<Chunk> editor;
-  for (int m = 0; m < 60; ++m) editor.push_back(MaterialNamed("M" + std::to_string(m)));
+  for (int m = 0; m < 60; ++m) editor.push_back(MaterialNamed(Numbered("M", m)));
   for (int o = 0; o < 3; ++o) {
-    editor.push_back(C(kObjectBlock, Bytes().Str("Mesh" + std::to_string(o)),
+    editor.push_back(C(kObjectBlock, Bytes().Str(Numbered("Mesh", o)),
                        {C(kObjectMesh, {C(kVertexList, VertexBody(100, 100)), C(kFaceList, FaceBody(100, 100))})}));
   }
   std::vector<Chunk> keyframer;
   for (int t = 0; t < 3; ++t) {
     Bytes keys = KeyListBody(60);
     for (int k = 0; k < 60; ++k) AppendKey(keys, uint32_t(k), 0, 3);
-    keyframer.push_back(ObjectTrackNamed("Mesh" + std::to_string(t), {C(kPositionKeys, keys)}));
+    keyframer.push_back(ObjectTrackNamed(Numbered("Mesh", t), {C(kPositionKeys, keys)}));
   }
   return File({C(kMain, {C(kEditor, editor), C(kKeyframer, keyframer)})});
 }

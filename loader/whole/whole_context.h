@@ -2,15 +2,17 @@
 // reader over the file image, the memory of the records, the chunk path, and
 // the records the ordinary walk would be filling at this point.
 //
-// Reading contract: no read leaves the image nor passes Limit, the end of the
-// chunk being handled; a read that would yields 0 (a text ends there), leaves
-// Pos at the limit and sets Overrun.
+// Reading contract: that of chunks/reader.h: no read leaves the image nor
+// passes Read.Limit, the end of the chunk being handled; a read that would
+// yields 0 (a text ends there), leaves Read.Pos at the limit and sets
+// Read.Overrun.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "../chunks/reader.h"
 #include "../front/load_api.h"
 #include "../scene/memory_budget.h"
 #include "../scene/scene3ds.h"
@@ -62,11 +64,7 @@ struct RecordList {
 };
 
 struct Context {
-  const uint8_t* Image = nullptr;
-  uint32_t Size = 0;
-  uint32_t Pos = 0;
-  uint32_t Limit = 0;
-  bool Overrun = false;
+  Reader Read = {};  // the image; reads stop at Read.Limit, the end of the chunk being handled
 
   MemoryBudget* Budget = nullptr;
   bool OutOfMemory = false;
@@ -100,46 +98,17 @@ struct Context {
 
 // --- the reader ------------------------------------------------------------
 
-inline uint32_t BytesLeft(const Context& c) { return c.Pos < c.Limit ? c.Limit - c.Pos : 0; }
-
-inline const uint8_t* ReadBytes(Context& c, uint32_t count) {
-  if (count > BytesLeft(c)) {
-    if (c.Pos < c.Limit) c.Pos = c.Limit;
-    c.Overrun = true;
-    return nullptr;
-  }
-  const uint8_t* bytes = c.Image + c.Pos;
-  c.Pos += count;
-  return bytes;
-}
-
-inline uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline float LoadF32(const uint8_t* p) {
-  uint32_t bits = LoadU32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-inline uint8_t ReadU8(Context& c) {
-  const uint8_t* p = ReadBytes(c, 1);
-  return p ? p[0] : 0;
-}
-inline uint16_t ReadU16(Context& c) {
-  const uint8_t* p = ReadBytes(c, 2);
-  return p ? LoadU16(p) : 0;
-}
-inline uint32_t ReadU32(Context& c) {
-  const uint8_t* p = ReadBytes(c, 4);
-  return p ? LoadU32(p) : 0;
-}
-inline float ReadF32(Context& c) {
-  const uint8_t* p = ReadBytes(c, 4);
-  return p ? LoadF32(p) : 0.0f;
-}
+// The reader of the ordinary walk (chunks/reader.h), on this reading's
+// image and limits.
+inline uint32_t BytesLeft(const Context& c) { return l3ds::BytesLeft(c.Read); }
+inline const uint8_t* ReadBytes(Context& c, uint32_t count) { return l3ds::ReadBytes(c.Read, count); }
+inline uint16_t LoadU16(const uint8_t* p) { return LoadWord(p); }
+inline uint32_t LoadU32(const uint8_t* p) { return LoadDword(p); }
+inline float LoadF32(const uint8_t* p) { return LoadFloat(p); }
+inline uint8_t ReadU8(Context& c) { return ReadByte(c.Read); }
+inline uint16_t ReadU16(Context& c) { return ReadWord(c.Read); }
+inline uint32_t ReadU32(Context& c) { return ReadDword(c.Read); }
+inline float ReadF32(Context& c) { return ReadFloat(c.Read); }
 // A triple in the scene's convention: the file's second value in Z.
 inline WholeVector ReadTriple(Context& c) {
   WholeVector v;

@@ -124,13 +124,13 @@ void ReadKeys(Context& c, WholeNode* node, int kind, Key* WholeNode::*keys, uint
   for (; taken < room; ++taken) {
     const uint32_t left = BytesLeft(c);
     if (left < 6) break;
-    const uint8_t* at = c.Image + c.Pos;
+    const uint8_t* at = c.Read.Buffer + c.Read.Pos;
     const uint32_t size = 6 + 4 * SetBits(LoadU16(at + 4)) + kValueBytes<Key>;
     if (size > left) break;
     Key key = {};
     TakeValue(TakeKeyStart(at, key), key);
     if (list != nullptr) list[taken] = key;
-    c.Pos += size;
+    c.Read.Pos += size;
   }
   if (taken < header.KeyCount) Warn(c, "The list holds fewer whole keys than its count.");
   if (node == nullptr) return;

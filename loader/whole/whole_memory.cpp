@@ -80,18 +80,18 @@ const char* CopyText(Context& c, const uint8_t* bytes, uint32_t length) {
 
 const char* ReadText(Context& c) {
   uint32_t left = BytesLeft(c);
-  const uint8_t* start = c.Image + c.Pos;
+  const uint8_t* start = c.Read.Buffer + c.Read.Pos;
   const void* zero = left ? std::memchr(start, 0, left) : nullptr;
   uint32_t length = zero ? uint32_t(static_cast<const uint8_t*>(zero) - start) : left;
   const char* text = CopyText(c, start, length);
-  c.Pos += length;
+  c.Read.Pos += length;
   ReadU8(c);  // the terminator; past the limit this is the overrun that ends the text
   return text;
 }
 
 const char* ReadFixedText(Context& c, uint32_t length) {
   uint32_t present = length < BytesLeft(c) ? length : BytesLeft(c);
-  const uint8_t* start = c.Image + c.Pos;
+  const uint8_t* start = c.Read.Buffer + c.Read.Pos;
   const void* zero = present ? std::memchr(start, 0, present) : nullptr;
   uint32_t kept = zero ? uint32_t(static_cast<const uint8_t*>(zero) - start) : present;
   const char* text = CopyText(c, start, kept);

@@ -51,32 +51,32 @@ void VisitChunk(Context& c, bool ordinary) {
 // Reads one chunk; the reader's limit, overrun and offer are the chunk's own
 // while it is handled.
 void HandleChunk(Context& c, uint16_t id, uint32_t start, uint32_t end, bool ordinary) {
-  const uint32_t outerLimit = c.Limit;
-  const bool outerOverrun = c.Overrun;
+  const uint32_t outerLimit = c.Read.Limit;
+  const bool outerOverrun = c.Read.Overrun;
   const Targets outerOffer = c.Offer;
   c.Path[c.Depth] = ChunkFrame{id, start, end, false};
   ++c.Depth;
-  c.Limit = end;
-  c.Overrun = false;
+  c.Read.Limit = end;
+  c.Read.Overrun = false;
   VisitChunk(c, ordinary);
-  if (c.Overrun && !(ordinary && OrdinaryReadsPayload(id))) Warn(c, "Chunk ends before its data.");
+  if (c.Read.Overrun && !(ordinary && OrdinaryReadsPayload(id))) Warn(c, "Chunk ends before its data.");
   --c.Depth;
-  c.Limit = outerLimit;
-  c.Overrun = outerOverrun;
+  c.Read.Limit = outerLimit;
+  c.Read.Overrun = outerOverrun;
   c.Offer = outerOffer;
 }
 
 // One chunk at Pos; false when the walk of this level ends.
 bool WalkOneChunk(Context& c, uint32_t levelEnd, bool ordinary) {
-  const uint32_t start = c.Pos;
+  const uint32_t start = c.Read.Pos;
   const bool top = c.Depth == 0;
-  if (c.Size - start < kHeaderSize) {
+  if (c.Read.Size - start < kHeaderSize) {
     if (!top && !ordinary) Warn(c, "Chunk header cut off by the end of the file.");
     return false;
   }
-  const uint16_t id = LoadU16(c.Image + start);
-  const uint32_t length = LoadU32(c.Image + start + 2);
-  c.Pos = start + kHeaderSize;
+  const uint16_t id = LoadU16(c.Read.Buffer + start);
+  const uint32_t length = LoadU32(c.Read.Buffer + start + 2);
+  c.Read.Pos = start + kHeaderSize;
   if (length == 0) return false;
   if (top && id != kMainChunk) return false;
   if (length < kHeaderSize) {
@@ -90,9 +90,9 @@ bool WalkOneChunk(Context& c, uint32_t levelEnd, bool ordinary) {
   }
   uint32_t end = start + length;
   const char* damage = nullptr;
-  if (length > c.Size - start) {
+  if (length > c.Read.Size - start) {
     damage = "Chunk runs past the end of the file.";
-    end = c.Size;
+    end = c.Read.Size;
   } else if (!top && end > levelEnd) {
     damage = "Chunk runs past the end of its parent.";
   }
@@ -104,7 +104,7 @@ bool WalkOneChunk(Context& c, uint32_t levelEnd, bool ordinary) {
     damage = nullptr;
   }
   HandleChunk(c, id, start, end, ordinary);
-  if (c.Pos < end) c.Pos = end;  // never back
+  if (c.Read.Pos < end) c.Read.Pos = end;  // never back
   return true;
 }
 
@@ -125,19 +125,19 @@ void Warn(Context& c, const char* text) {
 // The top level ends one byte before the end of the image (as in the
 // ordinary walk; for an empty image 0 - 1 wraps).
 void WalkTopLevel(Context& c) {
-  const uint32_t end = c.Size - 1;
-  while (c.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end, true)) {
+  const uint32_t end = c.Read.Size - 1;
+  while (c.Read.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end, true)) {
   }
 }
 
 void WalkSubChunks(Context& c, bool ordinary, const Targets& offer) {
   const uint32_t end = CurrentChunk(c).End;
   if (c.Depth >= kMaxNesting) {
-    if (c.Pos < end && !ordinary) Warn(c, "Chunks nested too deeply; they are not read.");
+    if (c.Read.Pos < end && !ordinary) Warn(c, "Chunks nested too deeply; they are not read.");
     return;
   }
   c.Offer = offer;
-  while (c.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end, ordinary)) {
+  while (c.Read.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end, ordinary)) {
   }
 }
 
@@ -213,9 +213,9 @@ void FillEmptyTexts(WholeScene& w) {
 WholeScene* ReadWholeScene(const uint8_t* image, uint32_t size, const Scene& scene, MemoryBudget& budget,
                            std::vector<Warning>& warnings) {
   whole::Context c;
-  c.Image = image;
-  c.Size = image != nullptr ? size : 0;
-  c.Limit = c.Size;
+  c.Read.Buffer = image;
+  c.Read.Size = image != nullptr ? size : 0;
+  c.Read.Limit = c.Read.Size;
   c.Budget = &budget;
   c.Warnings = &warnings;
   c.Whole = whole::AllocateArray<WholeScene>(c, 1);

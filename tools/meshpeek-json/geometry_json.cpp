@@ -52,16 +52,27 @@ void WriteBoundingBox(JsonOut& out, const GeometryJson& g, size_t node) {
   int object = g.Geometry.Nodes.Nodes[node].Object;
   const MeshObject* mesh = object >= 0 ? g.Scene->Objects[object] : nullptr;
   if (mesh == nullptr || mesh->Vertices == nullptr || mesh->VertexCount == 0) return Null(out);
-  const Matrix4& toObject = g.Geometry.Meshes[object].ObjectFromStored;
-  Vec3d low{0, 0, 0}, high{0, 0, 0};
-  for (uint32_t i = 0; i < mesh->VertexCount; ++i) {
-    const Vertex& v = mesh->Vertices[i];
-    Vec3d p = TransformPoint(toObject, FileFromScene(Vector3{v.X, v.Y, v.Z}));
-    if (i == 0) low = high = p;
-    low = Vec3d{std::min(low.X, p.X), std::min(low.Y, p.Y), std::min(low.Z, p.Z)};
-    high = Vec3d{std::max(high.X, p.X), std::max(high.Y, p.Y), std::max(high.Z, p.Z)};
+  SceneBox(out, SceneFromFile(g.BoxMin[object]), SceneFromFile(g.BoxMax[object]));
+}
+
+// The box of each object's vertices in the object's own space.
+void MeasureObjects(GeometryJson& g) {
+  size_t count = g.Scene->Objects == nullptr ? 0 : g.Scene->ObjectCount;
+  g.BoxMin.assign(count, Vec3d{0, 0, 0});
+  g.BoxMax.assign(count, Vec3d{0, 0, 0});
+  for (size_t object = 0; object < count; ++object) {
+    const MeshObject& mesh = *g.Scene->Objects[object];
+    const Matrix4& toObject = g.Geometry.Meshes[object].ObjectFromStored;
+    Vec3d& low = g.BoxMin[object];
+    Vec3d& high = g.BoxMax[object];
+    for (uint32_t i = 0; mesh.Vertices != nullptr && i < mesh.VertexCount; ++i) {
+      const Vertex& v = mesh.Vertices[i];
+      Vec3d p = TransformPoint(toObject, FileFromScene(Vector3{v.X, v.Y, v.Z}));
+      if (i == 0) low = high = p;
+      low = Vec3d{std::min(low.X, p.X), std::min(low.Y, p.Y), std::min(low.Z, p.Z)};
+      high = Vec3d{std::max(high.X, p.X), std::max(high.Y, p.Y), std::max(high.Z, p.Z)};
+    }
   }
-  SceneBox(out, SceneFromFile(low), SceneFromFile(high));
 }
 
 void WriteMatrix(JsonOut& out, const Matrix4& fileAxes) {
@@ -103,6 +114,7 @@ GeometryJson PrepareGeometryJson(const Scene& scene, const WholeScene* whole, co
   g.Geometry = PrepareSceneGeometry(scene, whole);
   g.Frame = frame;
   g.Normals = normals;
+  MeasureObjects(g);
   if (whole != nullptr && whole->Materials != nullptr) {
     g.Resolved.resize(whole->MaterialCount);
     for (uint32_t m = 0; m < whole->MaterialCount; ++m) g.Resolved[m].resize(whole->Materials[m].MapCount);

@@ -23,6 +23,9 @@ struct GeometryJson {
   bool Normals;   // --normals: "Normals" for every object
   // Per material, per map of its whole-scene record: the file found, or "".
   std::vector<std::vector<std::string>> Resolved;
+  // Per object: the box of its vertices in its own space (file's axes), for
+  // nodes without B014; computed once however many nodes place the mesh.
+  std::vector<l3ds::Vec3d> BoxMin, BoxMax;
 };
 
 // Prepares the geometry of `scene` (and `whole`) for the document: node tree

@@ -16,6 +16,11 @@ constexpr int kIndentWidth = 2;
 constexpr size_t kTokenRoom = 64 + kIndentWidth * kMaxDepth;
 
 void Flush(JsonOut& out) {
+  if (out.Text != nullptr) {
+    out.Text->append(out.Buffer.get(), out.Used);
+    out.Used = 0;
+    return;
+  }
   size_t done = 0;
   while (!out.Failed && done < out.Used) {
     ssize_t written = ::write(out.Fd, out.Buffer.get() + done, out.Used - done);
@@ -69,7 +74,7 @@ void StartValue(JsonOut& out) {
 
 void Begin(JsonOut& out, Layout layout, bool isArray) {
   StartValue(out);
-  bool inlined = layout == kInline || (out.Depth > 0 && out.Open[out.Depth - 1].Inline);
+  bool inlined = out.Compact || layout == kInline || (out.Depth > 0 && out.Open[out.Depth - 1].Inline);
   out.Open[out.Depth] = {inlined, isArray, true};
   ++out.Depth;
   Put(out, isArray ? "[" : "{");

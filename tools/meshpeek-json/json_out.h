@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace mpjson {
@@ -34,8 +35,11 @@ struct OpenContainer {
 };
 
 struct JsonOut {
-  int Fd;
-  std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kBufferSize);
+  int Fd;  // where the text goes, unless Text is set
+  // kBufferSize bytes, not zero-filled: every byte is written before it is read.
+  std::unique_ptr<char[]> Buffer{new char[kBufferSize]};
+  std::string* Text = nullptr;  // the text is appended here instead (a document of a batch)
+  bool Compact = false;         // every container inline: the document on one line
   size_t Used = 0;
   bool Failed = false;  // a write failed; the rest of the output is dropped
   int FailedErrno = 0;  // why, as errno; 0 when the output took no more bytes

@@ -1,20 +1,27 @@
-// meshpeek-json: loads one .3DS file and prints the scene it gives as one
-// JSON document on standard output.
+// meshpeek-json: loads .3DS files and prints the scene each gives as a JSON
+// document on standard output.
 //
-//   meshpeek-json [--log] [--full [--normals] [--frame N]] FILE   ("-" for FILE reads standard input)
+//   meshpeek-json [--log] [--full [--normals] [--frame N]] [--compact] FILE
+//   meshpeek-json [--full ...] [--jobs N] FILE FILE...     ("-" for FILE reads standard input)
 //   meshpeek-json --version | --help
 //
-// --full adds the whole scene and the geometry ("FieldOfView" per camera,
-// "Nodes", maps' "Resolved"); --normals adds "Normals" to every object,
-// --frame N evaluates the nodes' "WorldMatrix" at frame N (a real number;
-// the start frame without it). Both imply --full.
+// One FILE gives one document, laid out on many lines (one line with
+// --compact). Several give one compact document per line (JSON Lines), in
+// the order of the arguments, loaded on N threads (--jobs, default: the
+// cores) and written as they become ready, so that memory holds at most N
+// documents. --full adds the whole scene and the geometry ("FieldOfView" per
+// camera, "Nodes", maps' "Resolved"); --normals adds "Normals" to every
+// object, --frame N evaluates the nodes' "WorldMatrix" at frame N (a real
+// number; the start frame without it). Both imply --full.
 //
-// Exit status: 0 when the load succeeded, 1 when it failed (the document then
-// holds the error and whatever scene the load handed out), 2 on a usage
+// Exit status: 0 when every load succeeded, 1 when one failed (its document
+// then holds the error and whatever scene the load handed out), 2 on a usage
 // error, 3 when standard output could not be written. Every failure says on
 // standard error what went wrong.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -22,7 +29,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "geometry_json.h"
 #include "json_out.h"
@@ -38,33 +48,54 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusOutputFailed = 3;
 
 constexpr char kUsage[] =
-    "Usage: meshpeek-json [--log] FILE   (FILE - reads standard input)\n"
+    "Usage: meshpeek-json [--log] [--full [--normals] [--frame N]] [--compact] FILE   (FILE - reads standard input)\n"
+    "       meshpeek-json [--full [--normals] [--frame N]] [--jobs N] FILE FILE...\n"
     "       meshpeek-json --version | --help\n";
 constexpr char kVersionLine[] = "meshpeek-json " MESHPEEK_VERSION "\n";
 constexpr char kStandardInput[] = "-";
 
 struct Arguments {
-  const char* File = nullptr;
+  std::vector<const char*> Files;
   bool WriteLog = false;
-  bool Full = false;  // --full: also the whole scene's fields
-  bool Normals = false;              // --normals
-  std::optional<double> Frame;       // --frame N
+  bool Full = false;             // --full: also the whole scene's fields
+  bool Normals = false;          // --normals
+  std::optional<double> Frame;   // --frame N
+  bool Compact = false;          // --compact
+  unsigned Jobs = 0;             // --jobs N; 0: the cores
   bool Help = false;
   bool Version = false;
-  const char* Unknown = nullptr;  // the first option we do not know
-  const char* Extra = nullptr;    // the first argument after FILE
+  const char* Unknown = nullptr;  // the first option we do not know, or whose value is wrong
 };
 
-// One FILE, options before "--" only, so that any file name can be given.
+// The value of an option that takes one: argv[i + 1], consumed.
+const char* OptionValue(int argc, char** argv, int& i) { return i + 1 < argc ? argv[++i] : nullptr; }
+
+bool ParseFrame(const char* text, std::optional<double>& frame) {
+  char* end = nullptr;
+  double value = text ? std::strtod(text, &end) : NAN;
+  if (text == nullptr || end == text || *end != '\0' || !std::isfinite(value)) return false;
+  frame = value;
+  return true;
+}
+
+bool ParseJobs(const char* text, unsigned& jobs) {
+  char* end = nullptr;
+  long value = text ? std::strtol(text, &end, 10) : 0;
+  if (text == nullptr || end == text || *end != '\0' || value < 1 || value > 1024) return false;
+  jobs = unsigned(value);
+  return true;
+}
+
+// FILEs, options before "--" only, so that any file name can be given.
 Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     bool option = !optionsDone && arg[0] == '-' && arg[1] != '\0';
+    bool valid = true;
     if (!option) {
-      if (args.File == nullptr) args.File = arg;
-      else if (args.Extra == nullptr) args.Extra = arg;
+      args.Files.push_back(arg);
     } else if (std::strcmp(arg, "--") == 0) {
       optionsDone = true;
     } else if (std::strcmp(arg, "--log") == 0) {
@@ -75,21 +106,19 @@ Arguments ParseArguments(int argc, char** argv) {
       args.Full = args.Normals = true;
     } else if (std::strcmp(arg, "--frame") == 0) {
       args.Full = true;
-      char* end = nullptr;
-      double frame = i + 1 < argc ? std::strtod(argv[i + 1], &end) : NAN;
-      if (end == nullptr || end == argv[i + 1] || *end != '\0' || !std::isfinite(frame)) {
-        if (args.Unknown == nullptr) args.Unknown = arg;
-      } else {
-        args.Frame = frame;
-        ++i;
-      }
+      valid = ParseFrame(OptionValue(argc, argv, i), args.Frame);
+    } else if (std::strcmp(arg, "--compact") == 0) {
+      args.Compact = true;
+    } else if (std::strcmp(arg, "--jobs") == 0) {
+      valid = ParseJobs(OptionValue(argc, argv, i), args.Jobs);
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       args.Help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
       args.Version = true;
-    } else if (args.Unknown == nullptr) {
-      args.Unknown = arg;
+    } else {
+      valid = false;
     }
+    if (!valid && args.Unknown == nullptr) args.Unknown = arg;
   }
   return args;
 }
@@ -98,11 +127,11 @@ Arguments ParseArguments(int argc, char** argv) {
 // the usage lines; false when nothing is.
 bool ReportUsageError(const Arguments& args) {
   if (args.Unknown != nullptr) {
-    std::fprintf(stderr, "meshpeek-json: unknown option: %s\n", args.Unknown);
-  } else if (args.Extra != nullptr) {
-    std::fprintf(stderr, "meshpeek-json: one FILE only, but also got: %s\n", args.Extra);
-  } else if (args.File == nullptr && !args.Help && !args.Version) {
+    std::fprintf(stderr, "meshpeek-json: unknown option or bad value: %s\n", args.Unknown);
+  } else if (args.Files.empty() && !args.Help && !args.Version) {
     std::fputs("meshpeek-json: no FILE given\n", stderr);
+  } else if (args.WriteLog && args.Files.size() > 1) {
+    std::fputs("meshpeek-json: --log takes one FILE only (every load would write 3dsload.log)\n", stderr);
   } else {
     return false;
   }
@@ -118,54 +147,221 @@ bool PrintOut(const char* text) {
   return false;
 }
 
-struct LoadOutcome {
-  l3ds::Scene* Scene = nullptr;
-  bool Loaded = false;
-  uint32_t Error = l3ds::kErrorNone;
-  int SystemError = 0;  // errno of a file that could not be opened or read; 0 when there is none
-};
-
-// Loads the .3DS file on standard input. For now it goes through the device
-// file, which the loader opens like any file: a regular file redirected to
-// standard input loads, a pipe reaches the loader as an empty file.
-bool LoadStandardInput(l3ds::Scene*& scene) { return l3ds::Load3DS(scene, "/dev/stdin"); }
+// Standard input, read to its end (pipes too).
+std::vector<uint8_t> ReadStandardInput(int& failure) {
+  std::vector<uint8_t> bytes;
+  uint8_t block[1 << 16];
+  failure = 0;
+  for (;;) {
+    ssize_t got = ::read(0, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failure = errno;
+    if (got <= 0) return bytes;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+}
 
 bool IsDirectory(const char* path) {
   struct stat info;
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Loads `file`, or standard input for "-".
-LoadOutcome LoadInput(const char* file) {
+// The load of one FILE, with why a file could not be opened or read.
+struct Loaded {
+  l3ds::LoadResult Result;
+  int SystemError = 0;  // errno of a file that could not be opened or read; 0 when there is none
+};
+
+Loaded LoadInput(const char* file, const Arguments& args) {
   bool standardInput = std::strcmp(file, kStandardInput) == 0;
-  LoadOutcome outcome;
+  l3ds::LoadOptions options{};
+  options.LogPath = args.WriteLog ? "3dsload.log" : nullptr;  // without --log the loader formats nothing
+  options.WholeScene = args.Full;
+  Loaded loaded;
+  if (standardInput) {
+    int failure = 0;
+    std::vector<uint8_t> bytes = ReadStandardInput(failure);
+    options.SourceName = kStandardInput;
+    loaded.Result = l3ds::LoadMemory(bytes.data(), bytes.size(), options);
+    if (failure != 0) {  // what was read is loaded; the reading itself failed
+      loaded.Result = l3ds::LoadResult{};
+      loaded.Result.Error = l3ds::kErrorCannotRead;
+      loaded.SystemError = failure;
+    }
+    return loaded;
+  }
   errno = 0;
-  outcome.Loaded = standardInput ? LoadStandardInput(outcome.Scene) : l3ds::Load3DS(outcome.Scene, file);
+  loaded.Result = l3ds::LoadFile(file, options);
   // The loader stops at the system call that failed (only close and free
   // follow it), so errno still says why a file could not be opened or read.
   int afterLoad = errno;
-  // The error must be fetched before Free3DS will release a failed load's scene.
-  outcome.Error = outcome.Loaded ? l3ds::kErrorNone : l3ds::GetError3DS();
-  if (outcome.Error >= l3ds::kErrorCannotOpen && outcome.Error <= l3ds::kErrorNoMemory) {
-    outcome.SystemError = afterLoad;
+  uint32_t error = loaded.Result.Error;
+  if (error >= l3ds::kErrorCannotOpen && error <= l3ds::kErrorNoMemory) {
+    loaded.SystemError = afterLoad;
     // A directory opens; the loader refuses it after a call that succeeded.
-    if (afterLoad == 0 && outcome.Error == l3ds::kErrorCannotOpen && !standardInput && IsDirectory(file)) {
-      outcome.SystemError = EISDIR;
-    }
+    if (error == l3ds::kErrorCannotOpen && IsDirectory(file)) loaded.SystemError = EISDIR;
   }
-  return outcome;
+  return loaded;
 }
 
-// "meshpeek-json: FILE: message (system's reason)" on standard error.
-void ReportLoadFailure(const char* file, const LoadOutcome& outcome) {
+// What goes to standard error for a load: "meshpeek-json: FILE: message
+// (system's reason)" when it failed, and why its log could not be written.
+std::string FailureText(const char* file, const Loaded& loaded) {
+  char text[2048];
+  std::string all;
   const char* name = std::strcmp(file, kStandardInput) == 0 ? "standard input" : file;
   if (file[0] == '\0') name = "(empty file name)";
-  if (outcome.SystemError != 0) {
-    std::fprintf(stderr, "meshpeek-json: %s: %s (%s)\n", name, l3ds::ErrorText3DS(outcome.Error),
-                 std::strerror(outcome.SystemError));
-  } else {
-    std::fprintf(stderr, "meshpeek-json: %s: %s\n", name, l3ds::ErrorText3DS(outcome.Error));
+  if (!loaded.Result.Ok()) {
+    const char* message = l3ds::ErrorText3DS(loaded.Result.Error);
+    if (loaded.SystemError != 0) {
+      std::snprintf(text, sizeof text, "meshpeek-json: %s: %s (%s)\n", name, message,
+                    std::strerror(loaded.SystemError));
+    } else {
+      std::snprintf(text, sizeof text, "meshpeek-json: %s: %s\n", name, message);
+    }
+    all += text;
   }
+  if (loaded.Result.LogErrno != 0) {
+    std::snprintf(text, sizeof text, "meshpeek-json: cannot write 3dsload.log: %s\n",
+                  std::strerror(loaded.Result.LogErrno));
+    all += text;
+  }
+  return all;
+}
+
+// The document of one load into `out`.
+void WriteDocument(mpjson::JsonOut& out, const char* file, const Loaded& loaded, const Arguments& args) {
+  const l3ds::LoadResult& r = loaded.Result;
+  const l3ds::WholeScene none = {};
+  const l3ds::WholeScene* whole = args.Full ? (r.Whole ? r.Whole : &none) : nullptr;
+  std::optional<mpjson::GeometryJson> geometry;
+  if (args.Full && r.Scene != nullptr) {
+    geometry = mpjson::PrepareGeometryJson(*r.Scene, whole, file, args.Frame.value_or(r.Scene->StartFrame),
+                                           args.Normals);
+  }
+  mpjson::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
+}
+
+void ReportOutputFailure(const mpjson::JsonOut& out) {
+  if (out.FailedErrno != 0) {
+    std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(out.FailedErrno));
+  } else {
+    std::fputs("meshpeek-json: cannot write standard output\n", stderr);
+  }
+}
+
+int RunOne(const char* file, const Arguments& args) {
+  Loaded loaded = LoadInput(file, args);
+  mpjson::JsonOut out{1};
+  out.Compact = args.Compact;
+  WriteDocument(out, file, loaded, args);
+  bool written = mpjson::Finish(out);
+  bool ok = loaded.Result.Ok();
+  std::fputs(FailureText(file, loaded).c_str(), stderr);
+  if (!written) {
+    ReportOutputFailure(out);
+    return kStatusOutputFailed;
+  }
+  return ok ? kStatusLoaded : kStatusLoadFailed;
+}
+
+// A batch: workers take the files in order and make their documents; the
+// main thread writes each as soon as it and all before it are ready. A
+// worker waits while it would run more than four times `jobs` documents
+// ahead of the writer, so memory holds a bounded number of documents
+// whatever the batch's length. The two sides meet on atomic flags, and wake
+// each other only when one waits: small files are made faster than a lock
+// could be passed around.
+struct Batch {
+  const Arguments* Args;
+  size_t Window;                       // documents made but not yet written, at most
+  std::vector<std::string> Documents;  // the document of each file, once made
+  std::vector<std::string> Failures;   // what goes to standard error for it
+  std::vector<char> Failed;            // the load failed
+  std::unique_ptr<std::atomic<uint8_t>[]> Ready;  // the file's slots above are filled
+  std::atomic<size_t> NextToTake{0};
+  std::atomic<size_t> NextToWrite{0};  // SIZE_MAX once the writer stopped
+};
+
+void BatchWorker(Batch& batch) {
+  const std::vector<const char*>& files = batch.Args->Files;
+  // One writer buffer for all the worker's documents: fresh memory for each
+  // would be page faults, which threads take in turn.
+  std::unique_ptr<char[]> buffer;
+  for (;;) {
+    size_t index = batch.NextToTake.fetch_add(1);
+    if (index >= files.size()) return;
+    for (size_t next; index >= (next = batch.NextToWrite.load(std::memory_order_acquire)) + batch.Window;) {
+      batch.NextToWrite.wait(next, std::memory_order_acquire);
+    }
+    if (batch.NextToWrite.load(std::memory_order_acquire) == SIZE_MAX) return;  // the output failed
+    Loaded loaded = LoadInput(files[index], *batch.Args);
+    std::string document;
+    mpjson::JsonOut out{-1, buffer ? std::move(buffer) : std::unique_ptr<char[]>(new char[mpjson::kBufferSize])};
+    out.Text = &document;
+    out.Compact = true;
+    WriteDocument(out, files[index], loaded, *batch.Args);
+    mpjson::Finish(out);
+    buffer = std::move(out.Buffer);
+    // The slots of `index` are this worker's until Ready says otherwise.
+    batch.Failures[index] = FailureText(files[index], loaded);
+    batch.Failed[index] = !loaded.Result.Ok();
+    loaded = Loaded{};  // the scene goes before the document waits its turn
+    batch.Documents[index] = std::move(document);
+    batch.Ready[index].store(1, std::memory_order_release);
+    batch.Ready[index].notify_one();
+  }
+}
+
+bool WriteAll(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t written = ::write(1, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n",
+                   std::strerror(written < 0 ? errno : EIO));
+      return false;
+    }
+    done += size_t(written);
+  }
+  return true;
+}
+
+int RunBatch(const Arguments& args) {
+  size_t count = args.Files.size();
+  unsigned jobs = args.Jobs != 0 ? args.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  if (jobs > count) jobs = unsigned(count);
+  Batch batch;
+  batch.Args = &args;
+  batch.Window = 4 * size_t(jobs);
+  batch.Documents.resize(count);
+  batch.Failures.resize(count);
+  batch.Failed.assign(count, 0);
+  batch.Ready.reset(new std::atomic<uint8_t>[count]);
+  for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
+  std::vector<std::thread> workers;
+  for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(BatchWorker, std::ref(batch));
+
+  bool anyFailed = false, written = true;
+  for (size_t index = 0; index < count && written; ++index) {
+    batch.Ready[index].wait(0, std::memory_order_acquire);
+    std::string document, failure;
+    document.swap(batch.Documents[index]);
+    failure.swap(batch.Failures[index]);
+    anyFailed = anyFailed || batch.Failed[index];
+    batch.NextToWrite.store(index + 1, std::memory_order_release);
+    batch.NextToWrite.notify_all();
+    if (!failure.empty()) std::fputs(failure.c_str(), stderr);
+    written = WriteAll(document);
+  }
+  if (!written) {  // the workers stop at their next file
+    batch.NextToWrite.store(SIZE_MAX, std::memory_order_release);
+    batch.NextToWrite.notify_all();
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (!written) return kStatusOutputFailed;
+  return anyFailed ? kStatusLoadFailed : kStatusLoaded;
 }
 
 }  // namespace
@@ -179,43 +375,6 @@ int main(int argc, char** argv) {
   if (ReportUsageError(args)) return kStatusUsage;
   if (args.Help) return PrintOut(kUsage) ? kStatusLoaded : kStatusOutputFailed;
   if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;
-
-  // Without --log the loader formats nothing; with it, it writes its usual log.
-  if (!args.WriteLog) l3ds::SetLogFile3DS(nullptr);
-  LoadOutcome outcome;
-  mpjson::FullLoad full;
-  if (args.Full) {
-    full = mpjson::LoadFull(args.File);
-    outcome.Scene = full.Scene;
-    outcome.Loaded = full.Loaded;
-    outcome.Error = full.Error;
-  } else {
-    outcome = LoadInput(args.File);
-  }
-  const l3ds::WholeScene none = {};
-  const l3ds::WholeScene* whole = args.Full ? (full.Whole ? full.Whole : &none) : nullptr;
-
-  mpjson::JsonOut out{1};
-  std::optional<mpjson::GeometryJson> geometry;
-  if (args.Full && outcome.Scene != nullptr)
-    geometry = mpjson::PrepareGeometryJson(*outcome.Scene, whole, args.File,
-                                           args.Frame.value_or(outcome.Scene->StartFrame), args.Normals);
-  mpjson::WriteSceneDocument(out, args.File, outcome.Scene, outcome.Error, whole, geometry ? &*geometry : nullptr);
-  bool written = mpjson::Finish(out);
-  if (args.Full) {
-    mpjson::ReleaseFull(full);
-  } else if (outcome.Scene != nullptr) {
-    l3ds::Free3DS(outcome.Scene);
-  }
-
-  if (!outcome.Loaded) ReportLoadFailure(args.File, outcome);
-  if (!written) {
-    if (out.FailedErrno != 0) {
-      std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(out.FailedErrno));
-    } else {
-      std::fputs("meshpeek-json: cannot write standard output\n", stderr);
-    }
-    return kStatusOutputFailed;
-  }
-  return outcome.Loaded ? kStatusLoaded : kStatusLoadFailed;
+  if (args.Files.size() == 1) return RunOne(args.Files[0], args);
+  return RunBatch(args);
 }

@@ -261,6 +261,13 @@ void WriteSettings(JsonOut& out, const WholeSettings& s) {
   EndObject(out);
 }
 
+// A signed frame number; a negative one (which JSON integers here cannot
+// show) as a real, exact up to 2^24.
+void Frame(JsonOut& out, int32_t frame) {
+  if (frame >= 0) Unsigned(out, uint64_t(frame));
+  else Real(out, float(frame));
+}
+
 void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
   Key(out, "Keyframer");
   BeginObject(out, kInline);
@@ -270,8 +277,8 @@ void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
   Key(out, "Segment");
   if (k.HasSegment) {
     BeginArray(out, kInline);
-    Unsigned(out, uint64_t(int64_t(k.SegmentStart)));  // frames are never negative in practice
-    Unsigned(out, uint64_t(int64_t(k.SegmentEnd)));
+    Frame(out, k.SegmentStart);
+    Frame(out, k.SegmentEnd);
     EndArray(out);
   } else {
     Null(out);
@@ -316,40 +323,6 @@ void WriteWholeSceneFields(JsonOut& out, const WholeScene& whole, const Geometry
   }
   EndArray(out);
   if (geometry != nullptr) WriteGeometrySceneFields(out, *geometry);
-}
-
-namespace {
-
-// The bytes of the file at `path`; false when it cannot be read whole.
-bool ReadBytes(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  uint8_t block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
-  bool ok = std::ferror(file) == 0 && bytes.size() < (uint64_t(1) << 32);
-  std::fclose(file);
-  return ok;
-}
-
-}  // namespace
-
-FullLoad LoadFull(const char* path) {
-  FullLoad load;
-  load.Loaded = Load3DS(load.Scene, path);
-  load.Error = load.Loaded ? kErrorNone : GetError3DS();
-  std::vector<uint8_t> bytes;
-  if (load.Scene != nullptr && ReadBytes(path, bytes)) {
-    std::vector<Warning> warnings;  // the log and the error code already tell of the damage
-    load.Whole = ReadWholeScene(bytes.data(), uint32_t(bytes.size()), *load.Scene, load.Budget, warnings);
-  }
-  return load;
-}
-
-void ReleaseFull(FullLoad& load) {
-  ReleaseWholeScene(load.Whole, load.Budget);
-  load.Whole = nullptr;
-  if (load.Scene != nullptr) Free3DS(load.Scene);
 }
 
 }  // namespace mpjson

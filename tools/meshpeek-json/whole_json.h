@@ -5,7 +5,6 @@
 
 #include "json_out.h"
 #include "loader3ds.h"
-#include "scene/memory_budget.h"
 #include "whole/whole_scene.h"
 
 namespace mpjson {
@@ -25,20 +24,5 @@ void WriteWholeRecordFields(JsonOut& out, const l3ds::WholeScene& whole, WholeKi
 // "Keyframer", "AmbientNodes"; with `geometry`, then "Nodes".
 void WriteWholeSceneFields(JsonOut& out, const l3ds::WholeScene& whole, const GeometryJson* geometry = nullptr);
 
-// The outcome of a --full load: the scene and error as Load3DS gives them,
-// and the whole-scene reading of the same file's bytes (nullptr when there is
-// no scene or the bytes could not be read again).
-struct FullLoad {
-  l3ds::Scene* Scene = nullptr;
-  bool Loaded = false;
-  uint32_t Error = 0;
-  l3ds::WholeScene* Whole = nullptr;
-  l3ds::MemoryBudget Budget = {};
-};
-
-// Loads `path` with Load3DS, then reads the whole scene from the file's bytes.
-FullLoad LoadFull(const char* path);
-// Releases what LoadFull handed out.
-void ReleaseFull(FullLoad& load);
 
 }  // namespace mpjson

@@ -1,0 +1,129 @@
+"""meshpeek: 3D Studio .3DS scenes as Python records and NumPy arrays.
+
+    import meshpeek
+    scene = meshpeek.load("samples/scene.3ds")
+    for mesh in scene.objects:
+        print(mesh.name, mesh.positions.shape, mesh.faces.shape)
+
+`load` takes a path or a bytes-like object and returns a `Scene`; a file that
+cannot be loaded raises `LoadError`. The records' fields are the C++ scene's
+(loader/scene/scene3ds.h) in snake_case; the bulk data are NumPy arrays,
+read-only, most of them views of the loader's own memory (see the README's
+"Python" section for which are views and which are copies).
+"""
+import os
+
+from . import _core
+from ._core import (FACE_DTYPE, FOV_KEY_DTYPE, MORPH_KEY_DTYPE, POSITION_KEY_DTYPE, ROLL_KEY_DTYPE,
+                    ROTATION_KEY_DTYPE, SCALE_KEY_DTYPE, SPLINE_DTYPE, VERTEX_DTYPE, Camera, Light, Material,
+                    MeshObject, Scene, Track, Vector3, Warning)
+from ._document import scene_document
+from ._gltf import GLTF_TOOL_ENV, find_gltf_tool, scene_to_gltf
+
+__all__ = ["load", "LoadError", "Scene", "MeshObject", "Material", "Camera", "Light", "Track", "Vector3",
+           "Warning", "find_gltf_tool", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
+__version__ = _core.LOADER_VERSION
+
+ERROR_EMPTY_FILE_NAME = 1
+ERROR_CANNOT_OPEN = 2
+ERROR_CANNOT_READ = 3
+ERROR_NO_MEMORY = 4
+ERROR_NOT_3DS = 5
+ERROR_DAMAGED = 6
+NO_TRACK = 0xFFFF  # Camera.position_track / target_track when the camera has no such track
+
+
+class LoadError(Exception):
+    """A load that failed: codes 1 to 5, or 6 (a damaged file) with strict=True.
+
+    Attributes: code (the loader's error code), message (its text), path (the
+    file's path as given, None for bytes input), errno (why the system could
+    not open or read the file, codes 2 and 3; else None), warnings (the
+    damage found, for code 6).
+    """
+
+    def __init__(self, code, message, path=None, errno=None, warnings=()):
+        self.code = code
+        self.message = message
+        self.path = path
+        self.errno = errno
+        self.warnings = tuple(warnings)
+        text = message if path is None else f"{path}: {message}"
+        if errno:
+            text += f" ({os.strerror(errno)})"
+        super().__init__(text)
+
+
+def _log_options(log):
+    """(log path as bytes or None, callable or None) for the loader."""
+    if log is None:
+        return None, None
+    if isinstance(log, (str, bytes, os.PathLike)):
+        return os.fsencode(os.fspath(log)), None
+    if callable(log):
+        return None, log
+    raise TypeError(f"log must be None, a path or a callable receiving bytes, not {type(log).__name__}")
+
+
+def _memory_limit(limit):
+    if limit is None:
+        return 0
+    limit = int(limit)
+    if limit <= 0:
+        raise ValueError(f"memory_limit must be a positive number of bytes or None, not {limit}")
+    return limit
+
+
+def load(source, *, log=None, memory_limit=None, strict=False, whole=True):
+    """Loads a .3DS scene and returns its Scene.
+
+    source: a path (str or os.PathLike) or a bytes-like object holding the
+    file (read in place, not copied). log: None for no log, a path for the
+    debug log file, or a callable that receives the log's bytes in blocks
+    (returning False stops the log). memory_limit: the bytes the load may take
+    from the heap (None: no limit). whole: also read the whole scene
+    (smoothing groups, normals' groups, node ids, to_dict(full=True)); the
+    ordinary scene is the same either way. The GIL is released while the
+    file is read, so threads load in parallel.
+
+    Raises LoadError for codes 1 to 5. A damaged file (code 6) gives its
+    scene with scene.damaged True and scene.warnings, or raises with
+    strict=True.
+    """
+    log_path, log_callback = _log_options(log)
+    limit = _memory_limit(memory_limit)
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        scene = _core.load_file(os.fsencode(path), log_path, log_callback, limit, bool(whole))
+        scene.path = os.fsdecode(path)
+    else:
+        path = None
+        scene = _core.load_memory(source, log_path, log_callback, limit, bool(whole))
+        scene.path = None
+    code = scene.error
+    if ERROR_EMPTY_FILE_NAME <= code <= ERROR_NOT_3DS or (code == ERROR_DAMAGED and strict):
+        raise LoadError(code, scene.message, scene.path, scene.system_errno or None, scene.warnings)
+    return scene
+
+
+def _to_dict(self, full=False, *, frame=None, normals=False, source=None):
+    """The scene as meshpeek-json's document (parsed JSON): the same keys and
+    values as `meshpeek-json FILE | json.loads`, or with full=True (or
+    normals=True, or a frame) as `meshpeek-json --full [--normals] [--frame
+    N]`. "Source" is the path as given, "-" for bytes input (meshpeek-json's
+    name for standard input), unless `source` names another."""
+    return scene_document(self, full=full, frame=frame, normals=normals, source=source)
+
+
+def _to_gltf(self, path):
+    """Writes the scene as glTF to `path` with the meshpeek-gltf tool."""
+    return scene_to_gltf(self, path)
+
+
+Scene.damaged = property(lambda self: self.error == ERROR_DAMAGED,
+                         doc="True when the file was damaged (code 6): see warnings")
+Scene.to_dict = _to_dict
+Scene.to_gltf = _to_gltf
+Scene.__repr__ = lambda self: (f"<meshpeek.Scene {self.path or '(memory)'}: {self.object_count} objects, "
+                               f"{self.material_count} materials, {self.track_count} tracks"
+                               f"{', damaged' if self.damaged else ''}>")

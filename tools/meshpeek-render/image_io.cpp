@@ -1,0 +1,112 @@
+#include "image_io.h"
+
+#include <png.h>
+#include <stb_image.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace mprender {
+
+namespace {
+
+// libpng reports errors by longjmp to the setjmp of the function that
+// drives it; that function holds only plain data, so nothing is skipped.
+struct PngFailure {
+  char message[200];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Returns 0 on success, else errno's value (or -1 for a libpng failure,
+// described in `failure`).
+int EncodePng(std::FILE* file, const Image& image, const png_text* texts, int textCount, PngFailure* failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
+  if (png == nullptr) return ENOMEM;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return ENOMEM;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return -1;
+  }
+  png_init_io(png, file);
+  // Fast settings: rendered images are flat areas that compress well anyway.
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_text(png, info, texts, textCount);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, &image.rgb[size_t(y) * size_t(image.width) * 3]);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return 0;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Image& image, const std::vector<TextChunk>& text, std::string& error) {
+  std::vector<png_text> texts(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::memset(&texts[i], 0, sizeof texts[i]);
+    texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[i].key = const_cast<char*>(text[i].first.c_str());
+    texts[i].text = const_cast<char*>(text[i].second.c_str());
+    texts[i].text_length = text[i].second.size();
+  }
+  std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  PngFailure failure{};
+  errno = 0;
+  int code = EncodePng(file, image, texts.data(), int(texts.size()), &failure);
+  if (code == -1 && errno != 0) code = errno;  // a write that failed under libpng
+  if (std::fflush(file) != 0 && code == 0) code = errno;
+  if (std::fclose(file) != 0 && code == 0) code = errno;
+  if (code == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
+  if (code != 0) {
+    error = code == -1 ? failure.message : std::strerror(code);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool DecodeImageFile(const std::string& path, Texture& texture, std::string& error) {
+  int width = 0, height = 0, channels = 0;
+  // A map is drawn into thumbnails: refuse sizes that would take more memory
+  // than any sensible one (64 million texels) before decoding.
+  if (stbi_info(path.c_str(), &width, &height, &channels) && double(width) * double(height) > 64e6) {
+    error = "image too large";
+    return false;
+  }
+  unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+  if (pixels == nullptr) {
+    const char* reason = stbi_failure_reason();
+    error = reason != nullptr ? reason : "cannot decode";
+    return false;
+  }
+  texture.width = width;
+  texture.height = height;
+  texture.rgb.assign(pixels, pixels + size_t(width) * size_t(height) * 3);
+  stbi_image_free(pixels);
+  return true;
+}
+
+}  // namespace mprender

@@ -1,0 +1,25 @@
+// PNG files out (libpng, with text chunks) and texture images in (stb_image).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render.h"
+
+namespace mprender {
+
+// One tEXt chunk: a keyword (1 to 79 Latin-1 characters) and its text.
+using TextChunk = std::pair<std::string, std::string>;
+
+// Writes `image` as an 8-bit RGB PNG at `path`, with `text` as tEXt chunks
+// before the image data. The file is written beside `path` and renamed over
+// it once complete. On failure returns false with the cause in `error`
+// (strerror's text where the system gave one).
+bool WritePng(const std::string& path, const Image& image, const std::vector<TextChunk>& text, std::string& error);
+
+// Decodes the image file at `path` (PNG, JPEG, BMP, TGA, GIF, ...) into RGB
+// texels. On failure returns false with the decoder's reason in `error`.
+bool DecodeImageFile(const std::string& path, Texture& texture, std::string& error);
+
+}  // namespace mprender

@@ -1,0 +1,271 @@
+// meshpeek-render: .3DS scenes into PNG pictures, one file or a contact
+// sheet of many.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image_io.h"
+#include "job.h"
+#include "sheet.h"
+#include "text.h"
+
+namespace {
+
+using namespace mprender;
+
+const char kProgram[] = "meshpeek-render";
+
+const char kUsage[] =
+    "usage: meshpeek-render [options] FILE.3ds -o OUT.png\n"
+    "       meshpeek-render --sheet [options] FILE.3ds|FOLDER... -o OUT.png\n";
+
+const char kHelp[] =
+    "Renders the meshes of a .3DS scene into a PNG picture: each face in its\n"
+    "material's colour, or its texture map when the map's file lies beside the\n"
+    ".3DS file (its exact name, else the name in any letter case), lit by one\n"
+    "directional light and an ambient term.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.png    the picture to write (required)\n"
+    "  --size WxH              picture size in pixels, 1 to 8192 each (default\n"
+    "                          512x512; on a sheet the size of each tile, default\n"
+    "                          256x256)\n"
+    "  --camera NAME|first     look through the file's camera of that name, or its\n"
+    "                          first camera (field of view from its lens, 36 mm\n"
+    "                          film; roll in degrees)\n"
+    "  --view front|top|side|iso\n"
+    "                          an orthographic view in the file's axes (Z up):\n"
+    "                          front looks along +Y, top down along -Z (Y up in\n"
+    "                          the picture), side along -X, iso from (+1,-1,+1)\n"
+    "                          towards the centre\n"
+    "                          Without --camera or --view: a three-quarter\n"
+    "                          perspective view from above. Every view but a\n"
+    "                          camera's frames the scene with a 5% margin.\n"
+    "  --sheet                 a contact sheet: one tile per file, folders searched\n"
+    "                          recursively for .3ds files (any letter case), each\n"
+    "                          tile named under it; files that cannot be loaded\n"
+    "                          show their error\n"
+    "  --columns N             tiles per row on a sheet (default: about square)\n"
+    "  --frame N               the animation frame (default: the first); see below\n"
+    "  --filter nearest|bilinear\n"
+    "                          texture filtering (default bilinear)\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 on success; 1 when an input could not be loaded or the\n"
+    "picture not written (the cause on standard error); 2 on a usage error.\n"
+    "A damaged file is rendered from what could be decoded, with a warning.\n"
+    "\n"
+    "--frame: frames other than the modelling pose need the keyframer's node\n"
+    "transforms, which the loader does not hand out yet; for now every frame\n"
+    "renders the modelling pose (the vertices as stored).\n"
+    "Labels on sheets use DejaVu Sans (fonts-dejavu-core), or the font file\n"
+    "named by MESHPEEK_RENDER_FONT.\n";
+
+struct Options {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::optional<std::pair<int, int>> size;
+  ViewRequest view;
+  bool sheet = false;
+  int columns = 0;
+  std::optional<long> frame;
+  TextureFilter filter = TextureFilter::Bilinear;
+  bool help = false, version = false;
+};
+
+bool ParseInt(const std::string& text, long low, long high, long& value) {
+  if (text.empty() || text.size() > 12) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == 0 && value >= low && value <= high;
+}
+
+bool ParseSize(const std::string& text, std::pair<int, int>& size) {
+  size_t x = text.find_first_of("xX");
+  long w, h;
+  if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, 8192, w) || !ParseInt(text.substr(x + 1), 1, 8192, h)) {
+    return false;
+  }
+  size = {int(w), int(h)};
+  return true;
+}
+
+// Reads the command line; false with `error` on a usage error.
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool onlyFiles = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i], value;
+    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    size_t equals = arg.find('=');
+    bool inlineValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (inlineValue) value = arg.substr(equals + 1), arg = arg.substr(0, equals);
+    auto takeValue = [&]() {
+      if (inlineValue) return true;
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--sheet") {
+      o.sheet = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (!takeValue()) return false;
+      o.output = value;
+    } else if (arg == "--size") {
+      std::pair<int, int> size;
+      if (!takeValue()) return false;
+      if (!ParseSize(value, size)) {
+        error = "--size wants WxH, each 1 to 8192: " + value;
+        return false;
+      }
+      o.size = size;
+    } else if (arg == "--camera") {
+      if (!takeValue()) return false;
+      o.view.camera = value;
+    } else if (arg == "--view") {
+      if (!takeValue()) return false;
+      if (value == "front") o.view.fixed = FixedView::Front;
+      else if (value == "top") o.view.fixed = FixedView::Top;
+      else if (value == "side") o.view.fixed = FixedView::Side;
+      else if (value == "iso") o.view.fixed = FixedView::Iso;
+      else {
+        error = "--view wants front, top, side or iso: " + value;
+        return false;
+      }
+    } else if (arg == "--columns") {
+      long n;
+      if (!takeValue()) return false;
+      if (!ParseInt(value, 1, 1000, n)) {
+        error = "--columns wants a number from 1 to 1000: " + value;
+        return false;
+      }
+      o.columns = int(n);
+    } else if (arg == "--frame") {
+      long n;
+      if (!takeValue()) return false;
+      if (!ParseInt(value, 0, 65535, n)) {
+        error = "--frame wants a frame number from 0 to 65535: " + value;
+        return false;
+      }
+      o.frame = n;
+    } else if (arg == "--filter") {
+      if (!takeValue()) return false;
+      if (value == "nearest") o.filter = TextureFilter::Nearest;
+      else if (value == "bilinear") o.filter = TextureFilter::Bilinear;
+      else {
+        error = "--filter wants nearest or bilinear: " + value;
+        return false;
+      }
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (o.help || o.version) return true;
+  if (o.inputs.empty()) error = "no input file";
+  else if (o.output.empty()) error = "no output file (-o OUT.png)";
+  else if (!o.sheet && o.inputs.size() > 1) error = "several input files need --sheet";
+  else if (o.view.camera && o.view.fixed) error = "--camera and --view exclude each other";
+  else if (o.columns != 0 && !o.sheet) error = "--columns needs --sheet";
+  return error.empty();
+}
+
+void Report(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str()); }
+
+std::vector<TextChunk> TextChunks(const Options& o) {
+  std::string sources;
+  for (const std::string& input : o.inputs) sources += (sources.empty() ? "" : "\n") + input;
+  return {{"Source", sources}, {"Software", std::string(kProgram) + " " + MESHPEEK_VERSION}};
+}
+
+bool Write(const Options& o, const Image& image) {
+  std::string error;
+  if (WritePng(o.output, image, TextChunks(o), error)) return true;
+  Report(o.output + ": cannot write: " + error);
+  return false;
+}
+
+int RenderOne(const Options& o, const RenderOptions& render) {
+  std::mutex loaderLock;
+  const std::string& path = o.inputs[0];
+  FileResult r = RenderFile(path, o.view, render, loaderLock);
+  for (const std::string& warning : r.warnings) Report(path + ": warning: " + warning);
+  if (!r.loaded || r.failed) {
+    Report(path + ": error: " + r.error);
+    return 1;
+  }
+  return Write(o, r.image) ? 0 : 1;
+}
+
+int RenderSheet(const Options& o, const RenderOptions& render) {
+  std::vector<SheetEntry> entries;
+  CollectSheetFiles(o.inputs, entries);
+  if (entries.empty()) {
+    Report("no .3ds files found in the inputs");
+    return 1;
+  }
+  std::string tried;
+  FontHandle font = LoadSystemFont(tried);
+  if (font == nullptr) Report("warning: no font found (tried " + tried + "): tiles without names");
+  SheetOptions sheet;
+  sheet.tile = render;
+  sheet.request = o.view;
+  sheet.request.missingCameraIsError = false;
+  sheet.columns = o.columns;
+  SheetOutcome outcome = MakeSheet(entries, sheet, font.get());
+  for (const std::string& message : outcome.messages) Report(message);
+  bool written = Write(o, outcome.image);
+  return written && outcome.failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(argc, argv, o, error)) {
+    Report(error);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("%s %s\n", kProgram, MESHPEEK_VERSION);
+    return 0;
+  }
+  RenderOptions render;
+  int defaultSize = o.sheet ? 256 : 512;
+  render.width = o.size ? o.size->first : defaultSize;
+  render.height = o.size ? o.size->second : defaultSize;
+  render.filter = o.filter;
+  if (o.frame) {
+    Report("warning: --frame " + std::to_string(*o.frame) +
+           ": frames other than the modelling pose need the keyframer's node transforms; rendering the modelling pose");
+  }
+  return o.sheet ? RenderSheet(o, render) : RenderOne(o, render);
+}

@@ -1,0 +1,88 @@
+// Views and the software rasteriser: triangles of a RenderInput into an RGB
+// image, with a depth buffer, one directional light and an ambient term.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render_input.h"
+
+namespace mprender {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes per pixel, the top row first
+};
+
+// Axis-aligned bounds in world space; empty when min > max.
+struct Bounds {
+  Vec3 min{1, 1, 1};
+  Vec3 max{-1, -1, -1};
+  bool Empty() const { return min.x > max.x; }
+};
+
+// Where the image comes from. The camera looks along `forward`; `right` and
+// `up` are the image's x and y directions (an orthonormal, right-handed
+// frame: right = forward x up). Perspective: a point p at camera coordinates
+// (x, y, z) lands at NDC (x * focalX / z, y * focalY / z). Orthographic:
+// at NDC (x * focalX, y * focalY). NDC (-1, -1) is the image's lower left
+// corner, (1, 1) its upper right.
+struct View {
+  bool perspective = true;
+  Vec3 eye{0, 0, 0};
+  Vec3 forward{0, 1, 0};
+  Vec3 right{1, 0, 0};
+  Vec3 up{0, 0, 1};
+  float focalX = 1, focalY = 1;
+  float nearDepth = 1e-3f;  // perspective: nothing nearer than this along forward is drawn
+  float farDepth = 1;       // orthographic: the largest forward distance of the scene
+};
+
+enum class FixedView { Front, Top, Side, Iso };
+
+// The fraction of the image's width and height left free on each side.
+constexpr float kFrameMargin = 0.05f;
+
+// The bounds of every position of `input`.
+Bounds BoundsOf(const RenderInput& input);
+
+// A three-quarter perspective view from above (Z up), from the front right,
+// that frames `bounds` so that every point in them lies inside the image
+// with kFrameMargin on each side.
+View AutomaticView(const Bounds& bounds, int width, int height);
+
+// The orthographic view `kind` in the file's own axes, framed like
+// AutomaticView: front looks along +Y, top down along -Z (Y up in the
+// image), side along -X, iso from (+1, -1, +1) towards the centre.
+View FixedAxisView(FixedView kind, const Bounds& bounds, int width, int height);
+
+// The view of a file's camera: from its position towards its target, Z up,
+// turned by its roll (degrees, right-handed about the viewing direction),
+// with a horizontal field of view of 2 atan(18 mm / lens) (45 degrees for a
+// lens that is not a positive finite number). The near plane follows from
+// `bounds`.
+View CameraView(const SceneCamera& camera, const Bounds& bounds, int width, int height);
+
+// The pixel coordinates (x right, y down, pixel centres at .5) where world
+// point p lands, and its distance along the view direction.
+struct Projected {
+  float x, y, depth;
+};
+Projected Project(const View& view, int width, int height, Vec3 p);
+
+enum class TextureFilter { Nearest, Bilinear };
+
+struct RenderOptions {
+  int width = 512;
+  int height = 512;
+  TextureFilter filter = TextureFilter::Bilinear;
+};
+
+constexpr uint8_t kBackground[3] = {44, 48, 56};
+
+// Renders `input` seen through `view`. Triangles with corners outside the
+// position, normal or surface arrays are skipped.
+Image Render(const RenderInput& input, const View& view, const RenderOptions& options);
+
+}  // namespace mprender

@@ -1,0 +1,653 @@
+// meshpeek-render as a user runs it, on small scenes written by the
+// project's chunk writer: where things land in the picture is worked out
+// here from the views' definitions (and read back from the PNG with
+// stb_image), never compared with pictures the tool made before.
+#include <fcntl.h>
+#include <png.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chunk_writer.h"
+#include "load_harness.h"
+#include "sample_scenes.h"
+#include "render.h"
+#include "scene_input.h"
+
+using namespace test3ds;
+
+namespace {
+
+// ---- Scenes -------------------------------------------------------------
+
+using P3 = std::array<float, 3>;
+
+struct MeshSpec {
+  std::string name;
+  std::vector<P3> vertices;                    // file axes
+  std::vector<std::array<uint16_t, 3>> faces;  // counter-clockwise seen from outside
+  std::string material;                        // "" for none
+  std::vector<std::array<float, 2>> uvs;       // empty for none
+};
+
+Chunk MaterialChunk(const std::string& name, uint8_t r, uint8_t g, uint8_t b, const std::string& map = "") {
+  std::vector<Chunk> parts = {C(kMaterialName, Bytes().Str(name)),
+                              C(kMaterialAmbient, {C(kByteColor, Bytes().U8(r).U8(g).U8(b))})};
+  if (!map.empty()) parts.push_back(C(kTextureData, {C(kWordValue, Bytes().U16(100)), C(kTextureFile, Bytes().Str(map))}));
+  return C(kMaterialBlock, parts);
+}
+
+Chunk MeshChunk(const MeshSpec& m) {
+  Bytes vertices;
+  vertices.U16(uint16_t(m.vertices.size()));
+  for (const P3& v : m.vertices) vertices.F32(v[0]).F32(v[1]).F32(v[2]);
+  Bytes faces;
+  faces.U16(uint16_t(m.faces.size()));
+  for (const auto& f : m.faces) faces.U16(f[0]).U16(f[1]).U16(f[2]).U16(7);
+  std::vector<Chunk> faceParts;
+  if (!m.material.empty()) {
+    Bytes group;
+    group.Str(m.material).U16(uint16_t(m.faces.size()));
+    for (size_t i = 0; i < m.faces.size(); ++i) group.U16(uint16_t(i));
+    faceParts.push_back(C(kFacesMappingList, group));
+  }
+  std::vector<Chunk> parts = {C(kVertexList, vertices)};
+  if (!m.uvs.empty()) {
+    Bytes uvs;
+    uvs.U16(uint16_t(m.uvs.size()));
+    for (const auto& uv : m.uvs) uvs.F32(uv[0]).F32(uv[1]);
+    parts.push_back(C(kMappingList, uvs));
+  }
+  parts.push_back(C(kFaceList, faces, faceParts));
+  return C(kObjectBlock, Bytes().Str(m.name), {C(kObjectMesh, parts)});
+}
+
+Chunk CameraChunk(const std::string& name, P3 position, P3 target, float roll, float lens) {
+  Bytes camera;
+  for (float f : {position[0], position[1], position[2], target[0], target[1], target[2], roll, lens}) camera.F32(f);
+  return C(kObjectBlock, Bytes().Str(name), {C(kCamera, camera)});
+}
+
+std::vector<uint8_t> SceneFile(std::vector<Chunk> editor) {
+  return File({C(kMain, {C(kEditor, std::move(editor))})});
+}
+
+// An axis-aligned box, its faces wound counter-clockwise seen from outside.
+MeshSpec Box(const std::string& name, P3 lo, P3 hi, const std::string& material) {
+  MeshSpec m{name, {}, {}, material, {}};
+  for (int i = 0; i < 8; ++i) m.vertices.push_back({i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]});
+  // Corner i has x from bit 0, y from bit 1, z from bit 2.
+  m.faces = {{0, 2, 3}, {0, 3, 1},   // bottom (-Z)
+             {4, 5, 7}, {4, 7, 6},   // top (+Z)
+             {0, 1, 5}, {0, 5, 4},   // front (-Y)
+             {2, 6, 7}, {2, 7, 3},   // back (+Y)
+             {0, 4, 6}, {0, 6, 2},   // left (-X)
+             {1, 3, 7}, {1, 7, 5}};  // right (+X)
+  return m;
+}
+
+// A square in the plane y = `y` facing -Y (towards a front view), x and z
+// from lo to hi; mapping coordinates (u, v) = the corner's place in it.
+MeshSpec FrontSquare(const std::string& name, float y, float lo, float hi, const std::string& material) {
+  MeshSpec m{name, {{lo, y, lo}, {hi, y, lo}, {hi, y, hi}, {lo, y, hi}}, {{0, 1, 2}, {0, 2, 3}}, material, {}};
+  m.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  return m;
+}
+
+// ---- Running the program and reading its picture --------------------------
+
+struct RunResult {
+  int status = -1;
+  std::string err, out;
+};
+
+RunResult RunRender(const std::vector<std::string>& args, const char* font = nullptr) {
+  std::vector<char*> argv = {const_cast<char*>(MESHPEEK_RENDER_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open("render_out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open("render_err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (font != nullptr) setenv("MESHPEEK_RENDER_FONT", font, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  RunResult run;
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.err = ReadFileText("render_err.txt");
+  run.out = ReadFileText("render_out.txt");
+  return run;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+Picture ReadPicture(const std::string& path) {
+  Picture p;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
+  if (data == nullptr) return p;
+  p.rgb.assign(data, data + size_t(p.width) * size_t(p.height) * 3);
+  stbi_image_free(data);
+  return p;
+}
+
+bool IsBackground(const uint8_t* c) {
+  return c[0] == mprender::kBackground[0] && c[1] == mprender::kBackground[1] && c[2] == mprender::kBackground[2];
+}
+bool IsRed(const uint8_t* c) { return c[0] > 2 * c[1] + 20 && c[0] > 2 * c[2] + 20; }
+bool IsBlue(const uint8_t* c) { return c[2] > 2 * c[0] + 20 && c[2] > 2 * c[1] + 20; }
+bool IsGreen(const uint8_t* c) { return c[1] > 2 * c[0] + 20 && c[1] > 2 * c[2] + 20; }
+
+struct Region {
+  long count = 0;
+  double sumX = 0, sumY = 0;
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  double CentreX() const { return sumX / double(count); }
+  double CentreY() const { return sumY / double(count); }
+};
+
+template <typename Test>
+Region Find(const Picture& p, Test test) {
+  Region r;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!test(p.At(x, y))) continue;
+      ++r.count;
+      r.sumX += x + 0.5, r.sumY += y + 0.5;
+      r.minX = std::min(r.minX, x), r.maxX = std::max(r.maxX, x);
+      r.minY = std::min(r.minY, y), r.maxY = std::max(r.maxY, y);
+    }
+  }
+  return r;
+}
+
+// The tEXt chunks of a PNG file, read with libpng.
+std::map<std::string, std::string> TextChunks(const std::string& path) {
+  std::map<std::string, std::string> out;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_textp text = nullptr;
+    int count = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < count; ++i) out[text[i].key] = std::string(text[i].text, text[i].text_length);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return out;
+}
+
+std::string Folder(const std::string& name) {
+  mkdir(name.c_str(), 0700);
+  return name;
+}
+
+// ---- Views: where things land ------------------------------------------------
+
+// A unit cube seen from the front, orthographic: it fills 90 % of the
+// picture's height (the limiting side of 200x100), centred, so its edges lie
+// at x = 100 -+ 45, y = 50 -+ 45.
+TEST(RenderViews, UnitCubeFromTheFrontIsASquareWhereTheFramingPutsIt) {
+  std::string dir = Folder("cube");
+  WriteFile(dir + "/cube.3ds", SceneFile({MaterialChunk("Red", 255, 0, 0), MeshChunk(Box("Cube", {3, 4, 5}, {4, 5, 6}, "Red"))}));
+  RunResult run = RunRender({"--view", "front", "--size", "200x100", dir + "/cube.3ds", "-o", dir + "/cube.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture(dir + "/cube.png");
+  ASSERT_EQ(p.width, 200);
+  ASSERT_EQ(p.height, 100);
+  const double left = 100 - 45, right = 100 + 45, top = 50 - 45, bottom = 50 + 45;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      double cx = x + 0.5, cy = y + 0.5;
+      bool surelyInside = cx > left + 1 && cx < right - 1 && cy > top + 1 && cy < bottom - 1;
+      bool surelyOutside = cx < left - 1 || cx > right + 1 || cy < top - 1 || cy > bottom + 1;
+      if (surelyInside) {
+        ASSERT_TRUE(IsRed(p.At(x, y))) << x << "," << y;
+      }
+      if (surelyOutside) {
+        ASSERT_TRUE(IsBackground(p.At(x, y))) << x << "," << y;
+      }
+    }
+  }
+}
+
+// A red box in the (+X, +Y, +Z) octant and a blue one in the opposite one:
+// every view has +X (front, top, iso, automatic) or +Y (side) towards the
+// right and Z (or Y, for top) upwards, so red lands up and right of blue;
+// a mirrored view would swap them.
+TEST(RenderViews, NoViewIsMirrored) {
+  std::string dir = Folder("octants");
+  WriteFile(dir + "/octants.3ds",
+            SceneFile({MaterialChunk("Red", 255, 0, 0), MaterialChunk("Blue", 0, 0, 255),
+                       MeshChunk(Box("Plus", {0.2f, 0.2f, 0.2f}, {1, 1, 1}, "Red")),
+                       MeshChunk(Box("Minus", {-1, -1, -1}, {-0.2f, -0.2f, -0.2f}, "Blue"))}));
+  const std::vector<std::vector<std::string>> views = {{"--view", "front"}, {"--view", "top"}, {"--view", "side"},
+                                                       {"--view", "iso"}, {}};
+  for (const auto& view : views) {
+    std::vector<std::string> args = view;
+    for (const char* a : {"--size", "160x120", "octants/octants.3ds", "-o", "octants/view.png"}) args.push_back(a);
+    RunResult run = RunRender(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture p = ReadPicture(dir + "/view.png");
+    Region red = Find(p, IsRed), blue = Find(p, IsBlue);
+    std::string name = view.empty() ? "automatic" : view[1];
+    ASSERT_GT(red.count, 100) << name;
+    ASSERT_GT(blue.count, 100) << name;
+    EXPECT_GT(red.CentreX(), 80) << name;
+    EXPECT_LT(red.CentreY(), 60) << name;
+    EXPECT_LT(blue.CentreX(), 80) << name;
+    EXPECT_GT(blue.CentreY(), 60) << name;
+  }
+}
+
+// A near red square in front of a far blue one that is larger: where they
+// overlap only red shows, whichever comes first in the file, from the front
+// (orthographic) and through a camera (perspective).
+TEST(RenderViews, NearerSurfaceHidesFartherOneWhateverTheFileOrder) {
+  std::string dir = Folder("depth");
+  MeshSpec nearSquare = FrontSquare("Near", -1, -0.5f, 0.5f, "Red");
+  MeshSpec farSquare = FrontSquare("Far", 1, -1, 1, "Blue");
+  Chunk camera = CameraChunk("Camera01", {0, -4, 0}, {0, 0, 0}, 0, 35);
+  for (bool nearFirst : {true, false}) {
+    std::vector<Chunk> editor = {MaterialChunk("Red", 255, 0, 0), MaterialChunk("Blue", 0, 0, 255), camera};
+    editor.push_back(MeshChunk(nearFirst ? nearSquare : farSquare));
+    editor.push_back(MeshChunk(nearFirst ? farSquare : nearSquare));
+    WriteFile(dir + "/squares.3ds", SceneFile(editor));
+    for (const char* view : {"--view=front", "--camera=first"}) {
+      RunResult run = RunRender({view, "--size", "101x101", "depth/squares.3ds", "-o", "depth/squares.png"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      Picture p = ReadPicture(dir + "/squares.png");
+      Region red = Find(p, IsRed), blue = Find(p, IsBlue);
+      ASSERT_GT(red.count, 100) << view;
+      ASSERT_GT(blue.count, 100) << view;
+      // Blue is only a frame around red: the middle row and column cross
+      // blue, red, blue in that order.
+      EXPECT_TRUE(IsRed(p.At(50, 50))) << view << " near first " << nearFirst;
+      EXPECT_GT(red.minX, blue.minX) << view;
+      EXPECT_LT(red.maxX, blue.maxX) << view;
+      EXPECT_GT(red.minY, blue.minY) << view;
+      EXPECT_LT(red.maxY, blue.maxY) << view;
+    }
+  }
+}
+
+// Through a camera at (0, -10, 0) looking at the origin with a 36 mm lens
+// (horizontal field of view 2 atan(18/36): tan of the half angle 0.5), the
+// point (2, 0, 1) at distance 10 lands at NDC (0.2 / 0.5, 0.1 / 0.5 * W/H).
+// Rolled by 90 degrees (right-handed about the viewing direction) the
+// camera's up is the world's +X and its right the world's -Z.
+TEST(RenderViews, FileCameraPutsAKnownPointWhereItsProjectionSays) {
+  std::string dir = Folder("camera");
+  const int w = 400, h = 300;
+  struct Case {
+    float roll;
+    double x, y;  // expected pixel of (2, 0, 1)
+  };
+  const double aspect = double(w) / h;
+  const Case cases[] = {
+      {0, w / 2.0 * (1 + 0.4), h / 2.0 * (1 - 0.2 * aspect)},
+      {90, w / 2.0 * (1 - 0.2), h / 2.0 * (1 - 0.4 * aspect)},
+  };
+  for (const Case& c : cases) {
+    // A small marker square about (2, 0, 1), facing the camera.
+    MeshSpec marker{"Marker", {{1.9f, 0, 0.9f}, {2.1f, 0, 0.9f}, {2.1f, 0, 1.1f}, {1.9f, 0, 1.1f}}, {{0, 1, 2}, {0, 2, 3}}, "Red", {}};
+    WriteFile(dir + "/marker.3ds", SceneFile({MaterialChunk("Red", 255, 0, 0),
+                                              CameraChunk("Other", {5, 5, 5}, {0, 0, 0}, 0, 50),
+                                              CameraChunk("Main", {0, -10, 0}, {0, 0, 0}, c.roll, 36),
+                                              MeshChunk(marker)}));
+    RunResult run = RunRender({"--camera", "Main", "--size", "400x300", "camera/marker.3ds", "-o", "camera/marker.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Region red = Find(ReadPicture(dir + "/marker.png"), IsRed);
+    ASSERT_GT(red.count, 4) << c.roll;
+    EXPECT_NEAR(red.CentreX(), c.x, 1.0) << c.roll;
+    EXPECT_NEAR(red.CentreY(), c.y, 1.0) << c.roll;
+  }
+}
+
+// A floor from y = 1 to y = 9 seen obliquely from (0, 0, 2) towards (0, 5,
+// 0); its texture is blue for v < 0.5 and red above, v growing with y. The
+// boundary (y = 5) is the camera's target, so it lies on the picture's middle
+// row; interpolating the mapping linearly on screen would put it 40 rows
+// lower.
+TEST(RenderTextures, MappingIsInterpolatedPerspectiveCorrectly) {
+  std::string dir = Folder("floor");
+  unsigned char texels[] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};  // top row red, bottom row blue
+  ASSERT_TRUE(stbi_write_png((dir + "/stripes.png").c_str(), 2, 2, 3, texels, 6));
+  MeshSpec floor{"Floor", {{-1, 1, 0}, {1, 1, 0}, {1, 9, 0}, {-1, 9, 0}}, {{0, 1, 2}, {0, 2, 3}}, "Map", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+  WriteFile(dir + "/floor.3ds", SceneFile({MaterialChunk("Map", 128, 128, 128, "STRIPES.PNG"),
+                                           CameraChunk("Camera01", {0, 0, 2}, {0, 5, 0}, 0, 18), MeshChunk(floor)}));
+  RunResult run = RunRender({"--camera", "first", "--filter", "nearest", "--size", "200x200", "floor/floor.3ds", "-o",
+                       "floor/floor.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // the map was found although its name's case differs
+  Picture p = ReadPicture(dir + "/floor.png");
+  // Down the middle column: red (far half) above row 99, blue below row 100.
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* c = p.At(100, y);
+    if (y < 99 && !IsBackground(c)) {
+      EXPECT_TRUE(IsRed(c)) << y;
+    }
+    if (y > 100) {
+      EXPECT_TRUE(IsBlue(c) || IsBackground(c)) << y;
+    }
+  }
+  EXPECT_TRUE(IsRed(p.At(100, 97)));
+  EXPECT_TRUE(IsBlue(p.At(100, 102)));
+}
+
+// A 2x2 map (red, green over blue, white): mapping (0,0) is the image's lower
+// left, so seen from the front the square shows red at its upper left, green
+// upper right, blue lower left.
+TEST(RenderTextures, MapIsNeitherFlippedNorMirrored) {
+  std::string dir = Folder("map");
+  unsigned char texels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  ASSERT_TRUE(stbi_write_png((dir + "/quad.png").c_str(), 2, 2, 3, texels, 6));
+  WriteFile(dir + "/quad.3ds", SceneFile({MaterialChunk("Map", 128, 128, 128, "quad.png"),
+                                          MeshChunk(FrontSquare("Quad", 0, -1, 1, "Map"))}));
+  for (const char* filter : {"nearest", "bilinear"}) {
+    RunResult run = RunRender({"--view", "front", "--filter", filter, "--size", "100x100", "map/quad.3ds", "-o", "map/quad.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture p = ReadPicture(dir + "/quad.png");
+    EXPECT_TRUE(IsRed(p.At(25, 25))) << filter;
+    EXPECT_TRUE(IsGreen(p.At(75, 25))) << filter;
+    EXPECT_TRUE(IsBlue(p.At(25, 75))) << filter;
+  }
+}
+
+// ---- Framing --------------------------------------------------------------------
+
+// Every vertex of the shipped sample and of the real files, projected here
+// from the chosen view's eye, axes and focal lengths, lies inside the
+// picture less 5 % on each side, and some vertex comes within a pixel of
+// that margin (the framing is tight) for every view; the picture itself has
+// nothing drawn outside the margin.
+TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
+  std::vector<std::string> files = {MESHPEEK_SOURCE_DIR "/samples/box.3ds"};
+  const std::string real = "/usr/share/assimp/models/3DS";
+  if (DIR* d = opendir(real.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && (name.substr(name.size() - 4) == ".3ds" || name.substr(name.size() - 4) == ".3DS")) {
+        files.push_back(real + "/" + name);
+      }
+    }
+    closedir(d);
+  }
+  ASSERT_GE(files.size(), 2u) << "the real files come with assimp-testmodels";
+  const int w = 240, h = 160;
+  for (const std::string& file : files) {
+    l3ds::SetLogFile3DS(nullptr);
+    l3ds::Scene* scene = nullptr;
+    l3ds::Load3DS(scene, file.c_str());
+    l3ds::GetError3DS();
+    ASSERT_NE(scene, nullptr) << file;
+    std::vector<std::string> warnings;
+    mprender::RenderInput input = mprender::InputFromScene(*scene, ".", warnings);
+    l3ds::Free3DS(scene);
+    mprender::Bounds bounds = mprender::BoundsOf(input);
+    struct Named {
+      const char* name;
+      mprender::View view;
+    };
+    const Named views[] = {{"automatic", mprender::AutomaticView(bounds, w, h)},
+                           {"front", mprender::FixedAxisView(mprender::FixedView::Front, bounds, w, h)},
+                           {"top", mprender::FixedAxisView(mprender::FixedView::Top, bounds, w, h)},
+                           {"side", mprender::FixedAxisView(mprender::FixedView::Side, bounds, w, h)},
+                           {"iso", mprender::FixedAxisView(mprender::FixedView::Iso, bounds, w, h)}};
+    for (const Named& v : views) {
+      // Where p lands, in pixels: camera coordinates from the view's eye and
+      // axes, then the perspective division (or none) and the viewport.
+      auto project = [&](const mprender::Vec3& p, double& px, double& py) {
+        double dx = p.x - v.view.eye.x, dy = p.y - v.view.eye.y, dz = p.z - v.view.eye.z;
+        double cx = dx * v.view.right.x + dy * v.view.right.y + dz * v.view.right.z;
+        double cy = dx * v.view.up.x + dy * v.view.up.y + dz * v.view.up.z;
+        double cz = dx * v.view.forward.x + dy * v.view.forward.y + dz * v.view.forward.z;
+        double nx = cx * v.view.focalX, ny = cy * v.view.focalY;
+        if (v.view.perspective) nx /= cz, ny /= cz;
+        px = (nx + 1) / 2 * w, py = (1 - ny) / 2 * h;
+        return !v.view.perspective || cz > 0;
+      };
+      double slack = 1e30;  // the least distance of a vertex to the margin
+      for (const mprender::Vec3& p : input.positions) {
+        double px, py;
+        ASSERT_TRUE(project(p, px, py)) << file << " " << v.name << ": a vertex behind the eye";
+        ASSERT_GE(px, 0.05 * w - 1e-3) << file << " " << v.name;
+        ASSERT_LE(px, 0.95 * w + 1e-3) << file << " " << v.name;
+        ASSERT_GE(py, 0.05 * h - 1e-3) << file << " " << v.name;
+        ASSERT_LE(py, 0.95 * h + 1e-3) << file << " " << v.name;
+        slack = std::min({slack, px - 0.05 * w, 0.95 * w - px, py - 0.05 * h, 0.95 * h - py});
+      }
+      // Tight: some corner of the bounds touches the margin.
+      double cornerSlack = 1e30;
+      for (int i = 0; i < 8; ++i) {
+        mprender::Vec3 corner{i & 1 ? bounds.max.x : bounds.min.x, i & 2 ? bounds.max.y : bounds.min.y,
+                              i & 4 ? bounds.max.z : bounds.min.z};
+        double px, py;
+        project(corner, px, py);
+        cornerSlack = std::min({cornerSlack, px - 0.05 * w, 0.95 * w - px, py - 0.05 * h, 0.95 * h - py});
+      }
+      EXPECT_LT(cornerSlack, 0.5) << file << " " << v.name;
+      EXPECT_GE(cornerSlack, -1e-3) << file << " " << v.name;
+      EXPECT_GE(slack, -1e-3) << file << " " << v.name;
+    }
+    // What the program draws: nothing outside the margin (rounded outwards by a pixel).
+    for (const char* view : {"--view=front", "--view=iso", "--view=top"}) {
+      RunResult run = RunRender({view, "--size", "240x160", file, "-o", "framed.png"});
+      ASSERT_EQ(run.status, 0) << file << run.err;
+      Region drawn = Find(ReadPicture("framed.png"), [](const uint8_t* c) { return !IsBackground(c); });
+      ASSERT_GT(drawn.count, 0) << file;
+      EXPECT_GE(drawn.minX, int(0.05 * w) - 1) << file << view;
+      EXPECT_LE(drawn.maxX, int(0.95 * w)) << file << view;
+      EXPECT_GE(drawn.minY, int(0.05 * h) - 1) << file << view;
+      EXPECT_LE(drawn.maxY, int(0.95 * h)) << file << view;
+    }
+  }
+}
+
+// ---- The renderer's own rules, on its input record ------------------------------
+
+mprender::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
+  mprender::RenderInput in;
+  in.positions = {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}};  // counter-clockwise seen from -Y
+  if (!facingViewer) std::swap(in.positions[1], in.positions[2]);
+  in.normals = {{0, facingViewer ? -1.0f : 1.0f, 0}};
+  mprender::Surface s;
+  s.red = 1, s.green = 0, s.blue = 0, s.twoSided = twoSided;
+  in.surfaces = {s};
+  in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}};
+  return in;
+}
+
+// A triangle seen from its back is drawn only when its surface is
+// two-sided, and then lit as brightly as its front (its normal reversed).
+TEST(RenderCore, BackFacesAreDrawnOnlyForTwoSidedSurfaces) {
+  mprender::RenderOptions options;
+  options.width = options.height = 64;
+  auto centre = [](const mprender::Image& image) { return &image.rgb[(32 * 64 + 32) * 3]; };
+  for (bool twoSided : {false, true}) {
+    mprender::RenderInput front = OneTriangle(twoSided, true), back = OneTriangle(twoSided, false);
+    mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(front), 64, 64);
+    mprender::Image seenFront = mprender::Render(front, view, options);
+    mprender::Image seenBack = mprender::Render(back, view, options);
+    EXPECT_TRUE(IsRed(centre(seenFront))) << twoSided;
+    if (twoSided) {
+      EXPECT_EQ(centre(seenBack)[0], centre(seenFront)[0]);
+    } else {
+      EXPECT_TRUE(IsBackground(centre(seenBack)));
+    }
+  }
+}
+
+// A ground plane far wider than the view, under a camera looking level:
+// part of it lies behind the camera and far outside the picture, so it is
+// clipped at the near plane and the guard band; the horizon is the middle
+// row.
+TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
+  mprender::RenderInput in;
+  const float big = 1e5f;
+  in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
+  in.normals = {{0, 0, 1}};
+  in.surfaces = {mprender::Surface{}};
+  in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
+  mprender::SceneCamera camera{"Level", {0, 0, 1}, {0, 10, 1}, 0, 35};
+  mprender::View view = mprender::CameraView(camera, mprender::BoundsOf(in), 80, 60);
+  mprender::RenderOptions options;
+  options.width = 80, options.height = 60;
+  mprender::Image image = mprender::Render(in, view, options);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const uint8_t* c = &image.rgb[(size_t(y) * 80 + size_t(x)) * 3];
+      if (y < 29) {
+        ASSERT_TRUE(IsBackground(c)) << x << "," << y;
+      }
+      if (y > 30) {
+        ASSERT_FALSE(IsBackground(c)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Two triangles sharing an edge cover every pixel of their square once:
+// none is left empty along the diagonal, whatever the square's size.
+TEST(RenderCore, TrianglesSharingAnEdgeLeaveNoGap) {
+  for (int size : {7, 64, 333}) {
+    mprender::RenderInput in;
+    in.positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    in.normals = {{0, -1, 0}};
+    in.surfaces = {mprender::Surface{}};
+    in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
+    mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(in), size, size);
+    mprender::RenderOptions options;
+    options.width = options.height = size;
+    mprender::Image image = mprender::Render(in, view, options);
+    int lo = int(std::ceil(0.05 * size + 0.5)), hi = int(std::floor(0.95 * size - 1.5));
+    for (int y = lo; y <= hi; ++y) {
+      for (int x = lo; x <= hi; ++x) {
+        ASSERT_FALSE(IsBackground(&image.rgb[(size_t(y) * size_t(size) + size_t(x)) * 3])) << size << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
+// ---- The program: files, output, exit status ---------------------------------------
+
+TEST(RenderProgram, PictureCarriesItsSourceAndTheToolsVersion) {
+  WriteFile("box.3ds", SampleBoxScene());
+  RunResult run = RunRender({"box.3ds", "--size", "123x45", "-o", "box.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture("box.png");
+  EXPECT_EQ(p.width, 123);
+  EXPECT_EQ(p.height, 45);
+  std::map<std::string, std::string> text = TextChunks("box.png");
+  EXPECT_EQ(text["Source"], "box.3ds");
+  EXPECT_EQ(text["Software"], std::string("meshpeek-render ") + MESHPEEK_VERSION);
+  RunResult version = RunRender({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("meshpeek-render ") + MESHPEEK_VERSION + "\n");
+  RunResult help = RunRender({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("frames other than the modelling pose need"), std::string::npos) << help.out;
+}
+
+TEST(RenderProgram, ExitStatusAndCauseOnStandardError) {
+  WriteFile("good.3ds", SampleBoxScene());
+  WriteFile("notes.3ds", File({C(0x6F6E)}));
+  WriteFile("damaged.3ds", File({C(kMain, {C(kEditor, {MeshChunk(Box("Cube", {0, 0, 0}, {1, 1, 1}, "")),
+                                                       WithLength(C(kObjectBlock, Bytes().Str("Cut")), 400)})})}));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> inError;  // texts that standard error must hold
+  };
+  const Case cases[] = {
+      {{"missing.3ds", "-o", "out.png"}, 1, {"missing.3ds", "No such file or directory"}},
+      {{".", "-o", "out.png"}, 1, {".", "Is a directory"}},
+      {{"notes.3ds", "-o", "out.png"}, 1, {"notes.3ds", "Not a 3DS file"}},
+      {{"good.3ds", "-o", "no/such/folder/out.png"}, 1, {"no/such/folder/out.png", "No such file or directory"}},
+      {{"good.3ds", "--camera", "Nobody", "-o", "out.png"}, 1, {"good.3ds", "no camera named Nobody"}},
+      {{"damaged.3ds", "-o", "out.png"}, 0, {"damaged.3ds", "warning", "damaged"}},
+      {{"good.3ds", "--frame", "10", "-o", "out.png"}, 0, {"modelling pose"}},
+      {{}, 2, {"usage"}},
+      {{"good.3ds"}, 2, {"-o"}},
+      {{"good.3ds", "good.3ds", "-o", "out.png"}, 2, {"--sheet"}},
+      {{"good.3ds", "--size", "0x10", "-o", "out.png"}, 2, {"--size"}},
+      {{"good.3ds", "--view", "back", "-o", "out.png"}, 2, {"--view"}},
+      {{"good.3ds", "--camera", "first", "--view", "top", "-o", "out.png"}, 2, {"exclude"}},
+      {{"good.3ds", "--bogus", "-o", "out.png"}, 2, {"--bogus"}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    RunResult run = RunRender(c.args);
+    EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
+    for (const std::string& text : c.inError) EXPECT_NE(run.err.find(text), std::string::npos) << line << "\n" << run.err;
+  }
+  // A damaged file is drawn from what was decoded: the cube before the cut.
+  RunResult run = RunRender({"damaged.3ds", "-o", "damaged.png"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_GT(Find(ReadPicture("damaged.png"), [](const uint8_t* c) { return !IsBackground(c); }).count, 1000);
+}
+
+// ---- Contact sheets ------------------------------------------------------------------
+
+// A folder holding .3ds files in three letter cases (one in a subfolder),
+// a file of another kind and one that is not a .3DS file: one tile per .3ds
+// file in name order, the broken one shown in the failure colour, exit 1.
+TEST(RenderSheet, OneTilePerFileFoundRecursivelyWithFailuresShown) {
+  std::string dir = Folder("sheet");
+  Folder(dir + "/sub");
+  WriteFile(dir + "/a.3ds", SceneFile({MaterialChunk("Red", 255, 0, 0), MeshChunk(Box("A", {0, 0, 0}, {1, 1, 1}, "Red"))}));
+  WriteFile(dir + "/b.3DS", SceneFile({MaterialChunk("Blue", 0, 0, 255), MeshChunk(Box("B", {0, 0, 0}, {1, 1, 1}, "Blue"))}));
+  WriteFile(dir + "/sub/c.3Ds", File({C(0x6F6E)}));
+  WriteFile(dir + "/notes.txt", SampleBoxScene());
+  for (const char* font : {"", "/no/such/font.ttf"}) {
+    RunResult run = RunRender({"--sheet", "--size", "64x64", "--columns", "2", dir, "-o", "sheet.png"}, *font ? font : nullptr);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("sheet/sub/c.3Ds: error: Not a 3DS file"), std::string::npos) << run.err;
+    size_t fontWarnings = 0;
+    for (size_t at = run.err.find("no font"); at != std::string::npos; at = run.err.find("no font", at + 1)) ++fontWarnings;
+    EXPECT_EQ(fontWarnings, *font ? 1u : 0u) << run.err;
+    Picture p = ReadPicture("sheet.png");
+    // Two columns, two rows of 64-pixel tiles, each with a 16-pixel label
+    // strip, 6 pixels apart and from the edges.
+    ASSERT_EQ(p.width, 6 + 2 * (64 + 6));
+    ASSERT_EQ(p.height, 6 + 2 * (64 + 16 + 6));
+    EXPECT_TRUE(IsRed(p.At(6 + 32, 6 + 32)));                 // a.3ds
+    EXPECT_TRUE(IsBlue(p.At(6 + 70 + 32, 6 + 32)));           // b.3DS
+    const uint8_t* failed = p.At(6 + 62, 6 + 86 + 62);         // sub/c.3Ds: the failure colour
+    EXPECT_TRUE(failed[0] > 2 * failed[1] && failed[0] > 2 * failed[2]) << int(failed[0]);
+    // Labels: light text in the strip under the first tile, with a font only.
+    Region label = Find(p, [&](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] > 150; });
+    if (*font) {
+      EXPECT_EQ(label.count, 0);
+    } else {
+      EXPECT_GT(label.count, 10);
+    }
+  }
+}
+
+}  // namespace
