@@ -498,7 +498,7 @@ def test_real_files(args, work):
     check(len(inputs) >= 9, "the real files are there (%d found in %s)" % (len(inputs), args.models))
     inputs += sorted(glob.glob(os.path.join(args.samples, "*.3ds")))
     inputs += [os.path.join(work, name) for name in ("typical.3ds", "hierarchy.3ds", "tcb.3ds", "smoothed.3ds",
-                                                       "asymmetric.3ds", "textured.3ds")]
+                                                       "asymmetric.3ds", "textured.3ds", "outside.3ds")]
     outputs, pairs = [], []
     for source in inputs:
         stem = os.path.join(work, "out-" + os.path.basename(source))
@@ -745,6 +745,11 @@ def test_command_line(args, work):
     check(Gltf(os.path.join(work, "damaged.glb")).triangles() == 4, "what was read of the damaged file")
     run(args, "--strict", damaged, "-o", os.path.join(work, "strict.glb"), expect=1)
     check(not os.path.exists(os.path.join(work, "strict.glb")), "--strict writes nothing")
+    # A face with a corner beyond the vertex list: left out, and told with the object's name.
+    result = run(args, os.path.join(work, "outside.3ds"), "-o", os.path.join(work, "outside.glb"))
+    check("faces-left-out: \"Torn\"" in result.stderr and "faces left out: 1" in result.stderr,
+          "the face left out is reported: " + result.stderr)
+    check(Gltf(os.path.join(work, "outside.glb")).triangles() == 2, "two faces are written")
     # Default output name: beside the input, .glb.
     copy = os.path.join(work, "named.3ds")
     shutil.copy(os.path.join(work, "tcb.3ds"), copy)

@@ -219,6 +219,14 @@ std::vector<uint8_t> Smoothed() {
   return SceneFile(std::move(editor), {});
 }
 
+// A face naming a vertex beyond the list (the loader keeps it as read).
+std::vector<uint8_t> Outside() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("Torn", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}, {0, 1, 9}, {2, 1, 0}}, "", {}),
+                                   Matrix({0, 0, 0})}));
+  return SceneFile(std::move(editor), {});
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -240,6 +248,6 @@ int main(int argc, char** argv) {
   bool ok = Write(dir + "/asymmetric.3ds", Asymmetric()) && Write(dir + "/hierarchy.3ds", Hierarchy()) &&
             Write(dir + "/tcb.3ds", Tcb()) && Write(dir + "/textured.3ds", Textured()) &&
             Write(dir + "/smoothed.3ds", Smoothed()) && Write(dir + "/damaged.3ds", damaged) &&
-            Write(dir + "/typical.3ds", bench3ds::TypicalScene());
+            Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene());
   return ok ? 0 : 1;
 }
