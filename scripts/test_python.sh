@@ -20,6 +20,7 @@ root=$PWD
 out=build/python
 export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_NO_WARN_SCRIPT_LOCATION=1
 export MESHPEEK_JSON=$PWD/$build/tools/meshpeek-json/meshpeek-json MESHPEEK_BIN=$PWD/$build/driver/meshpeek
+export MESHPEEK_GLTF=$PWD/$build/tools/meshpeek-gltf/meshpeek-gltf
 export MESHPEEK_REQUIRE_TOOLS=1 MESHPEEK_JOBS=${MESHPEEK_JOBS:-6}
 
 rm -rf $out/venv $out/target

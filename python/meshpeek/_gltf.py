@@ -29,7 +29,7 @@ def scene_to_gltf(scene, path):
     if scene.path is None:
         raise ValueError("Scene.to_gltf converts the file a scene was loaded from; this one came from bytes: "
                          "write them to a file and load that")
-    result = subprocess.run([tool, scene.path, os.fspath(path)], capture_output=True)
+    result = subprocess.run([tool, "--quiet", scene.path, "-o", os.fspath(path)], capture_output=True)
     if result.returncode != 0:
         raise RuntimeError(f"meshpeek-gltf failed with status {result.returncode}: "
                            f"{result.stderr.decode(errors='replace').strip()}")
