@@ -1047,4 +1047,62 @@ TEST(RenderPose, HiddenNodesAndHiddenObjectsAreNotDrawn) {
   }
 }
 
+
+// A node that scales its box by -1 along x turns space inside out: the
+// box's faces must still show their outsides. Seen from the front, the
+// near face (normal -Y) is what the light model gives it; were the
+// mirrored winding kept, the far face's inside would show, unlit.
+TEST(RenderPose, MirroringScaleKeysKeepTheOutsideOutwards) {
+  std::string dir = Folder("mirror");
+  for (float sx : {1.0f, -1.0f}) {
+    std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
+                                    ObjectNode(0, "Box", 0xFFFF, {Keys(kScaleKeys, {{0, {sx, 1, 1}}})})};
+    WriteFile(dir + "/box.3ds",
+              File({C(kMain, {C(kEditor, {MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 220, 180, 40)}),
+                                          MeshChunk(Box("Box", {-1, -1, -1}, {1, 1, 1}, "Paint"))}),
+                              C(kKeyframer, keyframer)})}));
+    RunResult run = RunRender({"--view", "front", "--size", "64x64", "mirror/box.3ds", "-o", "mirror/box.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture p = ReadPicture(dir + "/box.png");
+    for (int k = 0; k < 3; ++k) {
+      int expected = LitByte(k == 0 ? 220 : k == 1 ? 180 : 40, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
+      EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "scale x " << sx << " channel " << k;
+    }
+  }
+}
+
+
+// The camera of MarkerEditor on tracks: it and its target stand at
+// x = 0.5 at frame 0 and at x = 1 at frame 10 (y and z as stored), looking
+// along +Y still. The marker, which no node places, stays at the origin, so
+// it lands left of the centre by the camera's x: at NDC -x / 5. The
+// modelling pose keeps the stored camera.
+TEST(RenderPose, CamerasStandWhereTheirTracksPutThemAtTheFrame) {
+  std::string dir = Folder("tracked");
+  auto node = [](uint16_t kind, uint16_t id, std::vector<std::pair<uint32_t, std::vector<float>>> keys) {
+    return C(kind, {C(kTrackNumber, Bytes().U16(id)), C(kTrackName, Bytes().Str("Main").U16(0).U16(0).U16(0xFFFF)),
+                    Keys(kPositionKeys, keys)});
+  };
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
+                                  node(kCameraTrack, 0, {{0, {0.5f, -10, 0}}, {10, {1, -10, 0}}}),
+                                  node(kCameraTargetTrack, 1, {{0, {0.5f, 0, 0}}, {10, {1, 0, 0}}})};
+  WriteFile(dir + "/camera.3ds", File({C(kMain, {C(kEditor, MarkerEditor()), C(kKeyframer, keyframer)})}));
+  struct Case {
+    std::vector<std::string> args;
+    double cameraX;
+  };
+  const Case cases[] = {{{"--frame", "0"}, 0.5}, {{"--frame", "10"}, 1}, {{"--pose", "mesh"}, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--camera", "Main", "--size", "400x300", "tracked/camera.3ds", "-o", "tracked/camera.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult run = RunRender(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Region red = Find(ReadPicture(dir + "/camera.png"), IsRed);
+    ASSERT_GT(red.count, 4) << c.args[1];
+    std::pair<double, double> expected = MarkerPixel(-c.cameraX, 0, 400, 300);
+    EXPECT_NEAR(red.CentreX(), expected.first, 1.0) << c.args[1];
+    EXPECT_NEAR(red.CentreY(), expected.second, 1.0) << c.args[1];
+  }
+}
+
 }  // namespace
