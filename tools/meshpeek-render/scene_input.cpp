@@ -203,10 +203,22 @@ std::vector<Placement> PlacementsOf(size_t object, const l3ds::WholeMeshObject* 
   return out;
 }
 
+// The unit normal of the triangle a, b, c, counter-clockwise seen from its
+// front; zero for one without area.
+Vec3 FaceNormal(Vec3 a, Vec3 b, Vec3 c) {
+  Vec3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+  Vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
+  return {n.x / length, n.y / length, n.z / length};
+}
+
 // Adds one copy of `object`: its vertices placed, its usable faces with
-// `faceSurface` and the corner normals `normals` (file's axes, three per
-// face), the corners of a vertex sharing one normal where they agree.
-void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const std::vector<l3ds::Vec3d>& normals,
+// `faceSurface`, and their corner normals: `cornerNormals` (file's axes,
+// three per face) placed, the corners of a vertex sharing one normal where
+// they agree; or, when it is nullptr (every face faceted), each face's own
+// normal in the world.
+void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const l3ds::Vec3d* cornerNormals,
              const std::vector<uint32_t>& faceSurface, RenderInput& input) {
   uint32_t base = uint32_t(input.positions.size());
   for (uint32_t i = 0; i < object.VertexCount; ++i) {
@@ -216,27 +228,40 @@ void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const s
     input.uvs.push_back({v.U, v.V});
   }
   constexpr uint32_t kNone = 0xFFFFFFFF;
-  std::vector<uint32_t> lastNormal(object.VertexCount, kNone);  // the normal a vertex's corner took last
+  std::vector<uint32_t> lastNormal(cornerNormals != nullptr ? object.VertexCount : 0, kNone);  // a vertex's latest normal
   for (uint32_t f = 0; f < object.FaceCount; ++f) {
     const l3ds::Face& face = object.Faces[f];
     const uint32_t corners[3] = {face.A, face.B, face.C};
     if (corners[0] >= object.VertexCount || corners[1] >= object.VertexCount || corners[2] >= object.VertexCount) continue;
-    Triangle t{{0, 0, 0}, {0, 0, 0}, faceSurface[f]};
+    Triangle t{{base + corners[0], base + corners[1], base + corners[2]}, {0, 0, 0}, faceSurface[f]};
+    if (cornerNormals == nullptr) {
+      if (placement.mirrors) std::swap(t.corner[1], t.corner[2]);
+      uint32_t n = uint32_t(input.normals.size());
+      input.normals.push_back(FaceNormal(input.positions[t.corner[0]], input.positions[t.corner[1]], input.positions[t.corner[2]]));
+      t.normal[0] = t.normal[1] = t.normal[2] = n;
+      input.triangles.push_back(t);
+      continue;
+    }
     for (int k = 0; k < 3; ++k) {
-      const l3ds::Vec3d& stored = normals[3 * size_t(f) + size_t(k)];
+      const l3ds::Vec3d& stored = cornerNormals[3 * size_t(f) + size_t(k)];
       Vec3 n = ToFloat(placement.asStored ? stored : l3ds::Normalized(l3ds::TransformDirection(placement.normalToWorld, stored)));
-      uint32_t v = corners[k];
-      uint32_t& last = lastNormal[v];
+      uint32_t& last = lastNormal[corners[k]];
       if (last == kNone || input.normals[last].x != n.x || input.normals[last].y != n.y || input.normals[last].z != n.z) {
         last = uint32_t(input.normals.size());
         input.normals.push_back(n);
       }
-      t.corner[k] = base + v;
       t.normal[k] = last;
     }
     if (placement.mirrors) std::swap(t.corner[1], t.corner[2]), std::swap(t.normal[1], t.normal[2]);
     input.triangles.push_back(t);
   }
+}
+
+// Whether any face of the object has a smoothing mask other than 0.
+bool AnySmoothing(const l3ds::WholeMeshObject* wholeObject) {
+  if (wholeObject == nullptr || wholeObject->SmoothingGroups == nullptr) return false;
+  const uint32_t* masks = wholeObject->SmoothingGroups;
+  return std::any_of(masks, masks + wholeObject->SmoothingGroupCount, [](uint32_t mask) { return mask != 0; });
 }
 
 void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* whole, const l3ds::SceneGeometry& geometry,
@@ -250,9 +275,17 @@ void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* w
   bool mapped = HasMapping(object);
   std::vector<uint32_t> faceSurface(object.FaceCount);
   for (uint32_t f = 0; f < object.FaceCount; ++f) faceSurface[f] = surfaces.For(MaterialOf(scene, object.Faces[f]), mapped);
-  l3ds::CornerNormals normals = l3ds::MeshCornerNormals(object, wholeObject != nullptr ? wholeObject->SmoothingGroups : nullptr,
-                                                        wholeObject != nullptr ? wholeObject->SmoothingGroupCount : 0);
-  for (const Placement& placement : placements) AddCopy(object, placement, normals.Normals, faceSurface, input);
+  // Smoothing groups blend the normals of faces that share a group at a
+  // vertex (angle-weighted, the geometry's rule). A mesh without any is
+  // faceted all over, which is each face's own normal: taken from the
+  // placed triangle directly, which saves the blending's work on the
+  // largest meshes.
+  l3ds::CornerNormals normals;
+  if (AnySmoothing(wholeObject)) {
+    normals = l3ds::MeshCornerNormals(object, wholeObject->SmoothingGroups, wholeObject->SmoothingGroupCount);
+  }
+  const l3ds::Vec3d* cornerNormals = normals.Normals.empty() ? nullptr : normals.Normals.data();
+  for (const Placement& placement : placements) AddCopy(object, placement, cornerNormals, faceSurface, input);
 }
 
 // Camera `index` as its view: at the frame, or as stored.

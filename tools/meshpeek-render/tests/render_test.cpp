@@ -778,18 +778,25 @@ TEST(RenderMaterials, SmoothingGroupsShadeSmoothlyAcrossFacesMaskZeroIsFaceted) 
     cylinder.faces.push_back({k, next, uint16_t(8 + next)});  // counter-clockwise seen from outside
     cylinder.faces.push_back({k, uint16_t(8 + next), uint16_t(8 + k)});
   }
+  // The face left of column 100 is segment 5 (vertices 5 and 6), the one
+  // right of it segment 6.
   struct Case {
     const char* what;
-    int groups;  // -1: no smoothing list; else every face's mask
-    bool smooth;
+    int groups;        // -1: no smoothing list; else every face's mask ...
+    int flatSegment;   // ... but this segment's faces have mask 0 (-1: none)
+    bool smooth;       // everything smooth; else segment 5 flat with a step at column 100
+    bool rightVaries;  // segment 6 smoothed with segment 7
   };
-  const Case cases[] = {{"group 1", 1, true}, {"groups 0", 0, false}, {"no list", -1, false}};
+  const Case cases[] = {{"group 1", 1, -1, true, true},
+                        {"groups 0", 0, -1, false, false},
+                        {"no list", -1, -1, false, false},
+                        {"group 1 but segment 5", 1, 5, false, true}};
   std::string dir = Folder("cylinder");
   for (const Case& c : cases) {
     Chunk mesh = MeshChunk(cylinder);
     if (c.groups >= 0) {
       Bytes masks;
-      for (size_t f = 0; f < cylinder.faces.size(); ++f) masks.U32(uint32_t(c.groups));
+      for (size_t f = 0; f < cylinder.faces.size(); ++f) masks.U32(int(f / 2) == c.flatSegment ? 0 : uint32_t(c.groups));
       mesh.Children[0].Children.back().Children.push_back(C(kSmoothingGroups, masks));  // inside the face list
     }
     WriteFile(dir + "/cylinder.3ds", SceneFile({MaterialOf("White", {ByteColour(kMaterialDiffuse, 255, 255, 255)}), mesh}));
@@ -798,24 +805,27 @@ TEST(RenderMaterials, SmoothingGroupsShadeSmoothlyAcrossFacesMaskZeroIsFaceted) 
     Picture p = ReadPicture(dir + "/cylinder.png");
     ASSERT_EQ(p.width, 200);
     auto at = [&](int x) { return int(p.At(x, 100)[0]); };
-    // Across the boundary at column 100 (face normals at -67.5 and -112.5
-    // degrees), and within the face from column 110 to 150.
+    // Across the boundary at column 100 (face normals at -112.5 and -67.5
+    // degrees), and within the face right of it, from column 110 to 150.
     int step = std::abs(at(100) - at(99));
     int within = std::abs(at(150) - at(110));
+    auto flat = [&](double degrees) {
+      P3 n{float(std::cos(degrees * pi / 180)), float(std::sin(degrees * pi / 180)), 0};
+      return LitByte(255, n, kFrontRight, kFrontUp, kFrontForward);
+    };
     if (c.smooth) {
       EXPECT_LE(step, 2) << c.what;
-      EXPECT_GT(within, 10) << c.what;
       for (int x = 40; x < 160; ++x) EXPECT_LE(std::abs(at(x + 1) - at(x)), 3) << c.what << " at " << x;
     } else {
-      int left = LitByte(255, {float(std::cos(-112.5 * pi / 180)), float(std::sin(-112.5 * pi / 180)), 0}, kFrontRight,
-                         kFrontUp, kFrontForward);
-      int right = LitByte(255, {float(std::cos(-67.5 * pi / 180)), float(std::sin(-67.5 * pi / 180)), 0}, kFrontRight,
-                          kFrontUp, kFrontForward);
-      EXPECT_NEAR(at(99), left, 1) << c.what;
-      EXPECT_NEAR(at(100), right, 1) << c.what;
+      EXPECT_NEAR(at(99), flat(-112.5), 1) << c.what;
       EXPECT_GT(step, 10) << c.what;
+      for (int x = 40; x < 96; ++x) EXPECT_NEAR(at(x), flat(-112.5), 1) << c.what << " at " << x;
+    }
+    if (c.rightVaries) {
+      EXPECT_GT(within, 10) << c.what;
+    } else {
+      EXPECT_NEAR(at(100), flat(-67.5), 1) << c.what;
       EXPECT_LE(within, 1) << c.what;  // the quad's two triangles: one plane, up to rounding
-      for (int x = 40; x < 96; ++x) EXPECT_NEAR(at(x), left, 1) << c.what << " at " << x;
     }
   }
 }
@@ -1054,20 +1064,29 @@ TEST(RenderPose, HiddenNodesAndHiddenObjectsAreNotDrawn) {
 // mirrored winding kept, the far face's inside would show, unlit.
 TEST(RenderPose, MirroringScaleKeysKeepTheOutsideOutwards) {
   std::string dir = Folder("mirror");
-  for (float sx : {1.0f, -1.0f}) {
+  // Without smoothing groups and with one group per side (the smoothed
+  // normals, turned by the node's matrix, are then the sides' own).
+  for (bool groups : {false, true}) {
+   for (float sx : {1.0f, -1.0f}) {
     std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
                                     ObjectNode(0, "Box", 0xFFFF, {Keys(kScaleKeys, {{0, {sx, 1, 1}}})})};
+    Chunk box = MeshChunk(Box("Box", {-1, -1, -1}, {1, 1, 1}, "Paint"));
+    if (groups) {
+      Bytes masks;
+      for (uint32_t f = 0; f < 12; ++f) masks.U32(1u << (f / 2));
+      box.Children[0].Children.back().Children.push_back(C(kSmoothingGroups, masks));
+    }
     WriteFile(dir + "/box.3ds",
-              File({C(kMain, {C(kEditor, {MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 220, 180, 40)}),
-                                          MeshChunk(Box("Box", {-1, -1, -1}, {1, 1, 1}, "Paint"))}),
+              File({C(kMain, {C(kEditor, {MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 220, 180, 40)}), box}),
                               C(kKeyframer, keyframer)})}));
     RunResult run = RunRender({"--view", "front", "--size", "64x64", "mirror/box.3ds", "-o", "mirror/box.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     Picture p = ReadPicture(dir + "/box.png");
     for (int k = 0; k < 3; ++k) {
       int expected = LitByte(k == 0 ? 220 : k == 1 ? 180 : 40, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
-      EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "scale x " << sx << " channel " << k;
+      EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "scale x " << sx << " groups " << groups << " channel " << k;
     }
+   }
   }
 }
 
