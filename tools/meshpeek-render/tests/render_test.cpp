@@ -1124,4 +1124,30 @@ TEST(RenderPose, CamerasStandWhereTheirTracksPutThemAtTheFrame) {
   }
 }
 
+
+// A smoothed square stored in the plane x = 0 (normal +X), two-sided,
+// turned a quarter about Z by its node: it then lies across the front view
+// and its normals, turned with it, are -Y or +Y; drawn from either side
+// it is lit as a face whose normal is -Y. Normals left unturned (+X) would
+// light it far less.
+TEST(RenderPose, NodeRotationTurnsSmoothedNormalsWithTheMesh) {
+  std::string dir = Folder("turned");
+  MeshSpec square{"Square", {{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}}, {{0, 1, 2}, {0, 2, 3}}, "Paint", {}};
+  Chunk mesh = MeshChunk(square);
+  mesh.Children[0].Children.back().Children.push_back(C(kSmoothingGroups, Bytes().U32(1).U32(1)));
+  mesh.Children[0].Children.push_back(IdentityMatrixChunk());
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
+                                  ObjectNode(0, "Square", 0xFFFF, {Keys(kRotationKeys, {{0, {1.5707963f, 0, 0, 1}}})})};
+  WriteFile(dir + "/square.3ds",
+            File({C(kMain, {C(kEditor, {MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 90, 200, 250), C(kMaterialTwoSided)}), mesh}),
+                            C(kKeyframer, keyframer)})}));
+  RunResult run = RunRender({"--view", "front", "--size", "64x64", "turned/square.3ds", "-o", "turned/square.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture(dir + "/square.png");
+  for (int k = 0; k < 3; ++k) {
+    int expected = LitByte(k == 0 ? 90 : k == 1 ? 200 : 250, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
+    EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "channel " << k;
+  }
+}
+
 }  // namespace
