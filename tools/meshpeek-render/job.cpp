@@ -84,10 +84,11 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
     result.warnings.push_back(std::string(l3ds::ErrorText3DS(code)) + " The file is damaged: rendering what was decoded");
   }
   if (!load.Warnings.empty()) result.warnings.push_back(WarningSummary(load.Warnings));
-  Pose pose;
-  pose.modelling = request.modellingPose;
-  pose.frame = request.frame ? *request.frame : StartFrameOf(*load.Scene, load.Whole);
-  RenderInput input = InputFromScene(*load.Scene, load.Whole, path, pose, result.warnings);
+  InputRequest wanted;
+  wanted.pose.modelling = request.modellingPose;
+  wanted.pose.frame = request.frame ? *request.frame : StartFrameOf(*load.Scene, load.Whole);
+  if (request.camera) wanted.camera = *request.camera;
+  RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
   result.loaded = true;
   View view;
   std::string warning;

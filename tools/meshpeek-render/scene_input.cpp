@@ -63,13 +63,16 @@ Surface SurfaceOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole, int i
   return s;
 }
 
-// The material's first texture map (A200) that names a file; nullptr for none.
-const l3ds::WholeMap* FirstTextureMap(const l3ds::WholeMaterial& material) {
+// The position in material.Maps of its first texture map (A200) that names
+// a file; -1 for none.
+int FirstTextureMap(const l3ds::WholeMaterial& material) {
   for (uint32_t i = 0; material.Maps != nullptr && i < material.MapCount; ++i) {
     const l3ds::WholeMap& map = material.Maps[i];
-    if (map.Kind == l3ds::kMapTexture1 && !map.IsMask && map.File[0] != 0) return &map;
+    if (map.Kind == l3ds::kMapTexture1 && !map.IsMask && (map.Present & l3ds::kMapHasFile) != 0 && map.File[0] != 0) {
+      return int(i);
+    }
   }
-  return nullptr;
+  return -1;
 }
 
 // How the map lies: scale and offset (a scale of 0 or one that is not a
@@ -93,20 +96,35 @@ struct Surfaces {
   const std::string& modelPath;
   std::vector<std::string>& warnings;
   RenderInput& input;
-  std::map<std::string, uint32_t> textureByName;  // by the map's name; kNoTexture when it failed
-  std::map<std::pair<int, bool>, uint32_t> surfaceIndex;
+  std::map<std::string, uint32_t> textureByName = {};  // by the map's name; kNoTexture when it failed
+  std::map<std::pair<int, bool>, uint32_t> surfaceIndex = {};
+  std::map<std::pair<int, int>, std::string> foundFiles = {};  // (material, map) to its file; "" when not found
+  bool looked = false;
 
-  uint32_t TextureFor(const std::string& name) {
+  // The file of map `map` of material `material` (-1: the scene's
+  // TextureFile), by the geometry's lookup of every map at once (one
+  // reading of the folder).
+  const std::string& FileOf(int material, int map) {
+    if (!looked) {
+      looked = true;
+      for (l3ds::MaterialTexture& t : l3ds::ResolveSceneTextures(scene, whole, modelPath, {})) {
+        foundFiles[{t.Material, t.Map}] = std::move(t.Lookup.Path);
+      }
+    }
+    return foundFiles[{material, map}];
+  }
+
+  uint32_t TextureFor(const std::string& name, int material, int map) {
     auto found = textureByName.find(name);
     if (found != textureByName.end()) return found->second;
     uint32_t index = kNoTexture;
-    l3ds::TextureLookup lookup = l3ds::FindTextureFile(name, modelPath, {});
+    const std::string& path = FileOf(material, map);
     Texture texture;
     std::string error;
-    if (lookup.Path.empty()) {
+    if (path.empty()) {
       warnings.push_back("texture map " + name + " not found in " + FolderOf(modelPath));
-    } else if (!DecodeImageFile(lookup.Path, texture, error)) {
-      warnings.push_back("texture map " + lookup.Path + " cannot be decoded: " + error);
+    } else if (!DecodeImageFile(path, texture, error)) {
+      warnings.push_back("texture map " + path + " cannot be decoded: " + error);
     } else {
       index = uint32_t(input.textures.size());
       input.textures.push_back(std::move(texture));
@@ -141,12 +159,13 @@ struct Surfaces {
           whole != nullptr ? Beside(whole->Materials, whole->MaterialCount, scene.MaterialCount, size_t(material)) : nullptr;
       const char* stored = scene.Materials[material]->TextureFile;
       if (w != nullptr) {
-        if (const l3ds::WholeMap* map = FirstTextureMap(*w)) {
-          s.texture = TextureFor(map->File);
-          PlaceMap(*map, s);
+        int map = FirstTextureMap(*w);
+        if (map >= 0) {
+          s.texture = TextureFor(w->Maps[map].File, material, map);
+          PlaceMap(w->Maps[map], s);
         }
       } else if (stored[0] != 0 && std::strcmp(stored, "$DUMMY$") != 0) {  // "$DUMMY$" stands for an empty name
-        s.texture = TextureFor(stored);
+        s.texture = TextureFor(stored, material, -1);
       }
     }
     uint32_t index = uint32_t(input.surfaces.size());
@@ -264,13 +283,31 @@ bool AnySmoothing(const l3ds::WholeMeshObject* wholeObject) {
   return std::any_of(masks, masks + wholeObject->SmoothingGroupCount, [](uint32_t mask) { return mask != 0; });
 }
 
+// How many more vertices and triangles copies may add, and how many copies
+// were left out for want of them.
+struct CopyBudget {
+  size_t vertices, triangles;
+  size_t copiesLeftOut = 0;
+
+  bool Take(const l3ds::MeshObject& object) {
+    if (object.VertexCount > vertices || object.FaceCount > triangles) return false;
+    vertices -= object.VertexCount, triangles -= object.FaceCount;
+    return true;
+  }
+};
+
 void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* whole, const l3ds::SceneGeometry& geometry,
-               const std::vector<l3ds::Matrix4>& world, const Pose& pose, Surfaces& surfaces, RenderInput& input) {
+               const std::vector<l3ds::Matrix4>& world, const Pose& pose, Surfaces& surfaces, CopyBudget& budget,
+               RenderInput& input) {
   const l3ds::MeshObject& object = *scene.Objects[index];
   if (object.Vertices == nullptr || object.Faces == nullptr) return;
   const l3ds::WholeMeshObject* wholeObject =
       whole != nullptr ? Beside(whole->Objects, whole->ObjectCount, scene.ObjectCount, index) : nullptr;
   std::vector<Placement> placements = PlacementsOf(index, wholeObject, geometry, world, pose);
+  size_t granted = 0;
+  while (granted < placements.size() && budget.Take(object)) ++granted;
+  budget.copiesLeftOut += placements.size() - granted;
+  placements.resize(granted);
   if (placements.empty()) return;
   bool mapped = HasMapping(object);
   std::vector<uint32_t> faceSurface(object.FaceCount);
@@ -315,7 +352,7 @@ double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole) {
 }
 
 RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
-                           const Pose& pose, std::vector<std::string>& warnings) {
+                           const InputRequest& request, std::vector<std::string>& warnings) {
   RenderInput input;
   size_t vertices = 0, faces = 0;
   for (uint32_t i = 0; i < scene.ObjectCount; ++i) {
@@ -326,12 +363,26 @@ RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* who
   input.uvs.reserve(vertices);
   input.triangles.reserve(faces);
   input.normals.reserve(faces);
+  const Pose& pose = request.pose;
   l3ds::SceneGeometry geometry = l3ds::PrepareSceneGeometry(scene, whole);
   std::vector<l3ds::Matrix4> world;
   if (!pose.modelling && geometry.HasKeyframer) world = l3ds::NodeWorldMatrices(geometry, pose.frame);
-  Surfaces surfaces{scene, whole, modelPath, warnings, input, {}, {}};
-  for (uint32_t i = 0; i < scene.ObjectCount; ++i) AddObject(i, scene, whole, geometry, world, pose, surfaces, input);
-  for (uint32_t i = 0; i < scene.CameraCount; ++i) input.cameras.push_back(CameraOf(scene, geometry, i, pose));
+  Surfaces surfaces{scene, whole, modelPath, warnings, input};
+  const size_t vertexLimit = std::max(vertices, request.copyLimit), triangleLimit = std::max(faces, request.copyLimit);
+  CopyBudget budget{vertexLimit, triangleLimit};
+  for (uint32_t i = 0; i < scene.ObjectCount; ++i) {
+    AddObject(i, scene, whole, geometry, world, pose, surfaces, budget, input);
+  }
+  if (budget.copiesLeftOut > 0) {
+    warnings.push_back(std::to_string(budget.copiesLeftOut) + " copies of meshes left out: a picture holds at most " +
+                       std::to_string(vertexLimit) + " vertices and " + std::to_string(triangleLimit) + " triangles");
+  }
+  for (uint32_t i = 0; i < scene.CameraCount && !request.camera.empty(); ++i) {
+    if (request.camera == "first" || request.camera == scene.Cameras[i]->Name) {
+      input.cameras.push_back(CameraOf(scene, geometry, i, pose));
+      break;
+    }
+  }
   return input;
 }
 

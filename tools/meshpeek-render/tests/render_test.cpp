@@ -405,9 +405,9 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
     l3ds::LoadResult load = l3ds::LoadFile(file.c_str(), options);
     ASSERT_NE(load.Scene, nullptr) << file;
     std::vector<std::string> warnings;
-    mprender::Pose pose;  // as the program renders by default: posed at the start frame
-    pose.frame = mprender::StartFrameOf(*load.Scene, load.Whole);
-    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, file, pose, warnings);
+    mprender::InputRequest request;  // as the program renders by default: posed at the start frame
+    request.pose.frame = mprender::StartFrameOf(*load.Scene, load.Whole);
+    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
     mprender::Bounds bounds = mprender::BoundsOf(input);
     struct Named {
       const char* name;
@@ -1147,6 +1147,39 @@ TEST(RenderPose, NodeRotationTurnsSmoothedNormalsWithTheMesh) {
   for (int k = 0; k < 3; ++k) {
     int expected = LitByte(k == 0 ? 90 : k == 1 ? 200 : 250, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
     EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "channel " << k;
+  }
+}
+
+
+// One small mesh (4 vertices, 2 triangles) named by 100 nodes: with room
+// for 40 vertices (and triangles) the first 10 copies are placed, the other
+// 90 left out with one warning; the room is never less than the meshes
+// store.
+TEST(RenderPose, CopiesOfMeshesStayWithinTheirLimit) {
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10))};
+  for (uint16_t n = 0; n < 100; ++n) {
+    keyframer.push_back(ObjectNode(n, "Square", 0xFFFF, {Keys(kPositionKeys, {{0, {float(n), 0, 0}}})}));
+  }
+  std::vector<uint8_t> file =
+      File({C(kMain, {C(kEditor, {MeshChunk(FrontSquare("Square", 0, -1, 1, ""))}), C(kKeyframer, keyframer)})});
+  l3ds::LoadOptions options{};
+  options.WholeScene = true;
+  l3ds::LoadResult load = l3ds::LoadMemory(file.data(), file.size(), options);
+  ASSERT_NE(load.Scene, nullptr);
+  struct Case {
+    size_t limit, copies;
+  };
+  for (const Case& c : {Case{40, 10}, Case{41, 10}, Case{2, 1}, Case{1000, 100}}) {
+    mprender::InputRequest request;
+    request.copyLimit = c.limit;
+    std::vector<std::string> warnings;
+    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, "square.3ds", request, warnings);
+    EXPECT_EQ(input.positions.size(), 4 * c.copies) << c.limit;
+    EXPECT_EQ(input.triangles.size(), 2 * c.copies) << c.limit;
+    ASSERT_EQ(warnings.size(), c.copies < 100 ? 1u : 0u) << c.limit;
+    if (!warnings.empty()) {
+      EXPECT_EQ(warnings[0].rfind(std::to_string(100 - c.copies) + " copies of meshes left out", 0), 0u) << warnings[0];
+    }
   }
 }
 
