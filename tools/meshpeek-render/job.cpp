@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <loader3ds.h>
@@ -14,12 +15,6 @@
 namespace mprender {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Why the file cannot be read, as the system says it; "" when it can.
 std::string OpenProblem(const std::string& path) {
@@ -34,6 +29,15 @@ std::string OpenProblem(const std::string& path) {
   }
   ::close(fd);
   return problem;
+}
+
+// The load's warnings in one line: how many, and the first with its place.
+std::string WarningSummary(const std::vector<l3ds::Warning>& warnings) {
+  const l3ds::Warning& first = warnings.front();
+  char place[64];
+  std::snprintf(place, sizeof place, " (chunk %04X at offset %u)", unsigned(first.ChunkId()), unsigned(first.ChunkOffset));
+  std::string line = std::to_string(warnings.size()) + (warnings.size() == 1 ? " load warning: " : " load warnings, the first: ");
+  return line + first.Text + place;
 }
 
 }  // namespace
@@ -64,35 +68,27 @@ bool ChooseView(const RenderInput& input, const ViewRequest& request, int width,
   return true;
 }
 
-FileResult RenderFile(const std::string& path, const ViewRequest& request, const RenderOptions& options,
-                      std::mutex& loaderLock) {
+FileResult RenderFile(const std::string& path, const ViewRequest& request, const RenderOptions& options) {
   FileResult result;
-  l3ds::Scene* scene = nullptr;
-  uint32_t code;
-  {
-    std::lock_guard<std::mutex> hold(loaderLock);
-    l3ds::SetLogFile3DS(nullptr);
-    l3ds::Load3DS(scene, path.c_str());
-    code = l3ds::GetError3DS();
-  }
-  if (scene == nullptr || code == l3ds::kErrorNot3DS) {
+  l3ds::LoadOptions loadOptions{};
+  loadOptions.WholeScene = true;
+  l3ds::LoadResult load = l3ds::LoadFile(path.c_str(), loadOptions);
+  uint32_t code = load.Error;
+  if (load.Scene == nullptr || code == l3ds::kErrorNot3DS) {
     std::string problem = code >= l3ds::kErrorEmptyFileName && code <= l3ds::kErrorNoMemory ? OpenProblem(path) : "";
     result.error = l3ds::ErrorText3DS(code);
     if (!problem.empty()) result.error += " (" + problem + ")";
-    if (scene != nullptr) {
-      std::lock_guard<std::mutex> hold(loaderLock);
-      l3ds::Free3DS(scene);
-    }
     return result;
   }
   if (code == l3ds::kErrorDamaged) {
     result.warnings.push_back(std::string(l3ds::ErrorText3DS(code)) + " The file is damaged: rendering what was decoded");
   }
-  RenderInput input = InputFromScene(*scene, FolderOf(path), result.warnings);
-  {
-    std::lock_guard<std::mutex> hold(loaderLock);
-    l3ds::Free3DS(scene);
-  }
+  if (!load.Warnings.empty()) result.warnings.push_back(WarningSummary(load.Warnings));
+  InputRequest wanted;
+  wanted.pose.modelling = request.modellingPose;
+  wanted.pose.frame = request.frame ? *request.frame : StartFrameOf(*load.Scene, load.Whole);
+  if (request.camera) wanted.camera = *request.camera;
+  RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
   result.loaded = true;
   View view;
   std::string warning;

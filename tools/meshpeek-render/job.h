@@ -2,7 +2,6 @@
 // view, render.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,8 @@ struct ViewRequest {
   std::optional<std::string> camera;  // a camera's name, or "first"
   std::optional<FixedView> fixed;     // --view
   bool missingCameraIsError = true;   // else: the automatic view, with a warning
+  std::optional<double> frame;        // --frame; default: each file's start frame
+  bool modellingPose = false;         // --pose mesh: the meshes and cameras as stored
 };
 
 struct FileResult {
@@ -26,12 +27,13 @@ struct FileResult {
   Image image;
 };
 
-// Loads `path` with the loader (no debug log), holding `loaderLock` for
-// every call into it, and renders the modelling pose as `request` and
-// `options` say. A damaged file is rendered from what was decoded, with a
-// warning.
-FileResult RenderFile(const std::string& path, const ViewRequest& request, const RenderOptions& options,
-                      std::mutex& loaderLock);
+// Loads `path` with the loader's load API (the whole scene too, no debug
+// log; safe on any number of threads at once) and renders it as `request`
+// and `options` say: at the requested frame (else the file's start frame),
+// or in the modelling pose. A damaged file is rendered from what was
+// decoded, with a warning, and the load's warnings are summed up in one
+// more.
+FileResult RenderFile(const std::string& path, const ViewRequest& request, const RenderOptions& options);
 
 // The view for `input` as `request` asks (a camera of the file, a fixed
 // view, else the automatic one). False, with `error`, when the named camera

@@ -1,10 +1,10 @@
 // meshpeek-render: .3DS scenes into PNG pictures, one file or a contact
 // sheet of many.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +25,13 @@ const char kUsage[] =
     "       meshpeek-render --sheet [options] FILE.3ds|FOLDER... -o OUT.png\n";
 
 const char kHelp[] =
-    "Renders the meshes of a .3DS scene into a PNG picture: each face in its\n"
-    "material's colour, or its texture map when the map's file lies beside the\n"
-    ".3DS file (its exact name, else the name in any letter case), lit by one\n"
-    "directional light and an ambient term.\n"
+    "Renders the meshes of a .3DS scene into a PNG picture, posed by the\n"
+    "keyframer at one frame: each face in its material's diffuse colour (else\n"
+    "its ambient colour; grey for black or no material), or its first texture\n"
+    "map when the map's file lies beside the .3DS file (its exact name, the\n"
+    "name in any letter case, or a long name whose 8.3 short form it is),\n"
+    "smooth within its smoothing groups, lit by one directional light and an\n"
+    "ambient term. Back faces are drawn for two-sided materials only.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.png    the picture to write (required)\n"
@@ -36,8 +39,9 @@ const char kHelp[] =
     "                          512x512; on a sheet the size of each tile, default\n"
     "                          256x256)\n"
     "  --camera NAME|first     look through the file's camera of that name, or its\n"
-    "                          first camera (field of view from its lens, 36 mm\n"
-    "                          film; roll in degrees)\n"
+    "                          first camera, where its tracks put it at the frame\n"
+    "                          (field of view from its lens, 36 mm film, or its\n"
+    "                          FOV track; roll in degrees)\n"
     "  --view front|top|side|iso\n"
     "                          an orthographic view in the file's axes (Z up):\n"
     "                          front looks along +Y, top down along -Z (Y up in\n"
@@ -45,13 +49,20 @@ const char kHelp[] =
     "                          towards the centre\n"
     "                          Without --camera or --view: a three-quarter\n"
     "                          perspective view from above. Every view but a\n"
-    "                          camera's frames the scene with a 5% margin.\n"
+    "                          camera's frames the posed scene with a 5% margin.\n"
+    "  --frame N               the keyframer's frame (fractions allowed; default:\n"
+    "                          the file's start frame): every mesh where its\n"
+    "                          nodes put it (an instance per node; nodes hidden\n"
+    "                          at that frame left out). A file without a\n"
+    "                          keyframer shows its meshes as stored.\n"
+    "  --pose mesh             the modelling pose instead: meshes and cameras as\n"
+    "                          stored, whatever the keyframer says\n"
+    "                          (--pose keyframer is the default)\n"
     "  --sheet                 a contact sheet: one tile per file, folders searched\n"
     "                          recursively for .3ds files (any letter case), each\n"
     "                          tile named under it; files that cannot be loaded\n"
     "                          show their error\n"
     "  --columns N             tiles per row on a sheet (default: about square)\n"
-    "  --frame N               the animation frame (default: the first); see below\n"
     "  --filter nearest|bilinear\n"
     "                          texture filtering (default bilinear)\n"
     "  --help, --version\n"
@@ -60,9 +71,6 @@ const char kHelp[] =
     "picture not written (the cause on standard error); 2 on a usage error.\n"
     "A damaged file is rendered from what could be decoded, with a warning.\n"
     "\n"
-    "--frame: frames other than the modelling pose need the keyframer's node\n"
-    "transforms, which the loader does not hand out yet; for now every frame\n"
-    "renders the modelling pose (the vertices as stored).\n"
     "Labels on sheets use DejaVu Sans (fonts-dejavu-core), or the font file\n"
     "named by MESHPEEK_RENDER_FONT.\n";
 
@@ -73,7 +81,6 @@ struct Options {
   ViewRequest view;
   bool sheet = false;
   int columns = 0;
-  std::optional<long> frame;
   TextureFilter filter = TextureFilter::Bilinear;
   bool help = false, version = false;
 };
@@ -84,6 +91,15 @@ bool ParseInt(const std::string& text, long low, long high, long& value) {
   errno = 0;
   value = std::strtol(text.c_str(), &end, 10);
   return errno == 0 && *end == 0 && value >= low && value <= high;
+}
+
+// A frame: a finite real number within the range of the file's frames.
+bool ParseFrame(const std::string& text, double& frame) {
+  if (text.empty() || text.size() > 32) return false;
+  char* end = nullptr;
+  errno = 0;
+  frame = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == 0 && std::isfinite(frame) && std::fabs(frame) <= 2147483647.0;
 }
 
 bool ParseSize(const std::string& text, std::pair<int, int>& size) {
@@ -161,13 +177,21 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
       o.columns = int(n);
     } else if (arg == "--frame") {
-      long n;
+      double frame;
       if (!takeValue()) return false;
-      if (!ParseInt(value, 0, 65535, n)) {
-        error = "--frame wants a frame number from 0 to 65535: " + value;
+      if (!ParseFrame(value, frame)) {
+        error = "--frame wants a frame number (a real number of at most 2147483647 either way): " + value;
         return false;
       }
-      o.frame = n;
+      o.view.frame = frame;
+    } else if (arg == "--pose") {
+      if (!takeValue()) return false;
+      if (value == "mesh") o.view.modellingPose = true;
+      else if (value == "keyframer") o.view.modellingPose = false;
+      else {
+        error = "--pose wants mesh or keyframer: " + value;
+        return false;
+      }
     } else if (arg == "--filter") {
       if (!takeValue()) return false;
       if (value == "nearest") o.filter = TextureFilter::Nearest;
@@ -187,6 +211,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   else if (!o.sheet && o.inputs.size() > 1) error = "several input files need --sheet";
   else if (o.view.camera && o.view.fixed) error = "--camera and --view exclude each other";
   else if (o.columns != 0 && !o.sheet) error = "--columns needs --sheet";
+  else if (o.view.modellingPose && o.view.frame) error = "--pose mesh and --frame exclude each other";
   return error.empty();
 }
 
@@ -206,9 +231,8 @@ bool Write(const Options& o, const Image& image) {
 }
 
 int RenderOne(const Options& o, const RenderOptions& render) {
-  std::mutex loaderLock;
   const std::string& path = o.inputs[0];
-  FileResult r = RenderFile(path, o.view, render, loaderLock);
+  FileResult r = RenderFile(path, o.view, render);
   for (const std::string& warning : r.warnings) Report(path + ": warning: " + warning);
   if (!r.loaded || r.failed) {
     Report(path + ": error: " + r.error);
@@ -263,9 +287,5 @@ int main(int argc, char** argv) {
   render.width = o.size ? o.size->first : defaultSize;
   render.height = o.size ? o.size->second : defaultSize;
   render.filter = o.filter;
-  if (o.frame) {
-    Report("warning: --frame " + std::to_string(*o.frame) +
-           ": frames other than the modelling pose need the keyframer's node transforms; rendering the modelling pose");
-  }
   return o.sheet ? RenderSheet(o, render) : RenderOne(o, render);
 }

@@ -155,16 +155,10 @@ View FixedAxisView(FixedView kind, const Bounds& bounds, int width, int height) 
 View CameraView(const SceneCamera& camera, const Bounds& bounds, int width, int height) {
   View view;
   view.perspective = true;
-  view.eye = camera.position;
-  view.forward = Normalised(Sub(camera.target, camera.position), {0, 1, 0});
-  FrameFor(view.forward, view.right, view.up);
-  float roll = std::isfinite(camera.rollDegrees) ? camera.rollDegrees * kPi / 180 : 0;
-  // Turn the frame about the viewing direction (right-handed about forward).
-  Vec3 up = Add(Scale(view.up, std::cos(roll)), Scale(view.right, std::sin(roll)));
-  Vec3 right = Sub(Scale(view.right, std::cos(roll)), Scale(view.up, std::sin(roll)));
-  view.up = up, view.right = right;
-  float lens = camera.lensMm;
-  float halfAngle = lens > 0 && std::isfinite(lens) ? std::atan(18 / lens) : 22.5f * kPi / 180;
+  view.eye = camera.eye;
+  view.forward = camera.forward, view.right = camera.right, view.up = camera.up;
+  float fov = camera.fovDegrees;
+  float halfAngle = fov > 0 && fov < 180 ? fov * kPi / 360 : 22.5f * kPi / 180;
   view.focalX = 1 / std::tan(halfAngle);
   view.focalY = view.focalX * float(width) / float(height);
   Vec3 corners[8];
@@ -238,26 +232,65 @@ Rgb Texel(const Texture& texture, int x, int y) {
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
-// The texture's colour at mapping coordinates (u, v), repeated in both
-// directions; v = 0 is the image's bottom row.
-Rgb Sample(const Texture& texture, Vec2 uv, TextureFilter filter) {
+// Where coordinate t (in map widths) falls on a map shown with `tiling`:
+// its fraction 0..1 across the map; false outside a map shown once.
+bool MapFraction(float t, Tiling tiling, float& fraction) {
+  switch (tiling) {
+    case Tiling::Repeat: fraction = t - std::floor(t); return true;
+    case Tiling::Mirror: {
+      float period = t - 2 * std::floor(t / 2);  // 0..2
+      fraction = period > 1 ? 2 - period : period;
+      return true;
+    }
+    case Tiling::None: fraction = t; return t >= 0 && t <= 1;
+  }
+  return false;
+}
+
+// The map's colour at mapping coordinates (u, v), already scaled and
+// offset; v = 0 is the image's bottom row. False where a map shown once
+// does not reach.
+bool Sample(const Texture& texture, Vec2 uv, Tiling tiling, TextureFilter filter, Rgb& colour) {
   if (!std::isfinite(uv.u) || !std::isfinite(uv.v)) uv = {0, 0};
-  float u = uv.u - std::floor(uv.u), v = 1 - (uv.v - std::floor(uv.v));
+  float u, v;
+  if (!MapFraction(uv.u, tiling, u) || !MapFraction(uv.v, tiling, v)) return false;
+  v = 1 - v;
   int w = texture.width, h = texture.height;
   if (filter == TextureFilter::Nearest) {
     int x = std::clamp(int(u * float(w)), 0, w - 1), y = std::clamp(int(v * float(h)), 0, h - 1);
-    return Texel(texture, x, y);
+    colour = Texel(texture, x, y);
+    return true;
   }
   float fx = u * float(w) - 0.5f, fy = v * float(h) - 0.5f;
   float x0f = std::floor(fx), y0f = std::floor(fy);
   float tx = fx - x0f, ty = fy - y0f;
-  int x0 = ((int(x0f) % w) + w) % w, y0 = ((int(y0f) % h) + h) % h;
-  int x1 = (x0 + 1) % w, y1 = (y0 + 1) % h;
+  int x0, y0, x1, y1;
+  if (tiling == Tiling::Repeat) {  // the neighbours across an edge come from the opposite edge
+    x0 = ((int(x0f) % w) + w) % w, y0 = ((int(y0f) % h) + h) % h;
+    x1 = (x0 + 1) % w, y1 = (y0 + 1) % h;
+  } else {  // mirrored copies meet at equal texels; a single copy ends at its edge
+    x0 = std::clamp(int(x0f), 0, w - 1), y0 = std::clamp(int(y0f), 0, h - 1);
+    x1 = std::clamp(int(x0f) + 1, 0, w - 1), y1 = std::clamp(int(y0f) + 1, 0, h - 1);
+  }
   Rgb a = Texel(texture, x0, y0), b = Texel(texture, x1, y0), c = Texel(texture, x0, y1), d = Texel(texture, x1, y1);
   auto mix = [&](float p, float q, float r, float s) {
     return (p * (1 - tx) + q * tx) * (1 - ty) + (r * (1 - tx) + s * tx) * ty;
   };
-  return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b)};
+  colour = {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b)};
+  return true;
+}
+
+// The colour of surface `s` at mapping coordinates `uv`: its map's there,
+// mixed with its own colour by the map's amount; its own colour where the
+// map is not.
+Rgb SurfaceColour(const RenderInput& input, const Surface& s, Vec2 uv, TextureFilter filter) {
+  Rgb own{s.red, s.green, s.blue};
+  Rgb texel;
+  Vec2 placed{uv.u * s.uScale + s.uOffset, uv.v * s.vScale + s.vOffset};
+  if (!Sample(input.textures[s.texture], placed, s.tiling, filter, texel)) return own;
+  if (s.negative) texel = {1 - texel.r, 1 - texel.g, 1 - texel.b};
+  float a = std::clamp(s.textureAmount, 0.0f, 1.0f);
+  return {own.r + (texel.r - own.r) * a, own.g + (texel.g - own.g) * a, own.b + (texel.b - own.b) * a};
 }
 
 uint8_t ToByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -300,7 +333,7 @@ void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const 
           uv.u += input.uvs[t.corner[k]].u * b[k];
           uv.v += input.uvs[t.corner[k]].v * b[k];
         }
-        colour = Sample(input.textures[s.texture], uv, options.filter);
+        colour = SurfaceColour(input, s, uv, options.filter);
       }
       uint8_t* out = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
       out[0] = ToByte(colour.r * intensity);

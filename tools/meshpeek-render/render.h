@@ -57,11 +57,9 @@ View AutomaticView(const Bounds& bounds, int width, int height);
 // image), side along -X, iso from (+1, -1, +1) towards the centre.
 View FixedAxisView(FixedView kind, const Bounds& bounds, int width, int height);
 
-// The view of a file's camera: from its position towards its target, Z up,
-// turned by its roll (degrees, right-handed about the viewing direction),
-// with a horizontal field of view of 2 atan(18 mm / lens) (45 degrees for a
-// lens that is not a positive finite number). The near plane follows from
-// `bounds`.
+// The view of a file's camera: from its eye along its frame, with its
+// horizontal field of view (45 degrees for one that is not between 0 and
+// 180). The near plane follows from `bounds`.
 View CameraView(const SceneCamera& camera, const Bounds& bounds, int width, int height);
 
 // The pixel coordinates (x right, y down, pixel centres at .5) where world

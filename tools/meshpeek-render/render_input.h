@@ -1,6 +1,7 @@
 // What the renderer draws: triangles in world space (the file's own axes,
 // Z up), each with its corner normals, mapping coordinates and a surface
-// (colour, two-sided flag, optional texture), and the scene's cameras.
+// (colour, two-sided flag, optional texture map and how it lies), and the
+// scene's cameras.
 //
 // The renderer knows nothing of the loader: one adapter (scene_input.h)
 // builds this record from a loaded scene.
@@ -29,10 +30,23 @@ struct Texture {
 
 constexpr uint32_t kNoTexture = 0xFFFFFFFF;
 
+// How mapping coordinates outside 0..1 meet the map.
+enum class Tiling : uint8_t {
+  Repeat,  // the map repeats
+  Mirror,  // the map repeats, every other copy mirrored
+  None,    // the map is shown once; outside it the surface colour shows
+};
+
 struct Surface {
   float red = 0.7f, green = 0.7f, blue = 0.7f;  // 0..1
   bool twoSided = false;                        // back faces drawn (with reversed normals)
   uint32_t texture = kNoTexture;                // position in RenderInput::textures
+  // How the map lies on the mapping coordinates: it is sampled at
+  // (u * uScale + uOffset, v * vScale + vOffset).
+  float uScale = 1, vScale = 1, uOffset = 0, vOffset = 0;
+  Tiling tiling = Tiling::Repeat;
+  bool negative = false;       // the map's colours inverted
+  float textureAmount = 1;     // 0..1: the map's share of the colour, the rest the surface colour's
 };
 
 // Corners index RenderInput::positions (and uvs, when present); normals
@@ -43,20 +57,20 @@ struct Triangle {
   uint32_t surface;
 };
 
-// A camera of the file: world position and target, roll in degrees, lens as
-// the focal length in millimetres (36 mm film width).
+// A camera of the file at the rendered frame, in world space: where it
+// stands and its orthonormal right-handed frame (right = forward x up), and
+// its horizontal field of view in degrees.
 struct SceneCamera {
   std::string name;
-  Vec3 position;
-  Vec3 target;
-  float rollDegrees;
-  float lensMm;
+  Vec3 eye;
+  Vec3 right, up, forward;
+  float fovDegrees;
 };
 
 struct RenderInput {
   std::vector<Vec3> positions;  // every vertex of the scene, world space
   std::vector<Vec2> uvs;        // one per position, or empty when nothing is mapped
-  std::vector<Vec3> normals;    // unit length
+  std::vector<Vec3> normals;    // unit length (zero at the corners of a face without area)
   std::vector<Triangle> triangles;
   std::vector<Surface> surfaces;
   std::vector<Texture> textures;

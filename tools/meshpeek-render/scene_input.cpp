@@ -1,12 +1,11 @@
 #include "scene_input.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+
+#include <geometry/geometry.h>
 
 #include "image_io.h"
 
@@ -14,83 +13,116 @@ namespace mprender {
 
 namespace {
 
-// The scene keeps the file's second value in Z and its third in Y.
-Vec3 FileAxes(float x, float y, float z) { return {x, z, y}; }
-Vec3 FileAxes(const l3ds::Vector3& v) { return FileAxes(v.X, v.Y, v.Z); }
+Vec3 ToFloat(const l3ds::Vec3d& v) { return {float(v.X), float(v.Y), float(v.Z)}; }
 
-const l3ds::Material* MaterialOf(const l3ds::Scene& scene, const l3ds::Face& face) {
-  if (scene.MaterialCount == 0 || face.MaterialIndex >= scene.MaterialCount) return nullptr;
-  const l3ds::Material* m = scene.Materials[face.MaterialIndex];
-  return std::strcmp(m->Name, face.MaterialName) == 0 ? m : nullptr;
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The colour and sidedness of a face's material. The loader's records hold
-// only the ambient colour today, so that stands for the surface colour; a
-// black one (what exporters write when only the diffuse colour matters) and
-// a face without material are neutral grey. When the whole-scene records
-// (diffuse colour, two-sided flag) are available, they belong here.
-Surface SurfaceOf(const l3ds::Material* material) {
+// The whole scene's record beside scene record `index`, when the whole
+// scene was read and its counts agree.
+template <typename Record>
+const Record* Beside(const Record* records, uint32_t count, uint32_t sceneCount, size_t index) {
+  return records != nullptr && count == sceneCount && index < count ? &records[index] : nullptr;
+}
+
+// The position in Scene::Materials of the face's material; -1 for none.
+int MaterialOf(const l3ds::Scene& scene, const l3ds::Face& face) {
+  if (scene.MaterialCount == 0 || face.MaterialIndex >= scene.MaterialCount) return -1;
+  const l3ds::Material* m = scene.Materials[face.MaterialIndex];
+  return std::strcmp(m->Name, face.MaterialName) == 0 ? int(face.MaterialIndex) : -1;
+}
+
+float Unit(float v) { return v >= 0 ? std::min(v, 1.0f) : 0.0f; }  // NaN to 0
+
+bool IsBlack(const float rgb[3]) { return Unit(rgb[0]) == 0 && Unit(rgb[1]) == 0 && Unit(rgb[2]) == 0; }
+
+void SetColour(Surface& s, const float rgb[3]) { s.red = Unit(rgb[0]), s.green = Unit(rgb[1]), s.blue = Unit(rgb[2]); }
+
+// The colour and sidedness of material `index` (-1: none). The colour is
+// the diffuse one; a material without one (or a black one: what some
+// exporters write) takes its ambient colour; when that is black too, or
+// there is no material, neutral grey.
+Surface SurfaceOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole, int index) {
   Surface s;
-  if (material == nullptr) return s;
-  const uint8_t* c = material->AmbientColor;
-  if (c[0] == 0 && c[1] == 0 && c[2] == 0) return s;
-  s.red = c[0] / 255.0f, s.green = c[1] / 255.0f, s.blue = c[2] / 255.0f;
+  if (index < 0) return s;
+  const l3ds::WholeMaterial* w =
+      whole != nullptr ? Beside(whole->Materials, whole->MaterialCount, scene.MaterialCount, size_t(index)) : nullptr;
+  const uint8_t* bytes = scene.Materials[index]->AmbientColor;
+  const float ambient[3] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f};
+  if (w != nullptr && w->Diffuse.Present && !IsBlack(w->Diffuse.Rgb)) {
+    SetColour(s, w->Diffuse.Rgb);
+  } else if (w != nullptr && w->Ambient.Present) {
+    if (!IsBlack(w->Ambient.Rgb)) SetColour(s, w->Ambient.Rgb);
+  } else if (!IsBlack(ambient)) {
+    SetColour(s, ambient);
+  }
+  s.twoSided = w != nullptr && (w->Flags & l3ds::kMaterialTwoSided) != 0;
   return s;
 }
 
-Vec3 FaceNormal(Vec3 a, Vec3 b, Vec3 c) {
-  Vec3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
-  Vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-  float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 1};
-  return {n.x / length, n.y / length, n.z / length};
-}
-
-// The corner normals of one object's triangles (`first` onwards in
-// input.triangles, corners already set). Faceted: every corner takes its
-// face's normal. Smoothing by the faces' smoothing groups replaces this
-// function when the loader hands out the groups.
-void SetCornerNormals(RenderInput& input, size_t first) {
-  for (size_t i = first; i < input.triangles.size(); ++i) {
-    Triangle& t = input.triangles[i];
-    uint32_t n = uint32_t(input.normals.size());
-    input.normals.push_back(FaceNormal(input.positions[t.corner[0]], input.positions[t.corner[1]],
-                                       input.positions[t.corner[2]]));
-    t.normal[0] = t.normal[1] = t.normal[2] = n;
+// The position in material.Maps of its first texture map (A200) that names
+// a file; -1 for none.
+int FirstTextureMap(const l3ds::WholeMaterial& material) {
+  for (uint32_t i = 0; material.Maps != nullptr && i < material.MapCount; ++i) {
+    const l3ds::WholeMap& map = material.Maps[i];
+    if (map.Kind == l3ds::kMapTexture1 && !map.IsMask && (map.Present & l3ds::kMapHasFile) != 0 && map.File[0] != 0) {
+      return int(i);
+    }
   }
+  return -1;
 }
 
-bool IsFile(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a, y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
+// How the map lies: scale and offset (a scale of 0 or one that is not a
+// number counts as 1, as the map would vanish), once or repeated, mirrored,
+// inverted, its amount. Rotation is not applied.
+void PlaceMap(const l3ds::WholeMap& map, Surface& s) {
+  auto scale = [](float v) { return v != 0 && std::isfinite(v) ? v : 1.0f; };
+  auto offset = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  s.uScale = scale(map.UScale), s.vScale = scale(map.VScale);
+  s.uOffset = offset(map.UOffset), s.vOffset = offset(map.VOffset);
+  if (map.Tiling & 0x10) s.tiling = Tiling::None;
+  else if (map.Tiling & 0x2) s.tiling = Tiling::Mirror;
+  s.negative = (map.Tiling & 0x8) != 0;
+  s.textureAmount = std::isfinite(map.Amount.Fraction) ? Unit(map.Amount.Fraction) : 1.0f;
 }
 
 // Texture maps decoded once per file, and the surfaces made from materials.
 struct Surfaces {
   const l3ds::Scene& scene;
-  const std::string& folder;
+  const l3ds::WholeScene* whole;
+  const std::string& modelPath;
   std::vector<std::string>& warnings;
   RenderInput& input;
-  std::map<std::string, uint32_t> textureByName;  // by the map's name; kNoTexture when it failed
-  std::map<std::pair<const l3ds::Material*, bool>, uint32_t> surfaceIndex;
+  std::map<std::string, uint32_t> textureByName = {};  // by the map's name; kNoTexture when it failed
+  std::map<std::pair<int, bool>, uint32_t> surfaceIndex = {};
+  std::map<std::pair<int, int>, std::string> foundFiles = {};  // (material, map) to its file; "" when not found
+  bool looked = false;
 
-  uint32_t TextureFor(const char* name) {
+  // The file of map `map` of material `material` (-1: the scene's
+  // TextureFile), by the geometry's lookup of every map at once (one
+  // reading of the folder).
+  const std::string& FileOf(int material, int map) {
+    if (!looked) {
+      looked = true;
+      for (l3ds::MaterialTexture& t : l3ds::ResolveSceneTextures(scene, whole, modelPath, {})) {
+        foundFiles[{t.Material, t.Map}] = std::move(t.Lookup.Path);
+      }
+    }
+    return foundFiles[{material, map}];
+  }
+
+  uint32_t TextureFor(const std::string& name, int material, int map) {
     auto found = textureByName.find(name);
     if (found != textureByName.end()) return found->second;
     uint32_t index = kNoTexture;
-    std::string path = FindBeside(folder, name);
+    const std::string& path = FileOf(material, map);
     Texture texture;
     std::string error;
     if (path.empty()) {
-      warnings.push_back(std::string("texture map ") + name + " not found in " + folder);
+      warnings.push_back("texture map " + name + " not found in " + FolderOf(modelPath));
     } else if (!DecodeImageFile(path, texture, error)) {
       warnings.push_back("texture map " + path + " cannot be decoded: " + error);
     } else {
@@ -101,9 +133,10 @@ struct Surfaces {
     return index;
   }
 
-  // The surface of `material` on an object with (`mapped`) or without
-  // mapping coordinates; only a mapped object shows the map.
-  uint32_t For(const l3ds::Material* material, bool mapped) {
+  // The surface of material `material` (-1: none) on an object with
+  // (`mapped`) or without mapping coordinates; only a mapped object shows
+  // the map.
+  uint32_t For(int material, bool mapped) {
     auto key = std::make_pair(material, mapped);
     if (haveLast && key == lastKey) return lastIndex;  // faces come in runs of one material
     haveLast = true;
@@ -113,15 +146,28 @@ struct Surfaces {
   }
 
   bool haveLast = false;
-  std::pair<const l3ds::Material*, bool> lastKey{nullptr, false};
+  std::pair<int, bool> lastKey{-1, false};
   uint32_t lastIndex = 0;
 
-  uint32_t Find(const l3ds::Material* material, bool mapped) {
+  uint32_t Find(int material, bool mapped) {
     auto key = std::make_pair(material, mapped);
     auto found = surfaceIndex.find(key);
     if (found != surfaceIndex.end()) return found->second;
-    Surface s = SurfaceOf(material);
-    if (mapped && material != nullptr && material->TextureFile[0] != 0) s.texture = TextureFor(material->TextureFile);
+    Surface s = SurfaceOf(scene, whole, material);
+    if (mapped && material >= 0) {
+      const l3ds::WholeMaterial* w =
+          whole != nullptr ? Beside(whole->Materials, whole->MaterialCount, scene.MaterialCount, size_t(material)) : nullptr;
+      const char* stored = scene.Materials[material]->TextureFile;
+      if (w != nullptr) {
+        int map = FirstTextureMap(*w);
+        if (map >= 0) {
+          s.texture = TextureFor(w->Maps[map].File, material, map);
+          PlaceMap(w->Maps[map], s);
+        }
+      } else if (stored[0] != 0 && std::strcmp(stored, "$DUMMY$") != 0) {  // "$DUMMY$" stands for an empty name
+        s.texture = TextureFor(stored, material, -1);
+      }
+    }
     uint32_t index = uint32_t(input.surfaces.size());
     input.surfaces.push_back(s);
     surfaceIndex.emplace(key, index);
@@ -137,45 +183,176 @@ bool HasMapping(const l3ds::MeshObject& object) {
   return false;
 }
 
-void AddObject(const l3ds::MeshObject& object, Surfaces& surfaces, RenderInput& input) {
+// Where one copy of a mesh goes: the matrix from its stored vertices to the
+// world (file's axes), and the one for its normals.
+struct Placement {
+  bool asStored;           // the identity: the vertices as stored
+  l3ds::Matrix4 toWorld;
+  l3ds::Matrix4 normalToWorld;  // the inverse transpose of toWorld's linear part
+  bool mirrors;            // toWorld turns space inside out: corners B and C exchanged
+};
+
+Placement AsStored() { return {true, l3ds::IdentityMatrix(), l3ds::IdentityMatrix(), false}; }
+
+Placement PlacedBy(const l3ds::Matrix4& toWorld) {
+  Placement p{false, toWorld, l3ds::IdentityMatrix(), l3ds::LinearDeterminant(toWorld) < 0};
+  l3ds::Matrix4 inverse;
+  if (l3ds::InvertAffine(toWorld, inverse)) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) p.normalToWorld.M[r][c] = inverse.M[c][r];
+  }
+  return p;
+}
+
+// The copies of object `object` to draw: one per keyframer node that places
+// it and is not hidden at the frame; one as stored when no node places it,
+// the file has no keyframer or the modelling pose is asked for; none when
+// its object block is flagged hidden.
+std::vector<Placement> PlacementsOf(size_t object, const l3ds::WholeMeshObject* wholeObject,
+                                    const l3ds::SceneGeometry& geometry, const std::vector<l3ds::Matrix4>& world,
+                                    const Pose& pose) {
+  if (wholeObject != nullptr && (wholeObject->Block.ObjectFlags & l3ds::kObjectHidden) != 0) return {};
+  const std::vector<int>* nodes = object < geometry.Nodes.NodesOfObject.size() ? &geometry.Nodes.NodesOfObject[object] : nullptr;
+  if (pose.modelling || !geometry.HasKeyframer || nodes == nullptr || nodes->empty()) return {AsStored()};
+  std::vector<Placement> out;
+  for (int node : *nodes) {
+    if (l3ds::NodeHidden(geometry, size_t(node), pose.frame)) continue;
+    out.push_back(PlacedBy(l3ds::StoredToWorldMatrix(geometry, object, node, world)));
+  }
+  return out;
+}
+
+// The unit normal of the triangle a, b, c, counter-clockwise seen from its
+// front; zero for one without area.
+Vec3 FaceNormal(Vec3 a, Vec3 b, Vec3 c) {
+  Vec3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+  Vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
+  return {n.x / length, n.y / length, n.z / length};
+}
+
+// Adds one copy of `object`: its vertices placed, its usable faces with
+// `faceSurface`, and their corner normals: `cornerNormals` (file's axes,
+// three per face) placed, the corners of a vertex sharing one normal where
+// they agree; or, when it is nullptr (every face faceted), each face's own
+// normal in the world.
+void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const l3ds::Vec3d* cornerNormals,
+             const std::vector<uint32_t>& faceSurface, RenderInput& input) {
   uint32_t base = uint32_t(input.positions.size());
   for (uint32_t i = 0; i < object.VertexCount; ++i) {
     const l3ds::Vertex& v = object.Vertices[i];
-    input.positions.push_back(FileAxes(v.X, v.Y, v.Z));
+    l3ds::Vec3d p = l3ds::FileFromScene(l3ds::Vector3{v.X, v.Y, v.Z});
+    input.positions.push_back(ToFloat(placement.asStored ? p : l3ds::TransformPoint(placement.toWorld, p)));
     input.uvs.push_back({v.U, v.V});
   }
-  bool mapped = HasMapping(object);
-  size_t first = input.triangles.size();
-  for (uint32_t i = 0; i < object.FaceCount; ++i) {
-    const l3ds::Face& f = object.Faces[i];
-    if (f.A >= object.VertexCount || f.B >= object.VertexCount || f.C >= object.VertexCount) continue;
-    Triangle t{{base + f.A, base + f.B, base + f.C}, {0, 0, 0}, surfaces.For(MaterialOf(surfaces.scene, f), mapped)};
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  std::vector<uint32_t> lastNormal(cornerNormals != nullptr ? object.VertexCount : 0, kNone);  // a vertex's latest normal
+  for (uint32_t f = 0; f < object.FaceCount; ++f) {
+    const l3ds::Face& face = object.Faces[f];
+    const uint32_t corners[3] = {face.A, face.B, face.C};
+    if (corners[0] >= object.VertexCount || corners[1] >= object.VertexCount || corners[2] >= object.VertexCount) continue;
+    Triangle t{{base + corners[0], base + corners[1], base + corners[2]}, {0, 0, 0}, faceSurface[f]};
+    if (cornerNormals == nullptr) {
+      if (placement.mirrors) std::swap(t.corner[1], t.corner[2]);
+      uint32_t n = uint32_t(input.normals.size());
+      input.normals.push_back(FaceNormal(input.positions[t.corner[0]], input.positions[t.corner[1]], input.positions[t.corner[2]]));
+      t.normal[0] = t.normal[1] = t.normal[2] = n;
+      input.triangles.push_back(t);
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const l3ds::Vec3d& stored = cornerNormals[3 * size_t(f) + size_t(k)];
+      Vec3 n = ToFloat(placement.asStored ? stored : l3ds::Normalized(l3ds::TransformDirection(placement.normalToWorld, stored)));
+      uint32_t& last = lastNormal[corners[k]];
+      if (last == kNone || input.normals[last].x != n.x || input.normals[last].y != n.y || input.normals[last].z != n.z) {
+        last = uint32_t(input.normals.size());
+        input.normals.push_back(n);
+      }
+      t.normal[k] = last;
+    }
+    if (placement.mirrors) std::swap(t.corner[1], t.corner[2]), std::swap(t.normal[1], t.normal[2]);
     input.triangles.push_back(t);
   }
-  SetCornerNormals(input, first);
+}
+
+// Whether any face of the object has a smoothing mask other than 0.
+bool AnySmoothing(const l3ds::WholeMeshObject* wholeObject) {
+  if (wholeObject == nullptr || wholeObject->SmoothingGroups == nullptr) return false;
+  const uint32_t* masks = wholeObject->SmoothingGroups;
+  return std::any_of(masks, masks + wholeObject->SmoothingGroupCount, [](uint32_t mask) { return mask != 0; });
+}
+
+// How many more vertices and triangles copies may add, and how many copies
+// were left out for want of them.
+struct CopyBudget {
+  size_t vertices, triangles;
+  size_t copiesLeftOut = 0;
+
+  bool Take(const l3ds::MeshObject& object) {
+    if (object.VertexCount > vertices || object.FaceCount > triangles) return false;
+    vertices -= object.VertexCount, triangles -= object.FaceCount;
+    return true;
+  }
+};
+
+void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* whole, const l3ds::SceneGeometry& geometry,
+               const std::vector<l3ds::Matrix4>& world, const Pose& pose, Surfaces& surfaces, CopyBudget& budget,
+               RenderInput& input) {
+  const l3ds::MeshObject& object = *scene.Objects[index];
+  if (object.Vertices == nullptr || object.Faces == nullptr) return;
+  const l3ds::WholeMeshObject* wholeObject =
+      whole != nullptr ? Beside(whole->Objects, whole->ObjectCount, scene.ObjectCount, index) : nullptr;
+  std::vector<Placement> placements = PlacementsOf(index, wholeObject, geometry, world, pose);
+  size_t granted = 0;
+  while (granted < placements.size() && budget.Take(object)) ++granted;
+  budget.copiesLeftOut += placements.size() - granted;
+  placements.resize(granted);
+  if (placements.empty()) return;
+  bool mapped = HasMapping(object);
+  std::vector<uint32_t> faceSurface(object.FaceCount);
+  for (uint32_t f = 0; f < object.FaceCount; ++f) faceSurface[f] = surfaces.For(MaterialOf(scene, object.Faces[f]), mapped);
+  // Smoothing groups blend the normals of faces that share a group at a
+  // vertex (angle-weighted, the geometry's rule). A mesh without any is
+  // faceted all over, which is each face's own normal: taken from the
+  // placed triangle directly, which saves the blending's work on the
+  // largest meshes.
+  l3ds::CornerNormals normals;
+  if (AnySmoothing(wholeObject)) {
+    normals = l3ds::MeshCornerNormals(object, wholeObject->SmoothingGroups, wholeObject->SmoothingGroupCount);
+  }
+  const l3ds::Vec3d* cornerNormals = normals.Normals.empty() ? nullptr : normals.Normals.data();
+  for (const Placement& placement : placements) AddCopy(object, placement, cornerNormals, faceSurface, input);
+}
+
+// Camera `index` as its view: at the frame, or as stored.
+SceneCamera CameraOf(const l3ds::Scene& scene, const l3ds::SceneGeometry& geometry, size_t index, const Pose& pose) {
+  const l3ds::Camera& c = *scene.Cameras[index];
+  l3ds::CameraView view;
+  if (pose.modelling) {
+    view.Position = l3ds::FileFromScene(c.Position);
+    view.Target = l3ds::FileFromScene(c.Target);
+    view.FieldOfView = l3ds::HorizontalFieldOfView(c.Fov);
+    view.View = l3ds::LookAtViewMatrix(view.Position, view.Target, c.Roll);
+  } else {
+    view = l3ds::CameraViewAt(scene, geometry, index, pose.frame);
+  }
+  // The view matrix's rows are the camera's right, up and backward directions.
+  const auto& m = view.View.M;
+  return {c.Name, ToFloat(view.Position), {float(m[0][0]), float(m[0][1]), float(m[0][2])},
+          {float(m[1][0]), float(m[1][1]), float(m[1][2])}, {float(-m[2][0]), float(-m[2][1]), float(-m[2][2])},
+          float(view.FieldOfView)};
 }
 
 }  // namespace
 
-std::string FindBeside(const std::string& folder, const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return "";
-  std::string exact = folder + "/" + name;
-  if (IsFile(exact)) return exact;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return "";
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, name.c_str())) matches.push_back(entry->d_name);
-  }
-  ::closedir(dir);
-  std::sort(matches.begin(), matches.end());
-  for (const std::string& match : matches) {
-    if (IsFile(folder + "/" + match)) return folder + "/" + match;
-  }
-  return "";
+double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole) {
+  if (whole != nullptr && whole->Keyframer.HasSegment) return double(whole->Keyframer.SegmentStart);
+  return double(scene.StartFrame);
 }
 
-RenderInput InputFromScene(const l3ds::Scene& scene, const std::string& folder, std::vector<std::string>& warnings) {
+RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
+                           const InputRequest& request, std::vector<std::string>& warnings) {
   RenderInput input;
   size_t vertices = 0, faces = 0;
   for (uint32_t i = 0; i < scene.ObjectCount; ++i) {
@@ -186,11 +363,25 @@ RenderInput InputFromScene(const l3ds::Scene& scene, const std::string& folder, 
   input.uvs.reserve(vertices);
   input.triangles.reserve(faces);
   input.normals.reserve(faces);
-  Surfaces surfaces{scene, folder, warnings, input, {}, {}};
-  for (uint32_t i = 0; i < scene.ObjectCount; ++i) AddObject(*scene.Objects[i], surfaces, input);
-  for (uint32_t i = 0; i < scene.CameraCount; ++i) {
-    const l3ds::Camera& c = *scene.Cameras[i];
-    input.cameras.push_back({c.Name, FileAxes(c.Position), FileAxes(c.Target), c.Roll, c.Fov});
+  const Pose& pose = request.pose;
+  l3ds::SceneGeometry geometry = l3ds::PrepareSceneGeometry(scene, whole);
+  std::vector<l3ds::Matrix4> world;
+  if (!pose.modelling && geometry.HasKeyframer) world = l3ds::NodeWorldMatrices(geometry, pose.frame);
+  Surfaces surfaces{scene, whole, modelPath, warnings, input};
+  const size_t vertexLimit = std::max(vertices, request.copyLimit), triangleLimit = std::max(faces, request.copyLimit);
+  CopyBudget budget{vertexLimit, triangleLimit};
+  for (uint32_t i = 0; i < scene.ObjectCount; ++i) {
+    AddObject(i, scene, whole, geometry, world, pose, surfaces, budget, input);
+  }
+  if (budget.copiesLeftOut > 0) {
+    warnings.push_back(std::to_string(budget.copiesLeftOut) + " copies of meshes left out: a picture holds at most " +
+                       std::to_string(vertexLimit) + " vertices and " + std::to_string(triangleLimit) + " triangles");
+  }
+  for (uint32_t i = 0; i < scene.CameraCount && !request.camera.empty(); ++i) {
+    if (request.camera == "first" || request.camera == scene.Cameras[i]->Name) {
+      input.cameras.push_back(CameraOf(scene, geometry, i, pose));
+      break;
+    }
   }
   return input;
 }

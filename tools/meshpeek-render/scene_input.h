@@ -1,28 +1,55 @@
-// The one adapter between the loader and the renderer: a loaded scene into
-// a RenderInput.
+// The one adapter between the loader and the renderer: a loaded scene (and
+// its whole scene) into a RenderInput.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include <loader3ds.h>
+#include <whole/whole_scene.h>
 
 #include "render_input.h"
 
 namespace mprender {
 
-// Builds the renderer's input from `scene`, loaded from a file in `folder`
-// (where its texture maps are looked for). Coordinates go back to the
-// file's axes (the scene stores Y and Z exchanged); vertices are taken as
-// stored, in world space for the modelling pose. Faces whose corners lie
-// outside their object's vertex list are left out. Problems that do not stop
-// the rendering (a map that is missing or cannot be decoded) are appended to
-// `warnings`.
-RenderInput InputFromScene(const l3ds::Scene& scene, const std::string& folder, std::vector<std::string>& warnings);
+// Which pose the meshes and cameras take.
+struct Pose {
+  bool modelling = false;  // the vertices and cameras as stored, whatever the keyframer says
+  double frame = 0;        // else: the keyframer's pose at this frame
+};
 
-// The file in `folder` named `name`: the exact name if it exists, else the
-// first entry whose name matches it ignoring ASCII letter case (entries in
-// name order); "" when there is none.
-std::string FindBeside(const std::string& folder, const std::string& name);
+// What InputFromScene builds.
+struct InputRequest {
+  Pose pose;
+  std::string camera;  // the one camera to build: its name, "first", or "" for none
+  // Vertices and triangles that instances may place, each, in all (at
+  // least the number the meshes store); copies beyond are left out, so
+  // that a small file naming one mesh from many nodes costs no more.
+  size_t copyLimit = size_t(1) << 24;
+};
+
+// The frame an animation starts at: the whole scene's segment start (in
+// full) when the file has one, else the scene's StartFrame.
+double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole);
+
+// Builds the renderer's input from `scene` and `whole` (its whole scene, or
+// nullptr), loaded from `modelPath`, in the file's axes (Z up):
+// - every mesh placed by each keyframer node that places it (instances once
+//   per node, within `request.copyLimit`) at `request.pose.frame`, nodes hidden at that frame left out; meshes
+//   no node places, every mesh of a file without a keyframer, and every mesh
+//   for the modelling pose, as stored. Meshes of an object block flagged
+//   hidden are left out in every pose.
+// - faces in their material's diffuse colour (else its ambient colour; a
+//   black one and a face without material neutral grey), two-sided when the
+//   material says so, with its first texture map (found beside the file by
+//   the geometry's lookup) on meshes with mapping coordinates;
+// - normals per face corner from the smoothing groups (mask 0: faceted);
+// - the camera `request.camera` names (the first of that name, or the first
+//   of all for "first") at the frame, as stored for the modelling pose.
+// Faces whose corners lie outside their object's vertex list are left out.
+// Problems that do not stop the rendering (a map that is missing or cannot
+// be decoded) are appended to `warnings`.
+RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
+                           const InputRequest& request, std::vector<std::string>& warnings);
 
 }  // namespace mprender

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace mprender {
@@ -82,11 +81,10 @@ void CollectSheetFiles(const std::vector<std::string>& arguments, std::vector<Sh
 SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOptions& options, const Font* font) {
   const int count = int(entries.size());
   std::vector<FileResult> results(entries.size());
-  std::mutex loaderLock;
   std::atomic<int> next{0};
   auto work = [&] {
     for (int i = next++; i < count; i = next++) {
-      results[size_t(i)] = RenderFile(entries[size_t(i)].path, options.request, options.tile, loaderLock);
+      results[size_t(i)] = RenderFile(entries[size_t(i)].path, options.request, options.tile);
     }
   };
   int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));

@@ -6,7 +6,7 @@
 #   tools/meshpeek-render/bench/render_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
-scripts/deps.sh
+scripts/deps.sh build tools bench
 runs=${1:-5}
 dir=build-bench
 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_BENCH=ON -DMESHPEEK_TESTS=OFF >/dev/null

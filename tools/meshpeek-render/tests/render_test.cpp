@@ -386,7 +386,7 @@ TEST(RenderTextures, MapIsNeitherFlippedNorMirrored) {
 // that margin (the framing is tight) for every view; the picture itself has
 // nothing drawn outside the margin.
 TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
-  std::vector<std::string> files = {MESHPEEK_SOURCE_DIR "/samples/box.3ds"};
+  std::vector<std::string> files = {MESHPEEK_SOURCE_DIR "/samples/box.3ds", MESHPEEK_SOURCE_DIR "/samples/scene.3ds"};
   const std::string real = "/usr/share/assimp/models/3DS";
   if (DIR* d = opendir(real.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -400,14 +400,14 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
   ASSERT_GE(files.size(), 2u) << "the real files come with assimp-testmodels";
   const int w = 240, h = 160;
   for (const std::string& file : files) {
-    l3ds::SetLogFile3DS(nullptr);
-    l3ds::Scene* scene = nullptr;
-    l3ds::Load3DS(scene, file.c_str());
-    l3ds::GetError3DS();
-    ASSERT_NE(scene, nullptr) << file;
+    l3ds::LoadOptions options{};
+    options.WholeScene = true;
+    l3ds::LoadResult load = l3ds::LoadFile(file.c_str(), options);
+    ASSERT_NE(load.Scene, nullptr) << file;
     std::vector<std::string> warnings;
-    mprender::RenderInput input = mprender::InputFromScene(*scene, ".", warnings);
-    l3ds::Free3DS(scene);
+    mprender::InputRequest request;  // as the program renders by default: posed at the start frame
+    request.pose.frame = mprender::StartFrameOf(*load.Scene, load.Whole);
+    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
     mprender::Bounds bounds = mprender::BoundsOf(input);
     struct Named {
       const char* name;
@@ -513,7 +513,7 @@ TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
   in.normals = {{0, 0, 1}};
   in.surfaces = {mprender::Surface{}};
   in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
-  mprender::SceneCamera camera{"Level", {0, 0, 1}, {0, 10, 1}, 0, 35};
+  mprender::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
   mprender::View view = mprender::CameraView(camera, mprender::BoundsOf(in), 80, 60);
   mprender::RenderOptions options;
   options.width = 80, options.height = 60;
@@ -570,7 +570,8 @@ TEST(RenderProgram, PictureCarriesItsSourceAndTheToolsVersion) {
   EXPECT_EQ(version.out, std::string("meshpeek-render ") + MESHPEEK_VERSION + "\n");
   RunResult help = RunRender({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("frames other than the modelling pose need"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--frame N"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--pose mesh"), std::string::npos) << help.out;
 }
 
 TEST(RenderProgram, ExitStatusAndCauseOnStandardError) {
@@ -589,8 +590,13 @@ TEST(RenderProgram, ExitStatusAndCauseOnStandardError) {
       {{"notes.3ds", "-o", "out.png"}, 1, {"notes.3ds", "Not a 3DS file"}},
       {{"good.3ds", "-o", "no/such/folder/out.png"}, 1, {"no/such/folder/out.png", "No such file or directory"}},
       {{"good.3ds", "--camera", "Nobody", "-o", "out.png"}, 1, {"good.3ds", "no camera named Nobody"}},
-      {{"damaged.3ds", "-o", "out.png"}, 0, {"damaged.3ds", "warning", "damaged"}},
-      {{"good.3ds", "--frame", "10", "-o", "out.png"}, 0, {"modelling pose"}},
+      {{"damaged.3ds", "-o", "out.png"}, 0, {"damaged.3ds", "warning", "damaged", "1 load warning: "}},
+      {{"good.3ds", "--frame", "10.5", "-o", "out.png"}, 0, {}},
+      {{"good.3ds", "--pose", "mesh", "-o", "out.png"}, 0, {}},
+      {{"good.3ds", "--frame", "ten", "-o", "out.png"}, 2, {"--frame"}},
+      {{"good.3ds", "--frame", "inf", "-o", "out.png"}, 2, {"--frame"}},
+      {{"good.3ds", "--pose", "posed", "-o", "out.png"}, 2, {"--pose"}},
+      {{"good.3ds", "--pose", "mesh", "--frame", "3", "-o", "out.png"}, 2, {"exclude"}},
       {{}, 2, {"usage"}},
       {{"good.3ds"}, 2, {"-o"}},
       {{"good.3ds", "good.3ds", "-o", "out.png"}, 2, {"--sheet"}},
@@ -646,6 +652,533 @@ TEST(RenderSheet, OneTilePerFileFoundRecursivelyWithFailuresShown) {
       EXPECT_EQ(label.count, 0);
     } else {
       EXPECT_GT(label.count, 10);
+    }
+  }
+}
+
+
+// ---- Materials, sides and smoothing, from the whole scene ---------------------------
+
+enum : uint16_t {
+  kMaterialDiffuse = 0xA020,
+  kMaterialTwoSided = 0xA081,
+  kMapTiling = 0xA351,
+  kMapUScale = 0xA354,
+  kMapUOffset = 0xA358,
+  kSmoothingGroups = 0x4150,
+  kObjectHiddenFlag = 0x4010,
+};
+
+// A material from its parts: the name first, then `parts` in order.
+Chunk MaterialOf(const std::string& name, std::vector<Chunk> parts) {
+  parts.insert(parts.begin(), C(kMaterialName, Bytes().Str(name)));
+  return C(kMaterialBlock, parts);
+}
+
+Chunk ByteColour(uint16_t id, uint8_t r, uint8_t g, uint8_t b) { return C(id, {C(kByteColor, Bytes().U8(r).U8(g).U8(b))}); }
+
+// What the renderer's light model gives a surface of colour `byte` (0..255)
+// whose normal is `n`, seen in a view with axes `right`, `up`, `forward`:
+// the light comes from -0.15 right + 0.5 up - 0.85 forward (normalised);
+// intensity 0.25 + 0.75 max(0, n . light); the byte is rounded.
+int LitByte(double byte, P3 n, P3 right, P3 up, P3 forward) {
+  double l[3], length = 0;
+  for (int i = 0; i < 3; ++i) {
+    l[i] = -0.15 * right[i] + 0.5 * up[i] - 0.85 * forward[i];
+    length += l[i] * l[i];
+  }
+  double dot = 0;
+  for (int i = 0; i < 3; ++i) dot += n[i] * l[i] / std::sqrt(length);
+  double intensity = 0.25 + 0.75 * std::max(0.0, dot);
+  return int(std::floor(std::min(1.0, byte / 255 * intensity) * 255 + 0.5));
+}
+
+// The front view: looking along +Y, +X to the right, +Z up.
+constexpr P3 kFrontRight{1, 0, 0}, kFrontUp{0, 0, 1}, kFrontForward{0, 1, 0};
+
+// A square facing the front view is drawn in its material's diffuse colour;
+// without one (or with a black one) in its ambient colour; with neither, and
+// without a material, in neutral grey (0.7). Each pixel is what the light
+// model gives that colour on a face whose normal is -Y.
+TEST(RenderMaterials, FacesTakeTheDiffuseColourThenTheAmbientThenGrey) {
+  struct Case {
+    const char* what;
+    std::vector<Chunk> parts;  // of the material "Paint"; none at all for an empty list
+    std::array<double, 3> expected;  // 0..255
+  };
+  const Case cases[] = {
+      {"diffuse and another ambient", {ByteColour(kMaterialAmbient, 0, 255, 0), ByteColour(kMaterialDiffuse, 200, 40, 10)}, {200, 40, 10}},
+      {"diffuse first", {ByteColour(kMaterialDiffuse, 30, 90, 250), ByteColour(kMaterialAmbient, 255, 0, 0)}, {30, 90, 250}},
+      {"ambient only", {ByteColour(kMaterialAmbient, 250, 120, 0)}, {250, 120, 0}},
+      {"black diffuse", {ByteColour(kMaterialAmbient, 0, 128, 255), ByteColour(kMaterialDiffuse, 0, 0, 0)}, {0, 128, 255}},
+      {"both black", {ByteColour(kMaterialAmbient, 0, 0, 0), ByteColour(kMaterialDiffuse, 0, 0, 0)}, {178.5, 178.5, 178.5}},
+      {"no material", {}, {178.5, 178.5, 178.5}},
+  };
+  std::string dir = Folder("paint");
+  for (const Case& c : cases) {
+    std::vector<Chunk> editor;
+    if (!c.parts.empty()) editor.push_back(MaterialOf("Paint", c.parts));
+    editor.push_back(MeshChunk(FrontSquare("Square", 0, -1, 1, c.parts.empty() ? "" : "Paint")));
+    WriteFile(dir + "/square.3ds", SceneFile(editor));
+    RunResult run = RunRender({"--view", "front", "--size", "64x64", "paint/square.3ds", "-o", "paint/square.png"});
+    ASSERT_EQ(run.status, 0) << c.what << run.err;
+    Picture p = ReadPicture(dir + "/square.png");
+    ASSERT_EQ(p.width, 64) << c.what;
+    for (int k = 0; k < 3; ++k) {
+      int expected = LitByte(c.expected[k], {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
+      EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << c.what << " channel " << k;
+      EXPECT_NEAR(p.At(10, 50)[k], expected, 1) << c.what << " channel " << k;
+    }
+  }
+}
+
+// A square whose front faces away from the front view: drawn only when its
+// material is two-sided, and then lit as if it faced the viewer (its normal
+// turned round); facing the viewer it is drawn either way.
+TEST(RenderMaterials, BackFacesShowOnlyOnTwoSidedMaterials) {
+  std::string dir = Folder("sides");
+  for (bool twoSided : {false, true}) {
+    for (bool facingViewer : {true, false}) {
+      MeshSpec square = FrontSquare("Square", 0, -1, 1, "Paint");
+      if (!facingViewer) square.faces = {{0, 2, 1}, {0, 3, 2}};
+      std::vector<Chunk> parts = {ByteColour(kMaterialDiffuse, 240, 20, 20)};
+      if (twoSided) parts.push_back(C(kMaterialTwoSided));
+      WriteFile(dir + "/square.3ds", SceneFile({MaterialOf("Paint", parts), MeshChunk(square)}));
+      RunResult run = RunRender({"--view", "front", "--size", "64x64", "sides/square.3ds", "-o", "sides/square.png"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      Picture p = ReadPicture(dir + "/square.png");
+      std::string what = std::string(twoSided ? "two-sided" : "one-sided") + (facingViewer ? ", front" : ", back");
+      if (!twoSided && !facingViewer) {
+        EXPECT_EQ(Find(p, [](const uint8_t* c) { return !IsBackground(c); }).count, 0) << what;
+        continue;
+      }
+      EXPECT_NEAR(p.At(32, 32)[0], LitByte(240, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward), 1) << what;
+    }
+  }
+}
+
+// The side of a cylinder about Z (radius 1, z from 0 to 2) with eight
+// segments, vertex k at angle 45k degrees, neighbouring segments sharing
+// their vertices. In the front view of 200x200 it spans 90 pixels per unit
+// from x = 10 to 190, and its faces meet at columns 100 - 63.6, 100 and
+// 100 + 63.6. Faceted (smoothing mask 0, or no smoothing list) every face
+// is one flat colour with a step at each boundary; smoothed (all faces in
+// group 1) the colour changes continuously: no step at the boundary, a
+// change within a face.
+TEST(RenderMaterials, SmoothingGroupsShadeSmoothlyAcrossFacesMaskZeroIsFaceted) {
+  MeshSpec cylinder{"Cylinder", {}, {}, "White", {}};
+  const double pi = 3.14159265358979;
+  for (int ring = 0; ring < 2; ++ring) {
+    for (int k = 0; k < 8; ++k) {
+      cylinder.vertices.push_back({float(std::cos(k * pi / 4)), float(std::sin(k * pi / 4)), float(2 * ring)});
+    }
+  }
+  for (uint16_t k = 0; k < 8; ++k) {
+    uint16_t next = uint16_t((k + 1) % 8);
+    cylinder.faces.push_back({k, next, uint16_t(8 + next)});  // counter-clockwise seen from outside
+    cylinder.faces.push_back({k, uint16_t(8 + next), uint16_t(8 + k)});
+  }
+  // The face left of column 100 is segment 5 (vertices 5 and 6), the one
+  // right of it segment 6.
+  struct Case {
+    const char* what;
+    int groups;        // -1: no smoothing list; else every face's mask ...
+    int flatSegment;   // ... but this segment's faces have mask 0 (-1: none)
+    bool smooth;       // everything smooth; else segment 5 flat with a step at column 100
+    bool rightVaries;  // segment 6 smoothed with segment 7
+  };
+  const Case cases[] = {{"group 1", 1, -1, true, true},
+                        {"groups 0", 0, -1, false, false},
+                        {"no list", -1, -1, false, false},
+                        {"group 1 but segment 5", 1, 5, false, true}};
+  std::string dir = Folder("cylinder");
+  for (const Case& c : cases) {
+    Chunk mesh = MeshChunk(cylinder);
+    if (c.groups >= 0) {
+      Bytes masks;
+      for (size_t f = 0; f < cylinder.faces.size(); ++f) masks.U32(int(f / 2) == c.flatSegment ? 0 : uint32_t(c.groups));
+      mesh.Children[0].Children.back().Children.push_back(C(kSmoothingGroups, masks));  // inside the face list
+    }
+    WriteFile(dir + "/cylinder.3ds", SceneFile({MaterialOf("White", {ByteColour(kMaterialDiffuse, 255, 255, 255)}), mesh}));
+    RunResult run = RunRender({"--view", "front", "--size", "200x200", "cylinder/cylinder.3ds", "-o", "cylinder/cylinder.png"});
+    ASSERT_EQ(run.status, 0) << c.what << run.err;
+    Picture p = ReadPicture(dir + "/cylinder.png");
+    ASSERT_EQ(p.width, 200);
+    auto at = [&](int x) { return int(p.At(x, 100)[0]); };
+    // Across the boundary at column 100 (face normals at -112.5 and -67.5
+    // degrees), and within the face right of it, from column 110 to 150.
+    int step = std::abs(at(100) - at(99));
+    int within = std::abs(at(150) - at(110));
+    auto flat = [&](double degrees) {
+      P3 n{float(std::cos(degrees * pi / 180)), float(std::sin(degrees * pi / 180)), 0};
+      return LitByte(255, n, kFrontRight, kFrontUp, kFrontForward);
+    };
+    if (c.smooth) {
+      EXPECT_LE(step, 2) << c.what;
+      for (int x = 40; x < 160; ++x) EXPECT_LE(std::abs(at(x + 1) - at(x)), 3) << c.what << " at " << x;
+    } else {
+      EXPECT_NEAR(at(99), flat(-112.5), 1) << c.what;
+      EXPECT_GT(step, 10) << c.what;
+      for (int x = 40; x < 96; ++x) EXPECT_NEAR(at(x), flat(-112.5), 1) << c.what << " at " << x;
+    }
+    if (c.rightVaries) {
+      EXPECT_GT(within, 10) << c.what;
+    } else {
+      EXPECT_NEAR(at(100), flat(-67.5), 1) << c.what;
+      EXPECT_LE(within, 1) << c.what;  // the quad's two triangles: one plane, up to rounding
+    }
+  }
+}
+
+// ---- Texture maps from the whole scene -------------------------------------------------
+
+// A 2x1 map, red left and blue right, on the front square (u from 0 at the
+// left to 1 at the right) with the map's scale, offset and tiling: the
+// square's quarters show, from the left, what u * scale + offset picks.
+TEST(RenderTextures, MapScaleOffsetAndTilingPlaceTheMap) {
+  std::string dir = Folder("tiling");
+  unsigned char texels[] = {255, 0, 0, 0, 0, 255};
+  ASSERT_TRUE(stbi_write_png((dir + "/halves.png").c_str(), 2, 1, 3, texels, 6));
+  struct Case {
+    const char* what;
+    float scale, offset;
+    uint16_t tiling;
+    const char* quarters;  // r red, b blue, g the material's own green; c cyan, y yellow (inverted)
+  };
+  const Case cases[] = {
+      {"as it is", 1, 0, 0, "rrbb"},
+      {"scale 2, repeated", 2, 0, 0, "rbrb"},
+      {"offset half", 1, 0.5f, 0, "bbrr"},
+      {"scale 2, mirrored", 2, 0, 0x2, "rbbr"},
+      {"scale 2, once", 2, 0, 0x10, "rbgg"},
+      {"scale 2, inverted", 2, 0, 0x8, "cycy"},
+  };
+  auto shows = [](char colour, const uint8_t* c) {
+    switch (colour) {
+      case 'r': return IsRed(c);
+      case 'b': return IsBlue(c);
+      case 'g': return IsGreen(c);
+      case 'c': return c[0] < 10 && c[1] > 100 && c[2] > 100;
+      default: return c[0] > 100 && c[1] > 100 && c[2] < 10;
+    }
+  };
+  for (const Case& c : cases) {
+    Chunk map = C(kTextureData, {C(kWordValue, Bytes().U16(100)), C(kTextureFile, Bytes().Str("halves.png")),
+                                 C(kMapTiling, Bytes().U16(c.tiling)), C(kMapUScale, Bytes().F32(c.scale)),
+                                 C(kMapUOffset, Bytes().F32(c.offset))});
+    WriteFile(dir + "/quad.3ds", SceneFile({MaterialOf("Map", {ByteColour(kMaterialDiffuse, 0, 255, 0), map}),
+                                            MeshChunk(FrontSquare("Quad", 0, -1, 1, "Map"))}));
+    RunResult run = RunRender({"--view", "front", "--filter", "nearest", "--size", "80x80", "tiling/quad.3ds", "-o", "tiling/quad.png"});
+    ASSERT_EQ(run.status, 0) << c.what << run.err;
+    EXPECT_EQ(run.err, "") << c.what;
+    Picture p = ReadPicture(dir + "/quad.png");
+    // The square spans columns 4 to 76: quarters of 18 columns.
+    for (int q = 0; q < 4; ++q) {
+      const uint8_t* pixel = p.At(4 + 9 + 18 * q, 40);
+      EXPECT_TRUE(shows(c.quarters[q], pixel))
+          << c.what << " quarter " << q << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+  }
+}
+
+// A map named by the 8.3 short form of the long file name beside the .3DS
+// file is found (the map is red, the material's colour green).
+TEST(RenderTextures, MapFoundByItsShortName) {
+  std::string dir = Folder("short");
+  unsigned char texel[] = {255, 0, 0};
+  ASSERT_TRUE(stbi_write_png((dir + "/Long Texture Name.png").c_str(), 1, 1, 3, texel, 3));
+  Chunk map = C(kTextureData, {C(kWordValue, Bytes().U16(100)), C(kTextureFile, Bytes().Str("LONGTE~1.PNG"))});
+  WriteFile(dir + "/quad.3ds", SceneFile({MaterialOf("Map", {ByteColour(kMaterialDiffuse, 0, 255, 0), map}),
+                                          MeshChunk(FrontSquare("Quad", 0, -1, 1, "Map"))}));
+  RunResult run = RunRender({"--view", "front", "--size", "40x40", "short/quad.3ds", "-o", "short/quad.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(IsRed(ReadPicture(dir + "/quad.png").At(20, 20)));
+}
+
+// ---- The keyframer's pose ---------------------------------------------------------------
+
+// A key list: its header (flags, two reserved words, the count), then per
+// key its frame, no spline values, and `values`.
+Chunk Keys(uint16_t id, const std::vector<std::pair<uint32_t, std::vector<float>>>& keys) {
+  Bytes bytes;
+  bytes.U16(0).U32(0).U32(0).U32(uint32_t(keys.size()));
+  for (const auto& key : keys) {
+    bytes.U32(key.first).U16(0);
+    for (float v : key.second) bytes.F32(v);
+  }
+  return C(id, bytes);
+}
+
+// An object node: id, name with no flags and parent `parent`, pivot 0, then `more`.
+Chunk ObjectNode(uint16_t id, const std::string& name, uint16_t parent, std::vector<Chunk> more) {
+  std::vector<Chunk> parts = {C(kTrackNumber, Bytes().U16(id)), C(kTrackName, Bytes().Str(name).U16(0).U16(0).U16(parent)),
+                              C(kTrackPivot, Bytes().F32(0).F32(0).F32(0))};
+  parts.insert(parts.end(), more.begin(), more.end());
+  return C(kObjectTrack, parts);
+}
+
+// The identity mesh matrix: the stored vertices are the mesh's own space.
+Chunk IdentityMatrixChunk() {
+  Bytes m;
+  for (float f : {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}) m.F32(f);
+  return C(kObjectMatrix, m);
+}
+
+// A red marker square about the origin (stored there, identity matrix),
+// facing the camera at (0, -10, 0) that looks at the origin with a 36 mm lens.
+std::vector<Chunk> MarkerEditor() {
+  MeshSpec marker{"Marker", {{-0.1f, 0, -0.1f}, {0.1f, 0, -0.1f}, {0.1f, 0, 0.1f}, {-0.1f, 0, 0.1f}}, {{0, 1, 2}, {0, 2, 3}}, "Red", {}};
+  Chunk mesh = MeshChunk(marker);
+  mesh.Children[0].Children.push_back(IdentityMatrixChunk());
+  return {MaterialChunk("Red", 255, 0, 0), CameraChunk("Main", {0, -10, 0}, {0, 0, 0}, 0, 36), mesh};
+}
+
+// Where the camera of MarkerEditor puts the point (x, 0, z) in a w x h
+// picture: NDC (x / 5, z / 5 * w / h), the tangent of half the field of view
+// being 18/36.
+std::pair<double, double> MarkerPixel(double x, double z, int w, int h) {
+  return {w / 2.0 * (1 + x / 5), h / 2.0 * (1 - z / 5 * w / h)};
+}
+
+// The marker's node has a translation key (-2, 0, 0) at frame 0 and (2, 0, 1)
+// at frame 20; the segment starts at 20. Through the still camera the
+// marker's centre is where the translation at the frame puts it: by default
+// (the start frame) and at --frame 20 at (2, 0, 1), at --frame 0 at
+// (-2, 0, 0), and with --pose mesh where it is stored (the origin).
+TEST(RenderPose, TranslationKeyMovesTheObjectByTheExpectedPixels) {
+  std::string dir = Folder("moving");
+  std::vector<Chunk> keyframer = {
+      C(kFramesInfo, Bytes().U32(20).U32(40)),
+      ObjectNode(0, "Marker", 0xFFFF, {Keys(kPositionKeys, {{0, {-2, 0, 0}}, {20, {2, 0, 1}}})})};
+  WriteFile(dir + "/marker.3ds", File({C(kMain, {C(kEditor, MarkerEditor()), C(kKeyframer, keyframer)})}));
+  const int w = 400, h = 300;
+  struct Case {
+    std::vector<std::string> args;
+    double x, z;  // where the marker's centre stands
+  };
+  const Case cases[] = {{{}, 2, 1}, {{"--frame", "20"}, 2, 1}, {{"--frame", "0"}, -2, 0}, {{"--pose", "mesh"}, 0, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--camera", "Main", "--size", "400x300", "moving/marker.3ds", "-o", "moving/marker.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult run = RunRender(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Region red = Find(ReadPicture(dir + "/marker.png"), IsRed);
+    std::string what = c.args.empty() ? "default" : c.args[0] + " " + c.args[1];
+    ASSERT_GT(red.count, 4) << what;
+    std::pair<double, double> expected = MarkerPixel(c.x, c.z, w, h);
+    EXPECT_NEAR(red.CentreX(), expected.first, 1.0) << what;
+    EXPECT_NEAR(red.CentreY(), expected.second, 1.0) << what;
+  }
+}
+
+// Two nodes place the one marker mesh (instances): the child of the second
+// adds its own translation to its parent's. One copy is drawn per node, each
+// where its node's world translation puts it.
+TEST(RenderPose, InstancesDrawnOncePerNodeAndChildrenFollowTheirParent) {
+  std::string dir = Folder("instances");
+  std::vector<Chunk> editor = MarkerEditor();
+  MeshSpec anchor{"Anchor", {{-0.1f, 0, -0.1f}, {0.1f, 0, -0.1f}, {0.1f, 0, 0.1f}, {-0.1f, 0, 0.1f}}, {{0, 1, 2}, {0, 2, 3}}, "", {}};
+  Chunk anchorMesh = MeshChunk(anchor);
+  anchorMesh.Children[0].Children.push_back(IdentityMatrixChunk());
+  editor.push_back(anchorMesh);
+  std::vector<Chunk> keyframer = {
+      C(kFramesInfo, Bytes().U32(0).U32(10)),
+      ObjectNode(0, "Marker", 0xFFFF, {Keys(kPositionKeys, {{0, {-3, 0, 0}}})}),
+      ObjectNode(1, "Anchor", 0xFFFF, {Keys(kPositionKeys, {{0, {1, 0, -1}}})}),
+      ObjectNode(2, "Marker", 1, {Keys(kPositionKeys, {{0, {1, 0, 2}}})}),  // below Anchor: at (2, 0, 1)
+  };
+  WriteFile(dir + "/two.3ds", File({C(kMain, {C(kEditor, editor), C(kKeyframer, keyframer)})}));
+  RunResult run = RunRender({"--camera", "Main", "--size", "400x300", "instances/two.3ds", "-o", "instances/two.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture(dir + "/two.png");
+  long markerPixels = 0;
+  for (const auto& place : {std::make_pair(-3.0, 0.0), std::make_pair(2.0, 1.0)}) {
+    std::pair<double, double> expected = MarkerPixel(place.first, place.second, 400, 300);
+    // The marker is 0.2 wide: 8 pixels about its centre.
+    Region near;
+    for (int y = int(expected.second) - 8; y <= int(expected.second) + 8; ++y) {
+      for (int x = int(expected.first) - 8; x <= int(expected.first) + 8; ++x) {
+        if (IsRed(p.At(x, y))) ++near.count, near.sumX += x + 0.5, near.sumY += y + 0.5;
+      }
+    }
+    ASSERT_GT(near.count, 20) << place.first;
+    EXPECT_NEAR(near.CentreX(), expected.first, 1.0) << place.first;
+    EXPECT_NEAR(near.CentreY(), expected.second, 1.0) << place.first;
+    markerPixels += near.count;
+  }
+  EXPECT_EQ(Find(p, IsRed).count, markerPixels);  // nowhere else: no copy where the mesh is stored
+}
+
+// A node with hide keys at frames 0 and 10 is shown up to frame 10 and
+// hidden from it on; a mesh in an object block flagged hidden (4010) is
+// never drawn. A blue box beside them is always drawn.
+TEST(RenderPose, HiddenNodesAndHiddenObjectsAreNotDrawn) {
+  std::string dir = Folder("hidden");
+  std::vector<Chunk> editor = MarkerEditor();
+  editor.push_back(MaterialChunk("Blue", 0, 0, 255));
+  editor.push_back(MeshChunk(Box("Still", {1, 1, 1}, {2, 2, 2}, "Blue")));
+  Chunk ghost = MeshChunk(Box("Ghost", {-2, 0, -2}, {-1, 1, -1}, "Red"));
+  ghost.Children.insert(ghost.Children.begin(), C(kObjectHiddenFlag));
+  editor.push_back(ghost);
+  Bytes hide;
+  hide.U16(0).U32(0).U32(0).U32(2).U32(0).U16(0).U32(10).U16(0);
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(20)),
+                                  ObjectNode(0, "Marker", 0xFFFF, {C(kHideKeys, hide)}),
+                                  ObjectNode(1, "Still", 0xFFFF, {}), ObjectNode(2, "Ghost", 0xFFFF, {})};
+  WriteFile(dir + "/hide.3ds", File({C(kMain, {C(kEditor, editor), C(kKeyframer, keyframer)})}));
+  struct Case {
+    std::vector<std::string> args;
+    bool markerShown;
+  };
+  const Case cases[] = {{{"--frame", "5"}, true}, {{"--frame", "9.5"}, true}, {{"--frame", "10"}, false},
+                        {{"--frame", "15"}, false}, {{"--pose", "mesh"}, true}};
+  for (const Case& c : cases) {
+    for (const char* view : {"--camera=Main", "--view=front"}) {
+      std::vector<std::string> args = {view, "--size", "200x150", "hidden/hide.3ds", "-o", "hidden/hide.png"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      RunResult run = RunRender(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      Picture p = ReadPicture(dir + "/hide.png");
+      std::string what = std::string(view) + " " + c.args[0] + " " + c.args[1];
+      EXPECT_GT(Find(p, IsBlue).count, 50) << what;
+      Region red = Find(p, IsRed);
+      if (c.markerShown) {
+        EXPECT_GT(red.count, 4) << what;
+        if (std::string(view) == "--camera=Main") {
+          // Only the marker, about the picture's centre: the hidden box is not drawn.
+          EXPECT_NEAR(red.CentreX(), 100, 1.0) << what;
+          EXPECT_LE(red.maxX - red.minX, 10) << what;
+        }
+      } else {
+        EXPECT_EQ(red.count, 0) << what;
+      }
+    }
+  }
+}
+
+
+// A node that scales its box by -1 along x turns space inside out: the
+// box's faces must still show their outsides. Seen from the front, the
+// near face (normal -Y) is what the light model gives it; were the
+// mirrored winding kept, the far face's inside would show, unlit.
+TEST(RenderPose, MirroringScaleKeysKeepTheOutsideOutwards) {
+  std::string dir = Folder("mirror");
+  // Without smoothing groups and with one group per side (the smoothed
+  // normals, turned by the node's matrix, are then the sides' own).
+  for (bool groups : {false, true}) {
+   for (float sx : {1.0f, -1.0f}) {
+    std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
+                                    ObjectNode(0, "Box", 0xFFFF, {Keys(kScaleKeys, {{0, {sx, 1, 1}}})})};
+    Chunk box = MeshChunk(Box("Box", {-1, -1, -1}, {1, 1, 1}, "Paint"));
+    if (groups) {
+      Bytes masks;
+      for (uint32_t f = 0; f < 12; ++f) masks.U32(1u << (f / 2));
+      box.Children[0].Children.back().Children.push_back(C(kSmoothingGroups, masks));
+    }
+    WriteFile(dir + "/box.3ds",
+              File({C(kMain, {C(kEditor, {MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 220, 180, 40)}), box}),
+                              C(kKeyframer, keyframer)})}));
+    RunResult run = RunRender({"--view", "front", "--size", "64x64", "mirror/box.3ds", "-o", "mirror/box.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture p = ReadPicture(dir + "/box.png");
+    for (int k = 0; k < 3; ++k) {
+      int expected = LitByte(k == 0 ? 220 : k == 1 ? 180 : 40, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
+      EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "scale x " << sx << " groups " << groups << " channel " << k;
+    }
+   }
+  }
+}
+
+
+// The camera of MarkerEditor on tracks: it and its target stand at
+// x = 0.5 at frame 0 and at x = 1 at frame 10 (y and z as stored), looking
+// along +Y still. The marker, which no node places, stays at the origin, so
+// it lands left of the centre by the camera's x: at NDC -x / 5. The
+// modelling pose keeps the stored camera.
+TEST(RenderPose, CamerasStandWhereTheirTracksPutThemAtTheFrame) {
+  std::string dir = Folder("tracked");
+  auto node = [](uint16_t kind, uint16_t id, std::vector<std::pair<uint32_t, std::vector<float>>> keys) {
+    return C(kind, {C(kTrackNumber, Bytes().U16(id)), C(kTrackName, Bytes().Str("Main").U16(0).U16(0).U16(0xFFFF)),
+                    Keys(kPositionKeys, keys)});
+  };
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
+                                  node(kCameraTrack, 0, {{0, {0.5f, -10, 0}}, {10, {1, -10, 0}}}),
+                                  node(kCameraTargetTrack, 1, {{0, {0.5f, 0, 0}}, {10, {1, 0, 0}}})};
+  WriteFile(dir + "/camera.3ds", File({C(kMain, {C(kEditor, MarkerEditor()), C(kKeyframer, keyframer)})}));
+  struct Case {
+    std::vector<std::string> args;
+    double cameraX;
+  };
+  const Case cases[] = {{{"--frame", "0"}, 0.5}, {{"--frame", "10"}, 1}, {{"--pose", "mesh"}, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--camera", "Main", "--size", "400x300", "tracked/camera.3ds", "-o", "tracked/camera.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult run = RunRender(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Region red = Find(ReadPicture(dir + "/camera.png"), IsRed);
+    ASSERT_GT(red.count, 4) << c.args[1];
+    std::pair<double, double> expected = MarkerPixel(-c.cameraX, 0, 400, 300);
+    EXPECT_NEAR(red.CentreX(), expected.first, 1.0) << c.args[1];
+    EXPECT_NEAR(red.CentreY(), expected.second, 1.0) << c.args[1];
+  }
+}
+
+
+// A smoothed square stored in the plane x = 0 (normal +X), two-sided,
+// turned a quarter about Z by its node: it then lies across the front view
+// and its normals, turned with it, are -Y or +Y; drawn from either side
+// it is lit as a face whose normal is -Y. Normals left unturned (+X) would
+// light it far less.
+TEST(RenderPose, NodeRotationTurnsSmoothedNormalsWithTheMesh) {
+  std::string dir = Folder("turned");
+  MeshSpec square{"Square", {{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}}, {{0, 1, 2}, {0, 2, 3}}, "Paint", {}};
+  Chunk mesh = MeshChunk(square);
+  mesh.Children[0].Children.back().Children.push_back(C(kSmoothingGroups, Bytes().U32(1).U32(1)));
+  mesh.Children[0].Children.push_back(IdentityMatrixChunk());
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10)),
+                                  ObjectNode(0, "Square", 0xFFFF, {Keys(kRotationKeys, {{0, {1.5707963f, 0, 0, 1}}})})};
+  WriteFile(dir + "/square.3ds",
+            File({C(kMain, {C(kEditor, {MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 90, 200, 250), C(kMaterialTwoSided)}), mesh}),
+                            C(kKeyframer, keyframer)})}));
+  RunResult run = RunRender({"--view", "front", "--size", "64x64", "turned/square.3ds", "-o", "turned/square.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture(dir + "/square.png");
+  for (int k = 0; k < 3; ++k) {
+    int expected = LitByte(k == 0 ? 90 : k == 1 ? 200 : 250, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
+    EXPECT_NEAR(p.At(32, 32)[k], expected, 1) << "channel " << k;
+  }
+}
+
+
+// One small mesh (4 vertices, 2 triangles) named by 100 nodes: with room
+// for 40 vertices (and triangles) the first 10 copies are placed, the other
+// 90 left out with one warning; the room is never less than the meshes
+// store.
+TEST(RenderPose, CopiesOfMeshesStayWithinTheirLimit) {
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10))};
+  for (uint16_t n = 0; n < 100; ++n) {
+    keyframer.push_back(ObjectNode(n, "Square", 0xFFFF, {Keys(kPositionKeys, {{0, {float(n), 0, 0}}})}));
+  }
+  std::vector<uint8_t> file =
+      File({C(kMain, {C(kEditor, {MeshChunk(FrontSquare("Square", 0, -1, 1, ""))}), C(kKeyframer, keyframer)})});
+  l3ds::LoadOptions options{};
+  options.WholeScene = true;
+  l3ds::LoadResult load = l3ds::LoadMemory(file.data(), file.size(), options);
+  ASSERT_NE(load.Scene, nullptr);
+  struct Case {
+    size_t limit, copies;
+  };
+  for (const Case& c : {Case{40, 10}, Case{41, 10}, Case{2, 1}, Case{1000, 100}}) {
+    mprender::InputRequest request;
+    request.copyLimit = c.limit;
+    std::vector<std::string> warnings;
+    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, "square.3ds", request, warnings);
+    EXPECT_EQ(input.positions.size(), 4 * c.copies) << c.limit;
+    EXPECT_EQ(input.triangles.size(), 2 * c.copies) << c.limit;
+    ASSERT_EQ(warnings.size(), c.copies < 100 ? 1u : 0u) << c.limit;
+    if (!warnings.empty()) {
+      EXPECT_EQ(warnings[0].rfind(std::to_string(100 - c.copies) + " copies of meshes left out", 0), 0u) << warnings[0];
     }
   }
 }
