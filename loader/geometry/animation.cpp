@@ -209,7 +209,11 @@ RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint
   std::vector<size_t> kept = KeptKeys(timings.data(), count);
   for (size_t i : kept) {
     curve.Frames.push_back(keys[i].Timing.Frame);
-    curve.Orientations.push_back(absolute[i]);
+    // Each orientation on the side of the one before, so that the segments'
+    // blends below never change sides while they run.
+    Quaternion q = absolute[i];
+    if (!curve.Orientations.empty() && Dot(curve.Orientations.back(), q) < 0.0) q = Negated(q);
+    curve.Orientations.push_back(q);
     curve.EaseTo.push_back(ClampUnit(keys[i].Timing.EaseTo));
     curve.EaseFrom.push_back(ClampUnit(keys[i].Timing.EaseFrom));
   }
@@ -255,9 +259,12 @@ Quaternion EvaluateCurve(const RotationCurve& curve, double frame) {
   double u;
   if (!FindSegment(curve.Frames, placed, k, u)) return curve.Orientations[n - 1];
   u = EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
-  Quaternion along = Slerp(curve.Orientations[k], curve.Orientations[k + 1], u);
-  Quaternion controls = Slerp(curve.ControlOut[k], curve.ControlIn[k + 1], u);
-  return Slerp(along, controls, 2.0 * u * (1.0 - u));
+  // Squad. The keys are signed alike (MakeRotationCurve) and the inner blends
+  // keep their ends' signs: a blend that took whichever arc is shorter at
+  // each u could switch arcs halfway through a segment and jump.
+  Quaternion along = SlerpAsSigned(curve.Orientations[k], curve.Orientations[k + 1], u);
+  Quaternion controls = SlerpAsSigned(curve.ControlOut[k], curve.ControlIn[k + 1], u);
+  return SlerpAsSigned(along, controls, 2.0 * u * (1.0 - u));
 }
 
 bool EvaluateHidden(const double* frames, size_t count, uint16_t flags, double frame) {

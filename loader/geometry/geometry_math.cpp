@@ -1,5 +1,6 @@
 #include "geometry_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace l3ds {
@@ -169,15 +170,11 @@ Quaternion Exp(const Vec3d& v) {
   return Quaternion{std::cos(angle), v.X * s, v.Y * s, v.Z * s};
 }
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, double u) {
-  double cosine = Dot(a, b);
-  Quaternion to = b;
-  if (cosine < 0.0) {  // the shorter arc runs to -b
-    cosine = -cosine;
-    to = Quaternion{-b.W, -b.X, -b.Y, -b.Z};
-  }
+namespace {
+
+Quaternion SlerpBetween(const Quaternion& a, const Quaternion& to, double cosine, double u) {
   double wa, wb;
-  if (cosine > 1.0 - 1e-12) {  // nearly equal: the chord is the arc
+  if (cosine > 1.0 - 1e-12 || cosine < -1.0 + 1e-12) {  // (nearly) equal or opposite: the chord
     wa = 1.0 - u;
     wb = u;
   } else {
@@ -188,6 +185,18 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& b, double u) {
   }
   return NormalizedQuaternion(
       Quaternion{wa * a.W + wb * to.W, wa * a.X + wb * to.X, wa * a.Y + wb * to.Y, wa * a.Z + wb * to.Z});
+}
+
+}  // namespace
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, double u) {
+  double cosine = Dot(a, b);
+  if (cosine < 0.0) return SlerpBetween(a, Quaternion{-b.W, -b.X, -b.Y, -b.Z}, -cosine, u);  // the shorter arc runs to -b
+  return SlerpBetween(a, b, cosine, u);
+}
+
+Quaternion SlerpAsSigned(const Quaternion& a, const Quaternion& b, double u) {
+  return SlerpBetween(a, b, std::max(-1.0, std::min(1.0, Dot(a, b))), u);
 }
 
 }  // namespace l3ds

@@ -80,5 +80,9 @@ Vec3d Log(const Quaternion& unit);
 Quaternion Exp(const Vec3d& v);
 // Spherical interpolation from a (u = 0) to b (u = 1) along the shorter arc.
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, double u);
+// The same along the arc from a to b as they are signed (the longer one when
+// their dot product is negative): what squad needs for its inner blends,
+// whose ends must not change sides while u runs.
+Quaternion SlerpAsSigned(const Quaternion& a, const Quaternion& b, double u);
 
 }  // namespace l3ds
