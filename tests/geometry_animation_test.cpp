@@ -3,6 +3,7 @@
 // the comments beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -175,6 +176,38 @@ TEST(RotationCurves, EvenlySpacedTurnsAboutOneAxisSpinEvenly) {
     double a = degrees[i] * kPi / 180;
     ExpectNear(Rotate(l3ds::EvaluateCurve(curve, frames[i]), {0, 0, 1}), {std::sin(a), 0, std::cos(a)}, "frame");
   }
+}
+
+// Tracks of turns about random axes by random angles (up to a turn a
+// key), with random tension, continuity and bias, as animators' files have
+// them: the absolute orientations cross to the other side of the quaternion
+// sphere again and again. Sampled every 1/64 frame, no orientation turns
+// more than a few degrees from the one before (blends that switch arcs
+// halfway through a segment jump by tens of degrees).
+TEST(RotationCurves, TracksOfRandomTurnsTurnWithoutJumps) {
+  uint64_t state = 12345;
+  auto next = [&state] {  // 0 <= x < 1, the same numbers on every machine
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(1ull << 53);
+  };
+  double largest = 0;
+  for (int track = 0; track < 40; ++track) {
+    std::vector<l3ds::RotationKeyInput> keys;
+    for (int k = 0; k < 12; ++k) {
+      l3ds::KeyTiming timing = At(10.0 * k, next() - 0.5, next() - 0.5, next() - 0.5);
+      l3ds::Vec3d axis{next() - 0.5, next() - 0.5, next() - 0.5};
+      keys.push_back({timing, (next() - 0.5) * 2 * kPi, axis});
+    }
+    l3ds::RotationCurve curve = l3ds::MakeRotationCurve(keys.data(), keys.size(), 0);
+    l3ds::Quaternion before = l3ds::EvaluateCurve(curve, 0);
+    for (int step = 1; step <= 110 * 64; ++step) {
+      l3ds::Quaternion now = l3ds::EvaluateCurve(curve, step / 64.0);
+      double cosine = std::min(1.0, std::fabs(l3ds::Dot(before, now)));
+      largest = std::max(largest, 2 * std::acos(cosine) * 180 / kPi);
+      before = now;
+    }
+  }
+  EXPECT_LT(largest, 5.0) << "degrees turned between two samples 1/64 frame apart";
 }
 
 TEST(HideKeys, VisibleThroughTheFirstKeyThenEachKeyToggles) {
