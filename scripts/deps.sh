@@ -30,7 +30,8 @@ packages_of() {
                libpng-dev libstb-dev fonts-dejavu-core ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
-    bench) echo cmake make g++ libbenchmark-dev valgrind ;;
+    # lib3ds and Assimp: the whole-run bench's peers (built only when they are there).
+    bench) echo cmake make g++ libbenchmark-dev valgrind lib3ds-dev libassimp-dev ;;
     *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench)" >&2; return 1 ;;
   esac
 }
