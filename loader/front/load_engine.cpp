@@ -37,7 +37,6 @@ EngineOutcome RunLoad(const EngineRun& run) {
   StartReading(ctx.Read, run.Image, run.Size);
   ctx.Walk.Warnings = run.Warnings;
   ctx.Build.Budget = *run.Budget;
-  ctx.Build.SourceBytes = run.Size;
   StartLog(ctx.Log, run.LogBuffer, run.Log, run.FileName);
 
   EngineOutcome outcome{};

@@ -34,21 +34,8 @@ namespace l3ds {
 // poisoned, with 16 bytes between blocks, and a replaced block is poisoned
 // again: a write past a pool block, or through a stale pointer to one, is
 // caught as for a heap block.
-//
-// Arrays larger than a pool block, and the pool's further chunks, are cut
-// from one region of huge pages (MapLarge) when the file is large enough to
-// fill some: a load then faults in 2 MiB at a time instead of 4 KiB, and
-// its big arrays, being fresh memory, are zero without a pass of their own.
-// The region is reserved, not filled: only the pages used are ever touched.
-// Its size is a fixed multiple of the file's, more than any regular file's
-// records take; when it runs out, blocks come from the heap as for a small
-// file. The scene's first chunk (its head) remembers the region, which goes
-// with the scene. Under AddressSanitizer the region is poisoned but for the
-// blocks handed out, with red zones between them, as the pool is.
 struct alignas(16) PoolChunk {
   PoolChunk* Next;
-  char* Large;        // the head only: the large arrays' region, or nullptr
-  size_t LargeBytes;  // its size
 };
 
 namespace {
@@ -58,8 +45,6 @@ constexpr size_t kFirstChunkBytes = 4096;
 constexpr size_t kLargestChunkBytes = 256 * 1024;
 constexpr uintptr_t kPoolMark = 8;  // a pool block's address modulo 16
 constexpr size_t kSceneRoom = (sizeof(Scene) + 15) & ~size_t{15};
-constexpr uint32_t kLeastLargeSource = 1u << 20;  // smaller files: no region, all from the heap
-constexpr size_t kLargeRegionPerSourceByte = 8;
 
 #ifdef L3DS_POISON_POOL
 constexpr size_t kRedZone = 16;
@@ -79,53 +64,13 @@ void StartCarving(ScenePool& pool, PoolChunk* chunk, char* end) {
   Poison(pool.Cursor, size_t(pool.End - pool.Cursor));
 }
 
-// The region of large arrays, reserved at the scene's start for a large
-// file; a region that cannot be had leaves the load to the heap.
-void ReserveLargeRegion(SceneBuilder& build) {
-  ScenePool& pool = build.Pool;
-  if (build.SourceBytes < kLeastLargeSource) return;
-  const size_t bytes = (size_t(build.SourceBytes) * kLargeRegionPerSourceByte + kHugePageBytes - 1) &
-                       ~(kHugePageBytes - 1);
-  pool.Head->Large = static_cast<char*>(MapLarge(bytes));
-  if (pool.Head->Large == nullptr) return;
-  pool.Head->LargeBytes = bytes;
-  pool.LargeCursor = pool.Head->Large;
-  pool.LargeEnd = pool.Head->Large + bytes;
-  Poison(pool.LargeCursor, bytes);
-}
-
-// `bytes` of the large region, 16-aligned and zero, counted against the
-// budget; nullptr when the region has no room left (or none was reserved),
-// and when the budget refuses (then exhausted).
-void* TakeLarge(SceneBuilder& build, size_t bytes, bool& refused) {
-  ScenePool& pool = build.Pool;
-  const size_t room = ((bytes + 15) & ~size_t{15}) + kRedZone;
-  refused = false;
-  if (room > size_t(pool.LargeEnd - pool.LargeCursor)) return nullptr;
-  if (!ChargeBudgeted(build.Budget, room)) {
-    refused = true;
-    return nullptr;
-  }
-  char* block = pool.LargeCursor;
-  pool.LargeCursor += room;
-  Unpoison(block, bytes);
-  return block;
-}
-
-bool InLargeRegion(const PoolChunk* head, const void* block) {
-  auto at = reinterpret_cast<uintptr_t>(block), start = reinterpret_cast<uintptr_t>(head->Large);
-  return head->Large != nullptr && at >= start && at - start < head->LargeBytes;
-}
-
 // A further chunk with room for at least `room` bytes; it follows the head.
 // Blocks of the budget are 16-aligned whatever the heap's own alignment: the
 // pool's marks depend on it.
 bool AddPoolChunk(SceneBuilder& build, size_t room) {
   ScenePool& pool = build.Pool;
   size_t size = std::max(pool.NextChunkBytes, sizeof(PoolChunk) + kPoolMark + room);
-  bool refused = false;
-  auto* chunk = static_cast<PoolChunk*>(TakeLarge(build, size, refused));
-  if (chunk == nullptr && !refused) chunk = static_cast<PoolChunk*>(TakeBudgeted(build.Budget, size, false));
+  auto* chunk = static_cast<PoolChunk*>(TakeBudgeted(build.Budget, size, false));
   if (chunk == nullptr) return false;
   pool.NextChunkBytes = std::min(2 * pool.NextChunkBytes, kLargestChunkBytes);
   chunk->Next = pool.Head->Next;
@@ -147,12 +92,7 @@ void* TakePooled(SceneBuilder& build, size_t bytes) {
 void* NewBlock(SceneBuilder& build, uint32_t count, uint32_t size, bool zeroed) {
   if (count == 0) return nullptr;
   size_t bytes = size_t(count) * size;
-  if (build.Pool.Head == nullptr) return TakeBudgeted(build.Budget, bytes, zeroed);
-  if (bytes > kPooledBytes) {
-    bool refused = false;
-    void* block = TakeLarge(build, bytes, refused);  // fresh memory: already zero
-    return block != nullptr || refused ? block : TakeBudgeted(build.Budget, bytes, zeroed);
-  }
+  if (build.Pool.Head == nullptr || bytes > kPooledBytes) return TakeBudgeted(build.Budget, bytes, zeroed);
   void* block = TakePooled(build, bytes);
   if (zeroed && block != nullptr) std::memset(block, 0, bytes);
   return block;
@@ -166,24 +106,19 @@ void* NewZeroed(SceneBuilder& build, uint32_t count, uint32_t size) { return New
 
 void* NewUnfilled(SceneBuilder& build, uint32_t count, uint32_t size) { return NewBlock(build, count, size, false); }
 
-const PoolChunk* HeadOf(const Scene& scene) {
-  return reinterpret_cast<const PoolChunk*>(reinterpret_cast<const char*>(&scene) + kSceneRoom);
-}
-
-// A pool block stays in its chunk, and a block of the large region in the
-// region, until the scene is released.
+// A pool block stays in its chunk until the scene is released.
 void ReleaseMemory(SceneBuilder& build, void* block, size_t bytes) {
   if (block == nullptr) return;
-  if (IsPooled(block) || (build.Pool.Head != nullptr && InLargeRegion(build.Pool.Head, block))) {
+  if (IsPooled(block)) {
     Poison(block, bytes);
     return;
   }
   GiveBackBudgeted(build.Budget, block, bytes);
 }
 
-void ReleaseMemory(const Scene& scene, void* block, size_t bytes) {
+void ReleaseMemory(void* block, size_t bytes) {
   if (block == nullptr) return;
-  if (IsPooled(block) || InLargeRegion(HeadOf(scene), block)) {
+  if (IsPooled(block)) {
     Poison(block, bytes);
     return;
   }
@@ -208,25 +143,23 @@ Scene* NewScene(SceneBuilder& build) {
   if (chunk == nullptr) return build.CurrentScene = nullptr;
   ScenePool& pool = build.Pool;
   pool.Head = reinterpret_cast<PoolChunk*>(chunk + kSceneRoom);
-  *pool.Head = PoolChunk{};
+  pool.Head->Next = nullptr;
   StartCarving(pool, pool.Head, chunk + kFirstChunkBytes);
   pool.NextChunkBytes = 2 * kFirstChunkBytes;
-  pool.LargeCursor = pool.LargeEnd = nullptr;
-  ReserveLargeRegion(build);
   return build.CurrentScene = new (chunk) Scene{};
 }
 
 void EndScenePool(SceneBuilder& build) { build.Pool = ScenePool{}; }
 
 void ReleaseScenePool(Scene* scene) {
-  const PoolChunk head = *HeadOf(*scene);
+  auto* head = reinterpret_cast<PoolChunk*>(reinterpret_cast<char*>(scene) + kSceneRoom);
+  PoolChunk* chunk = head->Next;
   std::free(scene);  // the first chunk; the heap takes poisoned bytes back as freed
-  for (PoolChunk* chunk = head.Next; chunk != nullptr;) {
+  while (chunk != nullptr) {
     PoolChunk* next = chunk->Next;
-    if (!InLargeRegion(&head, chunk)) std::free(chunk);
+    std::free(chunk);
     chunk = next;
   }
-  UnmapLarge(head.Large, head.LargeBytes);
 }
 
 namespace {

@@ -19,10 +19,6 @@ struct ScenePool {
   char* Cursor;
   char* End;
   size_t NextChunkBytes;
-  // The large arrays' region (huge pages), reserved at the first large array
-  // of a load whose file is big enough; see build.cpp.
-  char* LargeCursor;
-  char* LargeEnd;
 };
 
 // The scene one load builds, with its accounting, its pool and its budget.
@@ -31,7 +27,6 @@ struct SceneBuilder {
   uint32_t MemoryUsed;  // accounting total: fixed amounts per record created
   ScenePool Pool;
   MemoryBudget Budget;
-  uint32_t SourceBytes;  // the size of the file being loaded: it bounds the large arrays' region
 };
 
 // Accounting amounts. They are part of the file-independent contract of the
@@ -80,13 +75,11 @@ Track* AppendTrack(SceneBuilder& build, Track* current);
 // when no memory could be had (the budget is then exhausted).
 void* NewZeroed(SceneBuilder& build, uint32_t count, uint32_t size);
 // Releases a block from NewZeroed or NewUnfilled (nullptr is ignored); a
-// block of a scene's pool or of its large arrays' region goes with the
-// scene, and only its first `bytes` (those its caller used) are marked as
-// released for AddressSanitizer.
+// block of a scene's pool goes with the pool, and only its first `bytes`
+// (those its caller used) are marked as released for AddressSanitizer.
 void ReleaseMemory(SceneBuilder& build, void* block, size_t bytes);
-// The same for a block of `scene`, whose load has ended: no budget is kept
-// any more.
-void ReleaseMemory(const Scene& scene, void* block, size_t bytes);
+// The same for a scene whose load has ended: no budget is kept any more.
+void ReleaseMemory(void* block, size_t bytes);
 
 template <typename T>
 T* NewArray(SceneBuilder& build, uint32_t count) {

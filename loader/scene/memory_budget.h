@@ -24,20 +24,6 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
 // Gives back a block of `bytes` bytes from TakeBudgeted (nullptr is ignored).
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes);
 
-// Counts `bytes` against the budget as TakeBudgeted does, for memory the
-// caller takes elsewhere (a large mapping); false, with Exhausted set, when
-// the limit or the test hook refuses.
-bool ChargeBudgeted(MemoryBudget& budget, size_t bytes);
-
-// Big blocks straight from the system: `bytes` of fresh, zero-filled memory
-// (rounded up to whole pages), starting on a 2 MiB boundary and marked for
-// transparent huge pages, so that a big block costs one fault per 2 MiB
-// instead of one per 4 KiB page. nullptr when the system refuses. Not
-// counted against any budget; UnmapLarge(block, bytes) gives it back.
-constexpr size_t kHugePageBytes = size_t{2} << 20;
-void* MapLarge(size_t bytes);
-void UnmapLarge(void* block, size_t bytes);
-
 // Test hook: when set, the allocation with this 1-based number (counted over
 // all budgets of the process since the hook was set) is refused as if the
 // heap had no memory. 0 turns it off.

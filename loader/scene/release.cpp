@@ -8,38 +8,38 @@ namespace {
 // The index array of a kind; the records themselves are blocks of the
 // scene's pool and go with it.
 template <typename Record>
-void ReleaseIndex(const Scene& scene, uint16_t count, Record** index) {
-  ReleaseMemory(scene, index, sizeof(Record*) * count);
+void ReleaseIndex(uint16_t count, Record** index) {
+  ReleaseMemory(index, sizeof(Record*) * count);
 }
 
 void ReleaseObjects(Scene& scene) {
   for (const MeshObject* object = scene.FirstObject; object != nullptr; object = object->Next) {
-    ReleaseMemory(scene, object->Vertices, sizeof(Vertex) * object->VertexCount);
-    ReleaseMemory(scene, object->Faces, sizeof(Face) * object->FaceCount);
+    ReleaseMemory(object->Vertices, sizeof(Vertex) * object->VertexCount);
+    ReleaseMemory(object->Faces, sizeof(Face) * object->FaceCount);
   }
-  ReleaseIndex(scene, scene.ObjectCount, scene.Objects);
+  ReleaseIndex(scene.ObjectCount, scene.Objects);
 }
 
 void ReleaseTracks(Scene& scene) {
   for (Track* listed = scene.FirstTrack; listed != nullptr; listed = listed->Next) {
     Track& track = *listed;
-    ReleaseMemory(scene, track.PositionKeys, sizeof(*track.PositionKeys) * track.PositionKeyCount);
-    ReleaseMemory(scene, track.RotationKeys, sizeof(*track.RotationKeys) * track.RotationKeyCount);
-    ReleaseMemory(scene, track.ScaleKeys, sizeof(*track.ScaleKeys) * track.ScaleKeyCount);
-    ReleaseMemory(scene, track.MorphKeys, sizeof(*track.MorphKeys) * track.MorphKeyCount);
-    ReleaseMemory(scene, track.FovKeys, sizeof(*track.FovKeys) * track.FovKeyCount);
-    ReleaseMemory(scene, track.RollKeys, sizeof(*track.RollKeys) * track.RollKeyCount);
+    ReleaseMemory(track.PositionKeys, sizeof(*track.PositionKeys) * track.PositionKeyCount);
+    ReleaseMemory(track.RotationKeys, sizeof(*track.RotationKeys) * track.RotationKeyCount);
+    ReleaseMemory(track.ScaleKeys, sizeof(*track.ScaleKeys) * track.ScaleKeyCount);
+    ReleaseMemory(track.MorphKeys, sizeof(*track.MorphKeys) * track.MorphKeyCount);
+    ReleaseMemory(track.FovKeys, sizeof(*track.FovKeys) * track.FovKeyCount);
+    ReleaseMemory(track.RollKeys, sizeof(*track.RollKeys) * track.RollKeyCount);
   }
-  ReleaseIndex(scene, scene.TrackCount, scene.Tracks);
+  ReleaseIndex(scene.TrackCount, scene.Tracks);
 }
 
 }  // namespace
 
 void ReleaseScene(Scene* scene) {
   ReleaseObjects(*scene);
-  ReleaseIndex(*scene, scene->CameraCount, scene->Cameras);
-  ReleaseIndex(*scene, scene->LightCount, scene->Lights);
-  ReleaseIndex(*scene, scene->MaterialCount, scene->Materials);
+  ReleaseIndex(scene->CameraCount, scene->Cameras);
+  ReleaseIndex(scene->LightCount, scene->Lights);
+  ReleaseIndex(scene->MaterialCount, scene->Materials);
   ReleaseTracks(*scene);
   ReleaseScenePool(scene);
 }

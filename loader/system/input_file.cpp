@@ -30,22 +30,9 @@ ssize_t ReadSome(int fd, uint8_t* bytes, size_t size) {
   }
 }
 
-// A file of 2 MiB or more is read into a mapping of huge pages (one fault
-// per 2 MiB while read() fills it), a smaller one into a heap block.
-bool TakeImageMemory(uint32_t size, MemoryBudget& budget, FileImage& image) {
-  if (size >= kHugePageBytes) {
-    if (!ChargeBudgeted(budget, size)) return false;
-    image.Bytes = static_cast<uint8_t*>(MapLarge(size));
-    image.Mapped = image.Bytes != nullptr;
-    if (image.Mapped) return true;
-    budget.Taken -= size;  // no mapping: a heap block after all
-  }
-  image.Bytes = static_cast<uint8_t*>(TakeBudgeted(budget, size ? size : 1, false));
-  return image.Bytes != nullptr;
-}
-
 uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image) {
-  if (!TakeImageMemory(size, budget, image)) return kNoMemory;
+  image.Bytes = static_cast<uint8_t*>(TakeBudgeted(budget, size ? size : 1, false));
+  if (image.Bytes == nullptr) return kNoMemory;
   image.Capacity = size ? size : 1;
   image.Size = size;
   for (size_t done = 0; done < size;) {
@@ -140,12 +127,7 @@ uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image)
 }
 
 void ReleaseInputFile(MemoryBudget& budget, FileImage& image) {
-  if (image.Mapped) {
-    UnmapLarge(image.Bytes, image.Capacity);
-    budget.Taken -= image.Capacity < budget.Taken ? image.Capacity : budget.Taken;
-  } else {
-    GiveBackBudgeted(budget, image.Bytes, image.Capacity);
-  }
+  GiveBackBudgeted(budget, image.Bytes, image.Capacity);
   image = FileImage{};
 }
 

@@ -12,7 +12,6 @@ struct FileImage {
   uint8_t* Bytes;   // taken from the load's budget; nullptr for an empty file
   uint32_t Size;    // bytes of the file
   size_t Capacity;  // bytes taken
-  bool Mapped;      // a large mapping of its own (MapLarge), not a heap block
 };
 
 // Reads the file at `path` into `image`. Returns 0, or the load's error code:
