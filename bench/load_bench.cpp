@@ -350,6 +350,39 @@ std::vector<const BenchFile*> ChosenFiles(const Options& options) {
   return chosen;
 }
 
+// ---- The memory a scene keeps ----------------------------------------------
+
+// The bytes of a scene's records and arrays, counted from the scene itself,
+// whatever memory they were cut from (heap, pool or huge pages).
+uint64_t SceneBytes(const l3ds::Scene& scene) {
+  uint64_t bytes = sizeof(l3ds::Scene);
+  for (const l3ds::MeshObject* o = scene.FirstObject; o != nullptr; o = o->Next) {
+    bytes += sizeof *o + uint64_t(o->VertexCount) * sizeof(l3ds::Vertex) + uint64_t(o->FaceCount) * sizeof(l3ds::Face);
+  }
+  for (const l3ds::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
+    bytes += sizeof *t + uint64_t(t->PositionKeyCount) * sizeof *t->PositionKeys +
+             uint64_t(t->RotationKeyCount) * sizeof *t->RotationKeys + uint64_t(t->ScaleKeyCount) * sizeof *t->ScaleKeys +
+             uint64_t(t->MorphKeyCount) * sizeof *t->MorphKeys + uint64_t(t->FovKeyCount) * sizeof *t->FovKeys +
+             uint64_t(t->RollKeyCount) * sizeof *t->RollKeys;
+  }
+  bytes += uint64_t(scene.MaterialCount) * sizeof(l3ds::Material) + uint64_t(scene.CameraCount) * sizeof(l3ds::Camera) +
+           uint64_t(scene.LightCount) * sizeof(l3ds::Light);
+  const uint64_t indexed = uint64_t(scene.ObjectCount) + scene.CameraCount + scene.LightCount + scene.MaterialCount +
+                           scene.TrackCount;
+  return bytes + indexed * sizeof(void*);
+}
+
+// The bytes the scene of a log-off load of `name` keeps.
+uint64_t KeptBytes(const char* name) {
+  SetLog(false);
+  l3ds::Scene* scene = nullptr;
+  if (!l3ds::Load3DS(scene, name)) Fail(std::string(name) + " did not load");
+  uint64_t bytes = SceneBytes(*scene);
+  l3ds::Free3DS(scene);
+  SetLog(true);
+  return bytes;
+}
+
 // ---- Peak RSS in a fresh process ------------------------------------------
 
 // A value in kB from /proc/self/status, in bytes.
@@ -415,6 +448,7 @@ struct FileFigures {
   double Full, WriteFloor, FullRatio;  // medians of the repetitions
   double Off, ReadFloor, OffRatio;
   uint64_t HeapPeak;  // of a log-off load, beyond the heap in use before it
+  uint64_t Kept;      // the bytes of the scene's records and arrays
   double FillFloor;   // one pass of stores over the memory the scene keeps
   int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
   int Reps;
@@ -456,7 +490,8 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
   bench3ds::StartHeapCount();
   LoadAndFree(file.Name);
   figures.HeapPeak = uint64_t(bench3ds::StopHeapCount());
-  figures.FillFloor = TimeFillFloor(figures.HeapPeak > figures.FileBytes ? figures.HeapPeak - figures.FileBytes : 0);
+  figures.Kept = KeptBytes(file.Name);
+  figures.FillFloor = TimeFillFloor(figures.Kept);
   SetLog(true);
   figures.RssPeak = PeakRssOfLoad(target);
   return figures;
@@ -539,11 +574,11 @@ void PrintFileLine(const FileFigures& f, const char* verdict) {
 // the goal, no loader that builds these records can meet it.
 void PrintLeastLogOff(const std::vector<FileFigures>& all) {
   std::printf("\nLeast possible log-off load: one read of the file, plus one pass of stores over the memory the\n"
-              "scene keeps (a memset of the load's heap peak less the file image, into warm memory):\n");
+              "scene keeps (a memset of the bytes of its records and arrays, into warm memory):\n");
   std::printf("  %-23s %9s %9s %9s %10s %9s\n", "file", "read ms", "kept MB", "fill ms", "least/read", "off/least");
   for (const FileFigures& f : all) {
     const double least = f.ReadFloor + f.FillFloor;
-    const uint64_t kept = f.HeapPeak > f.FileBytes ? f.HeapPeak - f.FileBytes : 0;
+    const uint64_t kept = f.Kept;
     std::printf("  %-23s %9.2f %9.2f %9.2f %10.2f %9.2f\n", f.File->Name, f.ReadFloor * 1e3, Mb(kept),
                 f.FillFloor * 1e3, least / f.ReadFloor, f.Off / least);
   }
@@ -701,17 +736,6 @@ struct WholeFigures {
   int Reps;
 };
 
-// The bytes the scene of a log-off load keeps: the load's heap peak less the
-// file image.
-uint64_t KeptBytes(const char* name, uint64_t fileBytes) {
-  SetLog(false);
-  bench3ds::StartHeapCount();
-  LoadAndFree(name);
-  uint64_t peak = uint64_t(bench3ds::StopHeapCount());
-  SetLog(true);
-  return peak > fileBytes ? peak - fileBytes : 0;
-}
-
 WholeFigures MeasureWholeRuns(const WholePrograms& programs, const BenchFile& file, uint64_t logBytes, uint64_t kept,
                               int reps) {
   const std::string name = file.Name;
@@ -829,7 +853,7 @@ int BenchMode(const Options& options) {
   if (options.Whole) {
     std::vector<WholeInput> inputs;
     for (const FileFigures& f : all) {
-      inputs.push_back({f.File, f.Log.Bytes, f.HeapPeak > f.FileBytes ? f.HeapPeak - f.FileBytes : 0});
+      inputs.push_back({f.File, f.Log.Bytes, f.Kept});
     }
     RunWholeSection(inputs, options.Reps);
   }
@@ -849,7 +873,7 @@ int WholeOnlyMode(const Options& options) {
   std::vector<WholeInput> inputs;
   for (const BenchFile* file : ChosenFiles(options)) {
     LinkInto(folder, files + "/" + file->Name, file->Name);
-    inputs.push_back({file, LogOf(file->Name).Bytes, KeptBytes(file->Name, FileBytes(file->Name))});
+    inputs.push_back({file, LogOf(file->Name).Bytes, KeptBytes(file->Name)});
   }
   RunWholeSection(inputs, options.Reps);
   LeaveWorkFolder(folder);
