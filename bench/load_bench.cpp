@@ -11,6 +11,9 @@
 //       writes the checksums of the current build's logs to FILE
 //   load_bench --once PATH [--log-off] [--times N]
 //       one load and release (or N in a row), for profilers
+//   load_bench --whole-only [--files DIR] [--temp DIR] [--reps N] [--only NAME]...
+//       only the whole runs (below); the full bench runs them after its
+//       in-process figures, --no-whole leaves them out
 //   load_bench --peak-rss PATH
 //       prints the peak RSS increase, in bytes, of one log-off load (run by
 //       the bench in a fresh process of its own)
@@ -19,7 +22,20 @@
 // folder), as meshpeek runs: the log "3dsload.log" is written there. The
 // bench file is reached through a link of its bare name, so the log names the
 // same file wherever the files folder is.
+//
+// Whole runs: every repetition starts fresh processes, as a user runs them,
+// in the work folder that holds the previous run's log: meshpeek FILE beside
+// its floor (whole_floor --log: reading the file and writing as many bytes
+// as the log into an existing file, 64 KiB per write), the log-off load
+// (logoff_run: l3ds::LoadFile without a log) beside its floor (whole_floor
+// --off: one read into fresh memory, one store into as much fresh memory as
+// the scene keeps), and the peers built beside the bench (peer_lib3ds,
+// peer_assimp: load without a log and exit). The programs are found beside
+// load_bench, meshpeek in ../driver.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,7 +297,7 @@ const char* Verdict(const std::map<std::string, LogFacts>& table, const std::str
 
 // ---- Options ---------------------------------------------------------------
 
-enum class RunMode { Bench, Check, Record, Once, PeakRss };
+enum class RunMode { Bench, Check, Record, Once, PeakRss, WholeOnly };
 
 struct Options {
   RunMode Mode = RunMode::Bench;
@@ -293,6 +309,7 @@ struct Options {
   int Reps = 7;
   int Times = 1;  // loads of --once
   bool WarmHeap = true;
+  bool Whole = true;  // the whole runs after the in-process figures
   std::vector<std::string> Only;
 };
 
@@ -314,6 +331,8 @@ Options ParseOptions(int argc, char** argv) {
     else if (option == "--once") options.Mode = RunMode::Once, options.Path = value(i);
     else if (option == "--peak-rss") options.Mode = RunMode::PeakRss, options.Path = value(i);
     else if (option == "--log-off") options.LogOff = true;
+    else if (option == "--whole-only") options.Mode = RunMode::WholeOnly;
+    else if (option == "--no-whole") options.Whole = false;
     else if (option == "--heap") options.WarmHeap = value(i) != "fresh";
     else if (option == "--times") options.Times = std::max(1, std::atoi(value(i).c_str()));
     else Fail("unknown option " + option);
@@ -329,6 +348,39 @@ std::vector<const BenchFile*> ChosenFiles(const Options& options) {
     if (wanted) chosen.push_back(&file);
   }
   return chosen;
+}
+
+// ---- The memory a scene keeps ----------------------------------------------
+
+// The bytes of a scene's records and arrays, counted from the scene itself,
+// whatever memory they were cut from (heap, pool or huge pages).
+uint64_t SceneBytes(const l3ds::Scene& scene) {
+  uint64_t bytes = sizeof(l3ds::Scene);
+  for (const l3ds::MeshObject* o = scene.FirstObject; o != nullptr; o = o->Next) {
+    bytes += sizeof *o + uint64_t(o->VertexCount) * sizeof(l3ds::Vertex) + uint64_t(o->FaceCount) * sizeof(l3ds::Face);
+  }
+  for (const l3ds::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
+    bytes += sizeof *t + uint64_t(t->PositionKeyCount) * sizeof *t->PositionKeys +
+             uint64_t(t->RotationKeyCount) * sizeof *t->RotationKeys + uint64_t(t->ScaleKeyCount) * sizeof *t->ScaleKeys +
+             uint64_t(t->MorphKeyCount) * sizeof *t->MorphKeys + uint64_t(t->FovKeyCount) * sizeof *t->FovKeys +
+             uint64_t(t->RollKeyCount) * sizeof *t->RollKeys;
+  }
+  bytes += uint64_t(scene.MaterialCount) * sizeof(l3ds::Material) + uint64_t(scene.CameraCount) * sizeof(l3ds::Camera) +
+           uint64_t(scene.LightCount) * sizeof(l3ds::Light);
+  const uint64_t indexed = uint64_t(scene.ObjectCount) + scene.CameraCount + scene.LightCount + scene.MaterialCount +
+                           scene.TrackCount;
+  return bytes + indexed * sizeof(void*);
+}
+
+// The bytes the scene of a log-off load of `name` keeps.
+uint64_t KeptBytes(const char* name) {
+  SetLog(false);
+  l3ds::Scene* scene = nullptr;
+  if (!l3ds::Load3DS(scene, name)) Fail(std::string(name) + " did not load");
+  uint64_t bytes = SceneBytes(*scene);
+  l3ds::Free3DS(scene);
+  SetLog(true);
+  return bytes;
 }
 
 // ---- Peak RSS in a fresh process ------------------------------------------
@@ -396,6 +448,7 @@ struct FileFigures {
   double Full, WriteFloor, FullRatio;  // medians of the repetitions
   double Off, ReadFloor, OffRatio;
   uint64_t HeapPeak;  // of a log-off load, beyond the heap in use before it
+  uint64_t Kept;      // the bytes of the scene's records and arrays
   double FillFloor;   // one pass of stores over the memory the scene keeps
   int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
   int Reps;
@@ -437,7 +490,8 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
   bench3ds::StartHeapCount();
   LoadAndFree(file.Name);
   figures.HeapPeak = uint64_t(bench3ds::StopHeapCount());
-  figures.FillFloor = TimeFillFloor(figures.HeapPeak > figures.FileBytes ? figures.HeapPeak - figures.FileBytes : 0);
+  figures.Kept = KeptBytes(file.Name);
+  figures.FillFloor = TimeFillFloor(figures.Kept);
   SetLog(true);
   figures.RssPeak = PeakRssOfLoad(target);
   return figures;
@@ -520,11 +574,11 @@ void PrintFileLine(const FileFigures& f, const char* verdict) {
 // the goal, no loader that builds these records can meet it.
 void PrintLeastLogOff(const std::vector<FileFigures>& all) {
   std::printf("\nLeast possible log-off load: one read of the file, plus one pass of stores over the memory the\n"
-              "scene keeps (a memset of the load's heap peak less the file image, into warm memory):\n");
+              "scene keeps (a memset of the bytes of its records and arrays, into warm memory):\n");
   std::printf("  %-23s %9s %9s %9s %10s %9s\n", "file", "read ms", "kept MB", "fill ms", "least/read", "off/least");
   for (const FileFigures& f : all) {
     const double least = f.ReadFloor + f.FillFloor;
-    const uint64_t kept = f.HeapPeak > f.FileBytes ? f.HeapPeak - f.FileBytes : 0;
+    const uint64_t kept = f.Kept;
     std::printf("  %-23s %9.2f %9.2f %9.2f %10.2f %9.2f\n", f.File->Name, f.ReadFloor * 1e3, Mb(kept),
                 f.FillFloor * 1e3, least / f.ReadFloor, f.Off / least);
   }
@@ -580,6 +634,198 @@ void PrintGrowth(const std::vector<FileFigures>& all) {
   }
 }
 
+// ---- Whole runs --------------------------------------------------------------
+
+constexpr double kWholeGoal = 1.25;     // meshpeek against its floor
+constexpr double kWholeOffGoal = 1.5;   // the log-off load against its floor
+constexpr double kWholeSecondsPerFile = 3.0;
+constexpr const char* kPeerNames[] = {"peer_lib3ds", "peer_assimp"};
+constexpr int kPeers = 2;
+
+struct RunTimes {
+  double Elapsed = 0, User = 0, System = 0;
+  double Faults = 0;  // minor page faults
+  bool Ok = false;    // exit status 0
+};
+
+double Seconds(const struct timeval& time) { return double(time.tv_sec) + double(time.tv_usec) * 1e-6; }
+
+// Runs `args` (args[0] a path) as a fresh process with its output discarded,
+// and times it from the spawn to its end.
+RunTimes RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  static char* noEnvironment[] = {nullptr};
+  RunTimes times;
+  double start = Now();
+  pid_t pid;
+  int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), noEnvironment);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) Fail("cannot run " + args[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) Fail("lost " + args[0]);
+  times.Elapsed = Now() - start;
+  times.User = Seconds(usage.ru_utime);
+  times.System = Seconds(usage.ru_stime);
+  times.Faults = double(usage.ru_minflt);
+  times.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return times;
+}
+
+std::string ProgramDir() {
+  char self[4096];
+  ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) Fail("cannot find the bench's own folder");
+  std::string path(self, size_t(length));
+  return path.substr(0, path.rfind('/'));
+}
+
+bool Runnable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+struct WholePrograms {
+  std::string Meshpeek, Floor, LogOff;
+  std::string Peers[kPeers];  // empty when not built
+};
+
+WholePrograms FindWholePrograms() {
+  const std::string dir = ProgramDir();
+  WholePrograms programs{dir + "/../driver/meshpeek", dir + "/whole_floor", dir + "/logoff_run", {}};
+  for (const std::string* path : {&programs.Meshpeek, &programs.Floor, &programs.LogOff}) {
+    if (!Runnable(*path)) Fail("cannot find " + *path + " (cmake --build build-bench --target whole_run_programs)");
+  }
+  for (int p = 0; p < kPeers; ++p) {
+    if (Runnable(dir + "/" + kPeerNames[p])) programs.Peers[p] = dir + "/" + kPeerNames[p];
+  }
+  return programs;
+}
+
+// The medians of one program's repetitions.
+struct RunMedians {
+  double Elapsed = 0, User = 0, System = 0, Faults = 0;
+  bool Ok = true;  // every repetition exited with 0
+};
+
+RunMedians MediansOf(const std::vector<RunTimes>& runs) {
+  std::vector<double> elapsed, user, system, faults;
+  RunMedians medians;
+  for (const RunTimes& run : runs) {
+    elapsed.push_back(run.Elapsed);
+    user.push_back(run.User);
+    system.push_back(run.System);
+    faults.push_back(run.Faults);
+    medians.Ok = medians.Ok && run.Ok;
+  }
+  if (runs.empty()) return RunMedians{0, 0, 0, 0, false};
+  medians.Elapsed = Median(elapsed);
+  medians.User = Median(user);
+  medians.System = Median(system);
+  medians.Faults = Median(faults);
+  return medians;
+}
+
+struct WholeFigures {
+  const BenchFile* File;
+  RunMedians Meshpeek, LogFloor, LogOff, OffFloor, Peers[kPeers];
+  double LogRatio, OffRatio;  // medians of the per-repetition ratios
+  int Reps;
+};
+
+WholeFigures MeasureWholeRuns(const WholePrograms& programs, const BenchFile& file, uint64_t logBytes, uint64_t kept,
+                              int reps) {
+  const std::string name = file.Name;
+  const std::vector<std::string> meshpeek{programs.Meshpeek, name};
+  const std::vector<std::string> logFloor{programs.Floor, "--log", name, std::to_string(logBytes), kFloorName};
+  const std::vector<std::string> logOff{programs.LogOff, name};
+  const std::vector<std::string> offFloor{programs.Floor, "--off", name, std::to_string(kept)};
+  // The first runs leave the previous log and the floor's file in the
+  // folder, as a user's folder holds the log of the run before.
+  double start = Now();
+  RunProgram(logFloor);
+  if (!RunProgram(meshpeek).Ok) Fail("meshpeek failed on " + name);
+  RunProgram(offFloor);
+  RunProgram(logOff);
+  WholeFigures figures{};
+  figures.File = &file;
+  figures.Reps = std::max(reps, std::min(kMaxReps, int(kWholeSecondsPerFile / (Now() - start))));
+  std::vector<RunTimes> runs[4 + kPeers];
+  std::vector<double> logRatios, offRatios;
+  for (int r = 0; r < figures.Reps; ++r) {
+    runs[0].push_back(RunProgram(logFloor));
+    runs[1].push_back(RunProgram(meshpeek));
+    runs[2].push_back(RunProgram(offFloor));
+    runs[3].push_back(RunProgram(logOff));
+    for (int p = 0; p < kPeers; ++p) {
+      if (!programs.Peers[p].empty()) runs[4 + p].push_back(RunProgram({programs.Peers[p], name}));
+    }
+    logRatios.push_back(runs[1].back().Elapsed / runs[0].back().Elapsed);
+    offRatios.push_back(runs[3].back().Elapsed / runs[2].back().Elapsed);
+  }
+  figures.LogFloor = MediansOf(runs[0]);
+  figures.Meshpeek = MediansOf(runs[1]);
+  figures.OffFloor = MediansOf(runs[2]);
+  figures.LogOff = MediansOf(runs[3]);
+  for (int p = 0; p < kPeers; ++p) figures.Peers[p] = MediansOf(runs[4 + p]);
+  figures.LogRatio = Median(logRatios);
+  figures.OffRatio = Median(offRatios);
+  return figures;
+}
+
+void PrintWholeHeader(const WholePrograms& programs) {
+  std::printf("\nWhole runs: fresh processes, the file in the page cache, the log written over the previous run's\n"
+              "log; medians in ms (user and system time and minor page faults as rusage gives them), ratios the\n"
+              "median of the per-repetition ratios. Peers (load, no log, exit):");
+  for (int p = 0; p < kPeers; ++p) std::printf(" %s%s", kPeerNames[p], programs.Peers[p].empty() ? " (not built)" : "");
+  std::printf("\n%-23s | %8s %8s %7s %-6s %7s %7s %7s | %8s %8s %7s %-6s | %8s %8s %-6s | %4s\n", "file", "meshpeek",
+              "floor", "ratio", "<=1.25", "user", "sys", "faults", "log-off", "floor", "ratio", "<=1.5", "lib3ds",
+              "assimp", "faster", "reps");
+}
+
+void PrintWholeLine(const WholeFigures& f) {
+  double fastestPeer = 0;
+  char peers[kPeers][16];
+  for (int p = 0; p < kPeers; ++p) {
+    const RunMedians& peer = f.Peers[p];
+    if (peer.Elapsed > 0 && peer.Ok) {
+      std::snprintf(peers[p], sizeof peers[p], "%.1f", peer.Elapsed * 1e3);
+      if (fastestPeer == 0 || peer.Elapsed < fastestPeer) fastestPeer = peer.Elapsed;
+    } else {
+      std::snprintf(peers[p], sizeof peers[p], "%s", peer.Elapsed > 0 ? "failed" : "-");
+    }
+  }
+  const char* faster = fastestPeer == 0 ? "-" : Goal(f.Meshpeek.Elapsed < fastestPeer);
+  std::printf("%-23s | %8.1f %8.1f %7.2f %-6s %7.1f %7.1f %7.0f | %8.1f %8.1f %7.2f %-6s | %8s %8s %-6s | %4d\n",
+              f.File->Name, f.Meshpeek.Elapsed * 1e3, f.LogFloor.Elapsed * 1e3, f.LogRatio,
+              Goal(f.LogRatio <= kWholeGoal), f.Meshpeek.User * 1e3, f.Meshpeek.System * 1e3, f.Meshpeek.Faults,
+              f.LogOff.Elapsed * 1e3, f.OffFloor.Elapsed * 1e3, f.OffRatio, Goal(f.OffRatio <= kWholeOffGoal),
+              peers[0], peers[1], faster, f.Reps);
+  std::printf("%-23s | %8s floor: user %.1f sys %.1f faults %.0f; log-off: user %.1f sys %.1f faults %.0f;"
+              " its floor: faults %.0f\n",
+              "", "", f.LogFloor.User * 1e3, f.LogFloor.System * 1e3, f.LogFloor.Faults, f.LogOff.User * 1e3,
+              f.LogOff.System * 1e3, f.LogOff.Faults, f.OffFloor.Faults);
+  std::fflush(stdout);
+}
+
+// The log and kept bytes of each file: from the in-process figures when
+// there are any, else measured here.
+struct WholeInput {
+  const BenchFile* File;
+  uint64_t LogBytes, Kept;
+};
+
+void RunWholeSection(const std::vector<WholeInput>& inputs, int reps) {
+  const WholePrograms programs = FindWholePrograms();
+  PrintWholeHeader(programs);
+  for (const WholeInput& input : inputs) {
+    PrintWholeLine(MeasureWholeRuns(programs, *input.File, input.LogBytes, input.Kept, reps));
+  }
+}
+
 // ---- Modes -----------------------------------------------------------------
 
 int BenchMode(const Options& options) {
@@ -604,6 +850,13 @@ int BenchMode(const Options& options) {
   PrintLeastLogOff(all);
   PrintFormatter(MeasureFormatter());
   PrintGrowth(all);
+  if (options.Whole) {
+    std::vector<WholeInput> inputs;
+    for (const FileFigures& f : all) {
+      inputs.push_back({f.File, f.Log.Bytes, f.Kept});
+    }
+    RunWholeSection(inputs, options.Reps);
+  }
   LeaveWorkFolder(folder);
   if (!options.Checksums.empty()) {
     std::printf("\nLog byte-identity against %s: %s\n", options.Checksums.c_str(),
@@ -611,6 +864,21 @@ int BenchMode(const Options& options) {
   }
   std::printf("\nGoals: %d met, %d missed.\n", GoalsMet, GoalsMissed);
   return different ? 1 : 0;
+}
+
+// --whole-only: the whole runs alone.
+int WholeOnlyMode(const Options& options) {
+  std::string files = Absolute(options.Files);
+  WorkFolder folder = EnterWorkFolder(options.Temp);
+  std::vector<WholeInput> inputs;
+  for (const BenchFile* file : ChosenFiles(options)) {
+    LinkInto(folder, files + "/" + file->Name, file->Name);
+    inputs.push_back({file, LogOf(file->Name).Bytes, KeptBytes(file->Name)});
+  }
+  RunWholeSection(inputs, options.Reps);
+  LeaveWorkFolder(folder);
+  std::printf("\nGoals: %d met, %d missed.\n", GoalsMet, GoalsMissed);
+  return 0;
 }
 
 // --check and --record: one full load per file, nothing timed.
@@ -671,6 +939,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < options.Times; ++i) LoadAndFree(options.Path.c_str());
       return 0;
     case RunMode::PeakRss: return PeakRssMode(options);
+    case RunMode::WholeOnly: return WholeOnlyMode(options);
   }
   return 0;
 }

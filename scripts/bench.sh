@@ -14,7 +14,7 @@ scripts/deps.sh bench
 dir=build-bench
 checksums=bench/log_checksums.txt
 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_BENCH=ON -DMESHPEEK_TESTS=OFF >/dev/null
-cmake --build $dir -j4 --target make_bench_files load_bench >/dev/null
+cmake --build $dir -j4 --target make_bench_files load_bench whole_run_programs >/dev/null
 $dir/bench/make_bench_files $dir/files >/dev/null
 mode=(--checksums "$checksums")
 case "${1:-}" in

@@ -35,7 +35,8 @@ packages_of() {
                libpng-dev libstb-dev fonts-dejavu-core nodejs npm ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
-    bench) echo cmake make g++ libbenchmark-dev valgrind ;;
+    # lib3ds and Assimp: the whole-run bench's peers (built only when they are there).
+    bench) echo cmake make g++ libbenchmark-dev valgrind lib3ds-dev libassimp-dev ;;
     # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip),
     # the tests (pytest) and the corpus example (dask.distributed).
     python) echo cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \

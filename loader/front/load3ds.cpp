@@ -42,7 +42,7 @@ bool Load3DS(Scene*& scene, const char* fileName) {
   EngineRun run{image.Bytes, image.Size, fileName, LogOutput{}, process.LogBuffer, &budget, nullptr};
   bool logged = !process.LogPath.empty();
   if (logged && OpenLogFile(file, process.LogPath.c_str())) {
-    run.Log = LogOutput{WriteLogFile, &file};
+    run.Log = LogFileOutput(file);
   } else if (logged) {
     process.LogErrno = file.Errno;
     logged = false;

@@ -31,7 +31,7 @@ struct LogChoice {
   LogOutput Output{};
   char* Buffer = nullptr;
   CallbackTarget Callback{};
-  LogFile File{-1, nullptr, nullptr, 0};
+  LogFile File{-1, nullptr, nullptr, 0, nullptr};
   bool ToFile = false;
   int Errno = 0;
 };
@@ -45,9 +45,9 @@ void ChooseLog(const LoadOptions& options, LogChoice& log) {
   }
   if (options.LogCallback != nullptr) {
     log.Callback = {options.LogCallback, options.LogCallbackContext};
-    log.Output = {WriteToCallback, &log.Callback};
+    log.Output = {WriteToCallback, &log.Callback, nullptr, nullptr};
   } else if (OpenLogFile(log.File, options.LogPath)) {
-    log.Output = {WriteLogFile, &log.File};
+    log.Output = LogFileOutput(log.File);
     log.ToFile = true;
   } else {
     log.Errno = log.File.Errno;

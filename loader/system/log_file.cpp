@@ -11,8 +11,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <semaphore>
+#include <system_error>
+#include <thread>
+
+#include "../text/log.h"
 
 namespace l3ds {
+
+// The writing thread of a log file: it takes one block at a time. The load
+// hands a block (Ready) and, before it hands the next or reuses a buffer,
+// waits until the block is written (Done), so the two share no byte while
+// either uses it.
+struct LogFileWriter {
+  std::thread Thread;
+  std::binary_semaphore Ready{0};
+  std::binary_semaphore Done{0};
+  const char* Bytes = nullptr;  // the block handed; nullptr tells the thread to end
+  size_t Length = 0;
+  bool Writing = false;         // a block was handed and not yet waited for
+  char* Spare = nullptr;        // the second buffer (kLogBufferBytes), owned
+  char* Previous = nullptr;     // the buffer of the block being written
+};
 
 namespace {
 
@@ -62,6 +83,53 @@ uint64_t NextSalt() {
   return salt ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
 }
 
+void WriteBlocks(LogFile* file) {
+  LogFileWriter& writer = *file->Writer;
+  for (;;) {
+    writer.Ready.acquire();
+    if (writer.Bytes == nullptr) return;
+    if (file->Errno == 0) WriteLogFile(file, writer.Bytes, writer.Length);
+    writer.Done.release();
+  }
+}
+
+// Waits for the block being written, if any.
+void WaitForBlock(LogFileWriter& writer) {
+  if (!writer.Writing) return;
+  writer.Done.acquire();
+  writer.Writing = false;
+}
+
+bool StartWriter(LogFile& file) {
+  auto* writer = new (std::nothrow) LogFileWriter;
+  if (writer == nullptr) return false;
+  writer->Spare = static_cast<char*>(std::malloc(kLogBufferBytes));
+  if (writer->Spare != nullptr) {
+    file.Writer = writer;
+    try {
+      writer->Thread = std::thread(WriteBlocks, &file);
+      return true;
+    } catch (const std::system_error&) {  // no thread to be had
+    }
+  }
+  file.Writer = nullptr;
+  std::free(writer->Spare);
+  delete writer;
+  return false;
+}
+
+void StopWriter(LogFile& file) {
+  LogFileWriter* writer = file.Writer;
+  if (writer == nullptr) return;
+  WaitForBlock(*writer);
+  writer->Bytes = nullptr;
+  writer->Ready.release();
+  writer->Thread.join();
+  std::free(writer->Spare);
+  delete writer;
+  file.Writer = nullptr;
+}
+
 void Forget(LogFile& file) {
   std::free(file.Path);
   std::free(file.TempPath);
@@ -72,7 +140,7 @@ void Forget(LogFile& file) {
 }  // namespace
 
 bool OpenLogFile(LogFile& file, const char* path) {
-  file = LogFile{-1, nullptr, nullptr, 0};
+  file = LogFile{-1, nullptr, nullptr, 0, nullptr};
   file.Errno = CheckLogPath(path);
   if (file.Errno != 0) return false;
   file.Path = CopyText(path);
@@ -108,7 +176,33 @@ bool WriteLogFile(void* target, const char* bytes, size_t length) {
   return true;
 }
 
+// The first block starts the thread; each later one waits for the one
+// before, whose buffer is then free to be filled again.
+char* HandLogFileBlock(void* target, char* filled, size_t length) {
+  auto& file = *static_cast<LogFile*>(target);
+  if (file.Writer == nullptr && !StartWriter(file)) return WriteLogFile(&file, filled, length) ? filled : nullptr;
+  LogFileWriter& writer = *file.Writer;
+  WaitForBlock(writer);
+  if (file.Errno != 0) return nullptr;
+  char* next = writer.Previous != nullptr ? writer.Previous : writer.Spare;
+  writer.Previous = filled;
+  writer.Bytes = filled;
+  writer.Length = length;
+  writer.Writing = true;
+  writer.Ready.release();
+  return next;
+}
+
+bool SettleLogFile(void* target) {
+  auto& file = *static_cast<LogFile*>(target);
+  if (file.Writer != nullptr) WaitForBlock(*file.Writer);
+  return file.Errno == 0;
+}
+
+LogOutput LogFileOutput(LogFile& file) { return LogOutput{WriteLogFile, &file, HandLogFileBlock, SettleLogFile}; }
+
 int CloseLogFile(LogFile& file, bool whole) {
+  StopWriter(file);
   if (file.Fd < 0) return file.Errno;
   if (::close(file.Fd) != 0 && file.Errno == 0) file.Errno = errno;
   if (file.Errno == 0 && !whole) file.Errno = EIO;

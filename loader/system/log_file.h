@@ -8,11 +8,14 @@
 
 namespace l3ds {
 
+struct LogFileWriter;
+
 struct LogFile {
   int Fd;          // the new file's descriptor; -1 when none is open
   char* Path;      // the log's path (owned)
   char* TempPath;  // the new file beside it (owned)
   int Errno;       // the first failure; 0 while all is well
+  LogFileWriter* Writer;  // the thread that writes handed blocks, once one was handed; owned
 };
 
 // Creates the new file for a log at `path` (mode 0644 less the umask).
@@ -25,7 +28,19 @@ bool OpenLogFile(LogFile& file, const char* path);
 // The LogOutput writer of an open LogFile (`target`): false on a write error.
 bool WriteLogFile(void* target, const char* bytes, size_t length);
 
-// Ends the log: when `whole` and every write succeeded, the new file replaces
+// The LogOutput's Hand and Settle of an open LogFile: a block handed is
+// written by a thread of the file's own while the load fills the other
+// buffer, in the order handed; the file stays the load's alone, and its
+// bytes and errors are those WriteLogFile gives. When no thread or second
+// buffer can be had, the block is written at once.
+char* HandLogFileBlock(void* target, char* filled, size_t length);
+bool SettleLogFile(void* target);
+
+// The whole LogOutput of an open LogFile.
+struct LogOutput;
+LogOutput LogFileOutput(LogFile& file);
+
+// Ends the log (after the writing thread, if any, is done): when `whole` and every write succeeded, the new file replaces
 // the log; otherwise it is removed and the old log stays. Returns 0 when the
 // log was replaced, else the errno of the failure.
 int CloseLogFile(LogFile& file, bool whole);

@@ -85,7 +85,16 @@ const char kBlanks[kMaxCheapIndent] = {
 
 void FlushLog(LogWriter& log) {
   size_t length = size_t(log.Cursor - log.Buffer);
-  if (log.Active && length != 0 && !log.Output.Write(log.Output.Target, log.Buffer, length)) log.Active = false;
+  if (log.Active && length != 0) {
+    if (log.Output.Hand == nullptr) {
+      log.Active = log.Output.Write(log.Output.Target, log.Buffer, length);
+    } else if (char* next = log.Output.Hand(log.Output.Target, log.Buffer, length)) {
+      log.Buffer = next;
+      log.RoomEnd = next + kLogBlockBytes;
+    } else {
+      log.Active = false;
+    }
+  }
   log.Cursor = log.Buffer;
 }
 
@@ -126,6 +135,7 @@ void StartLog(LogWriter& log, char* buffer, LogOutput output, const char* fileNa
 bool FinishLog(LogWriter& log, const Scene* scene, uint32_t memoryUsed, uint32_t errorCode, const char* errorText) {
   if (log.Active) WriteSummary(log, scene, memoryUsed, errorCode, errorText);
   if (log.Active) FlushLog(log);
+  if (log.Active && log.Output.Settle != nullptr) log.Active = log.Output.Settle(log.Output.Target);
   bool whole = log.Active;
   log.Active = false;
   log.Cursor = log.Buffer;

@@ -31,9 +31,17 @@ extern const char kBlanks[kMaxCheapIndent];
 
 // Where the log's bytes go, in order, in blocks of up to kLogBlockBytes.
 // Write returns false when they could not be taken; the log then stops.
+// An output that may go on writing a block while the load fills the next
+// also has Hand and Settle: Hand takes the filled buffer (kLogBufferBytes)
+// and returns the buffer to fill next, one the output is done with, or
+// nullptr when a write failed; Settle waits until every block handed is
+// written and returns false when any write failed. Without them, blocks go
+// to Write, one at a time.
 struct LogOutput {
   bool (*Write)(void* target, const char* bytes, size_t length);
   void* Target;
+  char* (*Hand)(void* target, char* filled, size_t length);
+  bool (*Settle)(void* target);
 };
 
 constexpr uint32_t kLogBlockBytes = 1u << 20;
@@ -46,7 +54,7 @@ constexpr uint32_t kLogBufferBytes = kLogBlockBytes + kMaxCheapIndent + kMaxLogL
 struct LogWriter {
   char* Cursor;
   char* RoomEnd;
-  char* Buffer;  // kLogBufferBytes bytes, the caller's
+  char* Buffer;  // kLogBufferBytes bytes: the caller's, or one the output handed back
   bool Active;   // a log is being written, and every block so far was taken
   LogOutput Output;
   // Summary counters: vertices and faces stored by the load.
