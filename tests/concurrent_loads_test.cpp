@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +23,26 @@ bool CollectLog(void* context, const char* bytes, size_t length) {
   return true;
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The error, the scene, the warnings and the log of one load, as one text.
-std::string LoadedText(const NamedFile& file) {
+// The log goes to a callback, or with `logPath` to that file (whose big
+// logs are written by a thread of the file's own).
+std::string LoadedText(const NamedFile& file, const std::string& logPath = "") {
   std::string log;
   l3ds::LoadOptions options{};
-  options.LogCallback = CollectLog;
-  options.LogCallbackContext = &log;
+  if (logPath.empty()) {
+    options.LogCallback = CollectLog;
+    options.LogCallbackContext = &log;
+  } else {
+    options.LogPath = logPath.c_str();
+  }
   options.SourceName = file.Name.c_str();
   l3ds::LoadResult r = l3ds::LoadMemory(file.Bytes.data(), file.Bytes.size(), options);
+  if (!logPath.empty()) log = r.LogErrno == 0 ? FileText(logPath) : "log not written";
   std::string text = "error " + std::to_string(r.Error) + "\n";
   if (r.Scene != nullptr) text += scenecheck::Snapshot(*r.Scene);
   for (const l3ds::Warning& w : r.Warnings) {
@@ -52,9 +66,11 @@ TEST(ConcurrentLoads, SixteenThreadsLoadingForSecondsMatchTheSequentialLoads) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       // Each thread starts elsewhere in the list, so that different files meet.
+      const std::string logPath = "thread" + std::to_string(t) + ".log";
       for (size_t i = size_t(t) * 7; std::chrono::steady_clock::now() < until; ++i) {
         size_t which = i % files.size();
-        if (LoadedText(files[which]) != expected[which]) ++mismatches;
+        // Every third load writes its log to a file of the thread's own.
+        if (LoadedText(files[which], i % 3 == 0 ? logPath : "") != expected[which]) ++mismatches;
         ++loads;
       }
     });
