@@ -32,6 +32,12 @@ struct Builder {
   uint32_t SampledVectors = 0, SampledRotations = 0, SampledViews = 0, RotationJumps = 0;
   double FrameMin = 0.0, FrameMax = 0.0;  // the range of every key of the scene
   bool HasRange = false;
+  // Samples the sampled channels may still take, in all: a file of a few
+  // keys far apart (frames run to 65,535, hide keys' to 2^32) must not cost
+  // time or output out of proportion to it. Past it, channels are sampled
+  // more coarsely (and not refined), and the report says so.
+  uint64_t SamplesLeft = uint64_t(1) << 23;
+  double CoarsestStep = 1.0;
 
   int TimeAccessor(const std::vector<double>& frames) {
     std::vector<float> times(frames.size());
@@ -61,17 +67,28 @@ bool Eased(const l3ds::VectorCurve& curve) {
 
 // The frames a sampled track is read at: every frame from its first key to
 // its last; a repeating track on to the end of the scene's keys.
-std::vector<double> SampleFrames(const Builder& b, const std::vector<double>& keys, uint16_t flags) {
+std::vector<double> SampleFrames(Builder& b, const std::vector<double>& keys, uint16_t flags) {
   double first = keys.front(), last = keys.back();
   if ((flags & l3ds::kTrackRepeat) != 0 && b.HasRange) {
     first = std::min(first, b.FrameMin);
     last = std::max(last, b.FrameMax);
   }
+  // Every frame, or a coarser step when the budget has no room for them
+  // (half of what is left, so that later channels get some too).
+  double count = std::floor(last) - std::floor(first) + 1.0;
+  double room = std::max(2.0, double(b.SamplesLeft / 2));
+  double step = count > room ? std::ceil(count / room) : 1.0;
+  b.CoarsestStep = std::max(b.CoarsestStep, step);
   std::vector<double> frames;
-  for (double f = std::floor(first); f < last; f += 1.0) frames.push_back(f);
+  for (double f = std::floor(first); f < last; f += step) frames.push_back(f);
   frames.push_back(last);
+  b.SamplesLeft -= std::min<uint64_t>(b.SamplesLeft, frames.size());
   return frames;
 }
+
+// Whether halvings between `count` samples still fit the budget (each
+// interval may take up to 2^kMostHalvings more).
+bool RoomToRefine(const Builder& b, size_t count) { return b.SamplesLeft / 16 > count; }
 
 enum class VectorKind { Translation, Scale };
 
@@ -231,7 +248,7 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
   // the samples too.
   std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
   if ((curve.Flags & l3ds::kTrackRepeat) == 0) AddEaseBreaks(curve, frames);
-  frames = RefinedVectorFrames(curve, frames);
+  if (RoomToRefine(b, frames.size())) frames = RefinedVectorFrames(curve, frames);
   double unit = kind == VectorKind::Scale ? 1.0 : b.C.Space.Scale;
   double fps = b.C.Options.Fps;
   std::vector<Vec3d> value(frames.size()), in(frames.size()), out(frames.size());
@@ -299,10 +316,11 @@ void RefineRotation(const l3ds::RotationCurve& curve, double a, double b, int de
 void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) {
   if (curve.Frames.size() < 2) return;
   std::vector<double> sampled = SampleFrames(b, curve.Frames, curve.Flags);
+  const bool refine = RoomToRefine(b, sampled.size());
   std::vector<double> frames;
   for (size_t i = 0; i + 1 < sampled.size(); ++i) {
     frames.push_back(sampled[i]);
-    RefineRotation(curve, sampled[i], sampled[i + 1], 0, frames);
+    if (refine) RefineRotation(curve, sampled[i], sampled[i + 1], 0, frames);
   }
   frames.push_back(sampled.back());
   std::vector<float> values;
@@ -374,10 +392,17 @@ void FindRange(Builder& b) {
 void AddViewChannels(Builder& b) {
   Context& c = b.C;
   if (!b.HasRange || c.Views.empty() || !(b.FrameMax > b.FrameMin)) return;
-  std::vector<double> frames;
-  for (double f = b.FrameMin; f < b.FrameMax; f += 1.0) frames.push_back(f);
-  frames.push_back(b.FrameMax);
   size_t views = c.Views.size();
+  // Each frame evaluates every node and every view: at most kMostViewWork
+  // of them in all, a coarser step past it.
+  constexpr double kMostViewWork = double(1 << 21);
+  double perFrame = double(c.Geometry.Nodes.Tree.Nodes.size() + views);
+  double count = std::floor(b.FrameMax - b.FrameMin) + 1.0;
+  double step = count * perFrame > kMostViewWork ? std::ceil(count * perFrame / kMostViewWork) : 1.0;
+  b.CoarsestStep = std::max(b.CoarsestStep, step);
+  std::vector<double> frames;
+  for (double f = b.FrameMin; f < b.FrameMax; f += step) frames.push_back(f);
+  frames.push_back(b.FrameMax);
   std::vector<std::vector<float>> translations(views), rotations(views);
   std::vector<std::vector<Quaternion>> turns(views);
   std::vector<bool> scaled(views, false);
@@ -438,6 +463,9 @@ void BuildAnimation(Context& c) {
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
   }
   AddViewChannels(b);
+  if (b.CoarsestStep > 1.0)
+    c.Tell("animation-coarse", "", "the animation has more frames than its samples may take: sampled every " +
+                                     std::to_string(int64_t(b.CoarsestStep)) + " frames at the coarsest, not refined");
   if (b.SampledVectors > 0)
     c.Tell("channel-sampled", "",
            std::to_string(b.SampledVectors) + " position or scale channels with ease or repeat sampled once per frame "
