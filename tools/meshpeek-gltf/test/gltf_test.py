@@ -462,6 +462,7 @@ def main():
         test_hierarchy(args, work)
         test_tcb_tangents(args, work)
         test_textures(args, work)
+        test_keys_far_apart_cost_in_proportion_to_the_file(args, work)
         test_command_line(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -667,6 +668,33 @@ def bmp_bytes(width, height, pixels):
     header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
     return header + info + rows
+
+
+def chunk(identifier, payload=b"", *children):
+    body = payload + b"".join(children)
+    return struct.pack("<HI", identifier, 6 + len(body)) + body
+
+
+def test_keys_far_apart_cost_in_proportion_to_the_file(args, work):
+    """A small file whose keys lie 65,535 frames apart, eased, and whose many cameras all aim along:
+    sampling every frame would write hundreds of megabytes. The output stays small, and the report
+    says the animation was sampled more coarsely."""
+    cameras = b"".join(chunk(0x4000, b"Cam%d\0" % i, chunk(0x4700, struct.pack("<10f", i, -10, 5, 0, 0, 0, 0, 35, 0, 0)))
+                       for i in range(300))
+    key = lambda frame, x: struct.pack("<IH", frame, 0x18) + struct.pack("<2f", 1.0, 1.0) + struct.pack("<3f", x, 0, 0)
+    position_keys = struct.pack("<5H", 0, 0, 0, 0, 0) + struct.pack("<HH", 2, 0) + key(0, 0) + key(65535, 100)
+    track = chunk(0xB003, b"", chunk(0xB010, b"Cam0\0" + struct.pack("<3H", 0, 0, 0xFFFF)),
+                  chunk(0xB020, position_keys), chunk(0xB030, struct.pack("<H", 0)))
+    data = chunk(0x4D4D, b"", chunk(0x3D3D, b"", cameras),
+                 chunk(0xB000, b"", chunk(0xB008, struct.pack("<2I", 0, 65535)), track))
+    path = os.path.join(work, "far_apart.3ds")
+    with open(path, "wb") as f:
+        f.write(data)
+    out = os.path.join(work, "far_apart.glb")
+    result = run(args, path, "-o", out)
+    check(os.path.getsize(out) < 64 * len(data) + (8 << 20),
+          "keys far apart: %d bytes of glTF for a %d-byte file" % (os.path.getsize(out), len(data)))
+    check("animation-coarse" in result.stderr, "keys far apart: the report says the samples were coarser")
 
 
 def test_textures(args, work):
