@@ -103,3 +103,34 @@ TEST(GeometryWithWholeScene, InstanceNamesHideKeysTrackFlagsAndSpotlights) {
 }
 
 }  // namespace
+
+// A real file with a mesh whose node hangs below a camera's node: the
+// mesh's offset is in the camera's own frame (its look-at orientation), so
+// at the start frame the placed vertices land where the file stores them
+// (within 1 % of the offset's length: the stored pose is rounded).
+TEST(GeometryWithWholeScene, AMeshBelowACameraNodeTurnsWithTheCamerasAim) {
+  const std::string path = "/usr/share/assimp/models/3DS/CameraRollAnimWithChildObject.3ds";
+  l3ds::LoadOptions options{};
+  options.WholeScene = true;
+  l3ds::LoadResult r = l3ds::LoadFile(path.c_str(), options);
+  if (r.Scene == nullptr) GTEST_SKIP() << "no " << path << ": install Debian's assimp-testmodels package";
+  const l3ds::Scene& scene = *r.Scene;
+  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(scene, r.Whole);
+  int checked = 0;
+  for (size_t node = 0; node < g.Nodes.Nodes.size(); ++node) {
+    int object = g.Nodes.Nodes[node].Object;
+    int parent = g.Nodes.Tree.Nodes[node].Parent;
+    if (object < 0 || parent < 0 || g.Nodes.Nodes[size_t(parent)].Kind != l3ds::kCameraNode) continue;
+    std::vector<Vec3d> placed = l3ds::MeshWorldVertices(scene, g, size_t(object), int(node), scene.StartFrame);
+    Vec3d camera = l3ds::TransformPoint(l3ds::NodeWorldMatrices(g, scene.StartFrame)[size_t(parent)], Vec3d{0, 0, 0});
+    const l3ds::MeshObject& mesh = *scene.Objects[object];
+    ASSERT_EQ(placed.size(), size_t(mesh.VertexCount));
+    for (size_t v = 0; v < placed.size(); ++v) {
+      Vec3d stored = l3ds::FileFromScene(l3ds::Vector3{mesh.Vertices[v].X, mesh.Vertices[v].Y, mesh.Vertices[v].Z});
+      double reach = l3ds::Length(l3ds::Subtract(stored, camera));
+      EXPECT_LT(l3ds::Length(l3ds::Subtract(placed[v], stored)), 0.01 * reach) << mesh.Name << " vertex " << v;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "the file has a mesh below a camera";
+}

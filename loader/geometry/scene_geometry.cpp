@@ -185,6 +185,15 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
     g.Meshes.push_back(PlaceMesh(*scene.Objects[i], wholeObjects ? &whole->Objects[i] : nullptr));
     ReportMesh(*scene.Objects[i], int(i), g.Meshes.back(), g.Issues);
   }
+  g.AimTarget.assign(nodeCount, -1);
+  g.AimRestRoll.assign(nodeCount, 0.0);
+  size_t cameraCount = scene.Cameras == nullptr ? 0 : scene.CameraCount;
+  for (size_t k = 0; k < cameraCount; ++k) {
+    const Camera& camera = *scene.Cameras[k];
+    if (camera.PositionTrack >= nodeCount || camera.TargetTrack >= nodeCount) continue;
+    g.AimTarget[camera.PositionTrack] = camera.TargetTrack;
+    g.AimRestRoll[camera.PositionTrack] = camera.Roll;
+  }
   for (int node : g.Nodes.Tree.LoopsCut)
     g.Issues.push_back(GeometryIssue{kIssueLoopCut, node, 1,
                                      "Node " + std::to_string(node) + " (" + Quoted(g.Nodes.Nodes[node].Name.c_str()) +
@@ -202,6 +211,24 @@ Matrix4 NodeLocalMatrix(const SceneGeometry& geometry, size_t node, double frame
   return Multiply(local, ScaleMatrix(EvaluateCurve(m.Scale, frame, Vec3d{1.0, 1.0, 1.0})));
 }
 
+namespace {
+
+// The frame the children of an aiming camera's node hang in: the camera's
+// position turned to its target with its roll (the camera's own matrix
+// keeps its position only).
+Matrix4 AimFrame(const SceneGeometry& geometry, const std::vector<Matrix4>& world, size_t node, double frame) {
+  const Vec3d origin{0.0, 0.0, 0.0};
+  Vec3d position = TransformPoint(world[node], origin);
+  Vec3d target = TransformPoint(world[size_t(geometry.AimTarget[node])], origin);
+  const NodeMotion& m = geometry.Motion[node];
+  double roll = m.Roll.Frames.empty() ? geometry.AimRestRoll[node] : EvaluateCurve(m.Roll, frame, origin).X;
+  Matrix4 cameraToWorld = world[node];
+  InvertAffine(LookAtViewMatrix(position, target, roll), cameraToWorld);
+  return cameraToWorld;
+}
+
+}  // namespace
+
 std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double frame) {
   const NodeTree& tree = geometry.Nodes.Tree;
   std::vector<Matrix4> world(tree.Nodes.size(), IdentityMatrix());
@@ -209,6 +236,18 @@ std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double fra
     Matrix4 local = NodeLocalMatrix(geometry, size_t(i), frame);
     int parent = tree.Nodes[i].Parent;
     world[i] = parent < 0 ? local : Multiply(world[parent], local);
+  }
+  // Then what hangs below an aiming camera, once every target is placed.
+  bool aims = geometry.AimTarget.size() == tree.Nodes.size();
+  std::vector<char> below(tree.Nodes.size(), 0);
+  for (int i : tree.ParentsFirst) {
+    int parent = tree.Nodes[i].Parent;
+    if (!aims || parent < 0) continue;
+    bool aiming = geometry.AimTarget[size_t(parent)] >= 0;
+    if (!aiming && !below[size_t(parent)]) continue;
+    below[size_t(i)] = 1;
+    Matrix4 hanger = aiming ? AimFrame(geometry, world, size_t(parent), frame) : world[size_t(parent)];
+    world[i] = Multiply(hanger, NodeLocalMatrix(geometry, size_t(i), frame));
   }
   return world;
 }

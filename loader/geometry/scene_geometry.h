@@ -93,6 +93,11 @@ struct SceneGeometry {
   std::vector<NodeMotion> Motion;     // beside Nodes
   std::vector<MeshPlacement> Meshes;  // beside Scene::Objects
   std::vector<GeometryIssue> Issues;  // faces left out, loops cut, mirrored and unusable matrices
+  // Per node: for a camera's position node, its target node (−1 for none,
+  // and for every other node) and the camera's roll without roll keys
+  // (degrees). The nodes below a camera's node hang in its aim.
+  std::vector<int> AimTarget;
+  std::vector<double> AimRestRoll;
 };
 
 // Everything the functions below need, computed once: the node tree, each
