@@ -236,6 +236,43 @@ TEST(System, ALogThatCannotBeWrittenWholeLeavesTheOldLogWhole) {
   EXPECT_NE(log.find(LogText(" ■ Everything went OK.\r\n")), std::string::npos);
 }
 
+// A log of more blocks than the writer keeps in flight, over an old log of
+// many megabytes: cut at any block it leaves the old log byte for byte;
+// written whole, it is the log a callback receives, in the same order.
+TEST(System, ALongLogOverALongOldLogIsWrittenInOrderOrNotAtAll) {
+  std::string dir = NewDirectory("long");
+  std::vector<uint8_t> scene = SceneWithVertices(60000, 3);  // a log of about 9 MB
+  WriteFile(dir + "/big.3ds", scene);
+  std::string expected;
+  l3ds::LoadOptions toCallback{};
+  toCallback.LogCallback = [](void* context, const char* bytes, size_t length) {
+    static_cast<std::string*>(context)->append(bytes, length);
+    return true;
+  };
+  toCallback.LogCallbackContext = &expected;
+  toCallback.SourceName = "big.3ds";
+  l3ds::LoadResult reference = l3ds::LoadMemory(scene.data(), scene.size(), toCallback);
+  ASSERT_EQ(reference.Error, 0u);
+  ASSERT_GT(expected.size(), size_t(8) << 20);
+
+  std::string oldLog;
+  for (int line = 0; oldLog.size() < (size_t(12) << 20); ++line) oldLog += "old line " + std::to_string(line) + "\r\n";
+  for (rlim_t limit : {rlim_t(1) << 20, rlim_t(5) << 20, rlim_t(expected.size() - 1)}) {
+    SCOPED_TRACE(limit);
+    WriteFile(dir + "/3dsload.log", std::vector<uint8_t>(oldLog.begin(), oldLog.end()));
+    ChildSetup cut;
+    cut.FileSizeLimit = limit;
+    RunOutcome run = RunMeshpeek(dir, "big.3ds", cut);
+    EXPECT_EQ(run.Out, kOk);
+    EXPECT_EQ(run.Err, CannotWriteLog(EFBIG));
+    EXPECT_TRUE(ReadFileText(dir + "/3dsload.log") == oldLog);
+    EXPECT_EQ(LeftoverTempFiles(dir), 0);
+  }
+  RunOutcome whole = RunMeshpeek(dir, "big.3ds");
+  EXPECT_EQ(whole.Err, "");
+  EXPECT_TRUE(ReadFileText(dir + "/3dsload.log") == expected);
+}
+
 TEST(System, AFullDiskLeavesTheOldLogWhole) {
   std::string dir = NewDirectory("disk");
   if (geteuid() != 0 || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=96k") != 0) {

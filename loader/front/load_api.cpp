@@ -31,7 +31,7 @@ struct LogChoice {
   LogOutput Output{};
   char* Buffer = nullptr;
   CallbackTarget Callback{};
-  LogFile File{-1, nullptr, nullptr, 0, nullptr};
+  LogFile File{-1, nullptr, nullptr, 0, nullptr, false};
   bool ToFile = false;
   int Errno = 0;
 };

@@ -20,19 +20,37 @@
 
 namespace l3ds {
 
-// The writing thread of a log file: it takes one block at a time. The load
-// hands a block (Ready) and, before it hands the next or reuses a buffer,
-// waits until the block is written (Done), so the two share no byte while
-// either uses it.
+// The writing thread of a log file. The load hands filled buffers into
+// Handed and takes empty ones from Returned; the thread takes from Handed,
+// writes, and returns the buffer. Each ring has a side that only puts and a
+// side that only takes, and the semaphores order every slot's use: a buffer
+// belongs to one thread at a time. kSpareBuffers lets the load run that many
+// blocks ahead of a write that stalls (a busy disk, the kernel's writeback).
+constexpr int kSpareBuffers = 3;
+constexpr int kRingSlots = kSpareBuffers + 1;
+
+struct Block {
+  char* Bytes;  // nullptr tells the thread to end
+  size_t Length;
+};
+
 struct LogFileWriter {
   std::thread Thread;
-  std::binary_semaphore Ready{0};
-  std::binary_semaphore Done{0};
-  const char* Bytes = nullptr;  // the block handed; nullptr tells the thread to end
-  size_t Length = 0;
-  bool Writing = false;         // a block was handed and not yet waited for
-  char* Spare = nullptr;        // the second buffer (kLogBufferBytes), owned
-  char* Previous = nullptr;     // the buffer of the block being written
+  std::counting_semaphore<kRingSlots> Filled{0};              // blocks in Handed
+  std::counting_semaphore<kRingSlots> Empty{kSpareBuffers};  // buffers in Returned
+  Block Handed[kRingSlots] = {};
+  char* Returned[kRingSlots] = {};
+  unsigned HandedPut = 0, HandedTaken = 0;      // the load's, the thread's
+  unsigned ReturnedPut = 0, ReturnedTaken = 0;  // the thread's, the load's
+  std::atomic<int> Failure{0};  // the first write error of the thread
+  char* Spares[kSpareBuffers] = {};  // owned
+  // The thread's own: the file's bytes written, their writeback started,
+  // and the old log whose cache it drops.
+  uint64_t Written = 0;
+  uint64_t WritebackStarted = 0;
+  int OldLog = -1;
+  uint64_t OldLogSize = 0;
+  uint64_t OldLogDropped = 0;
 };
 
 namespace {
@@ -48,10 +66,13 @@ int RefusalOf(const struct stat& info) {
   return 0;
 }
 
-// 0 when `path` is missing or a regular file that may be replaced.
-int CheckLogPath(const char* path) {
+// 0 when `path` is missing or a regular file that may be replaced; `exists`
+// tells which.
+int CheckLogPath(const char* path, bool* exists = nullptr) {
   struct stat info;
-  if (::lstat(path, &info) == 0) return RefusalOf(info);
+  bool found = ::lstat(path, &info) == 0;
+  if (exists != nullptr) *exists = found;
+  if (found) return RefusalOf(info);
   return errno == ENOENT ? 0 : errno;
 }
 
@@ -83,50 +104,124 @@ uint64_t NextSalt() {
   return salt ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
 }
 
-void WriteBlocks(LogFile* file) {
-  LogFileWriter& writer = *file->Writer;
-  for (;;) {
-    writer.Ready.acquire();
-    if (writer.Bytes == nullptr) return;
-    if (file->Errno == 0) WriteLogFile(file, writer.Bytes, writer.Length);
-    writer.Done.release();
+// Replacing a log costs the kernel two big pieces of work at the rename,
+// where the load would wait for them: dropping the old log's cached pages,
+// and (ext4, btrfs) starting the writeback of the whole new file, which
+// they do so that a crash cannot leave an empty log in the old one's place.
+// The writing thread does both early, a step after each block, beside the
+// load: it drops kDropStep of the old log's cache (its bytes stay on disk)
+// and starts the writeback of each kWritebackStep of the new file once
+// written, as the rename would. A log that replaces nothing is left to the
+// kernel's own timing. Failures here change no byte and are not errors.
+constexpr uint64_t kWritebackStep = 8u << 20;
+constexpr uint64_t kDropStep = 16u << 20;
+
+void OpenOldLog(LogFileWriter& writer, const char* path) {
+  int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    writer.OldLog = fd;
+    writer.OldLogSize = uint64_t(info.st_size);
+  } else {
+    ::close(fd);
   }
 }
 
-// Waits for the block being written, if any.
-void WaitForBlock(LogFileWriter& writer) {
-  if (!writer.Writing) return;
-  writer.Done.acquire();
-  writer.Writing = false;
+void CloseOldLog(LogFileWriter& writer) {
+  if (writer.OldLog >= 0) ::close(writer.OldLog);
+  writer.OldLog = -1;
+}
+
+void DropStepOfOldLog(LogFileWriter& writer) {
+  if (writer.OldLog < 0) return;
+#ifdef POSIX_FADV_DONTNEED
+  ::posix_fadvise(writer.OldLog, off_t(writer.OldLogDropped), off_t(kDropStep), POSIX_FADV_DONTNEED);
+#endif
+  writer.OldLogDropped += kDropStep;
+  if (writer.OldLogDropped >= writer.OldLogSize) CloseOldLog(writer);
+}
+
+void StartWriteback(int fd, LogFileWriter& writer, bool last) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  uint64_t pending = writer.Written - writer.WritebackStarted;
+  if (pending == 0 || (!last && pending < kWritebackStep)) return;
+  ::sync_file_range(fd, off64_t(writer.WritebackStarted), off64_t(pending), SYNC_FILE_RANGE_WRITE);
+  writer.WritebackStarted = writer.Written;
+#else
+  (void)fd, (void)writer, (void)last;
+#endif
+}
+
+// Writes like WriteLogFile, with the error kept in the writer.
+bool WriteForLoad(LogFile& file, LogFileWriter& writer, const Block& block) {
+  LogFile own{file.Fd, nullptr, nullptr, 0, nullptr, false};
+  if (WriteLogFile(&own, block.Bytes, block.Length)) return true;
+  writer.Failure.store(own.Errno, std::memory_order_release);
+  return false;
+}
+
+void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
+  LogFileWriter& writer = *writerPointer;
+  bool replacing = file->Replacing;
+  if (replacing) OpenOldLog(writer, file->Path);
+  bool failed = false;
+  for (;;) {
+    writer.Filled.acquire();
+    Block block = writer.Handed[writer.HandedTaken++ % kRingSlots];
+    if (block.Bytes == nullptr) break;
+    if (!failed) failed = !WriteForLoad(*file, writer, block);
+    if (!failed) writer.Written += block.Length;
+    writer.Returned[writer.ReturnedPut++ % kRingSlots] = block.Bytes;
+    writer.Empty.release();
+    if (replacing && !failed) {
+      DropStepOfOldLog(writer);
+      StartWriteback(file->Fd, writer, false);
+    }
+  }
+  if (replacing && !failed) StartWriteback(file->Fd, writer, true);
+  CloseOldLog(writer);
+}
+
+void FreeWriter(LogFileWriter* writer) {
+  for (char* spare : writer->Spares) std::free(spare);
+  delete writer;
 }
 
 bool StartWriter(LogFile& file) {
   auto* writer = new (std::nothrow) LogFileWriter;
   if (writer == nullptr) return false;
-  writer->Spare = static_cast<char*>(std::malloc(kLogBufferBytes));
-  if (writer->Spare != nullptr) {
-    file.Writer = writer;
-    try {
-      writer->Thread = std::thread(WriteBlocks, &file);
-      return true;
-    } catch (const std::system_error&) {  // no thread to be had
-    }
+  for (int i = 0; i < kSpareBuffers; ++i) {
+    writer->Spares[i] = static_cast<char*>(std::malloc(kLogBufferBytes));
+    if (writer->Spares[i] == nullptr) return FreeWriter(writer), false;
+    writer->Returned[writer->ReturnedPut++] = writer->Spares[i];
   }
-  file.Writer = nullptr;
-  std::free(writer->Spare);
-  delete writer;
-  return false;
+  try {
+    writer->Thread = std::thread(WriteBlocks, &file, writer);
+  } catch (const std::system_error&) {  // no thread to be had
+    FreeWriter(writer);
+    return false;
+  }
+  file.Writer = writer;
+  return true;
+}
+
+// Waits until every block handed is written: all spares are back.
+void WaitForBlocks(LogFile& file) {
+  LogFileWriter& writer = *file.Writer;
+  for (int i = 0; i < kSpareBuffers; ++i) writer.Empty.acquire();
+  writer.Empty.release(kSpareBuffers);
+  if (file.Errno == 0) file.Errno = writer.Failure.load(std::memory_order_acquire);
 }
 
 void StopWriter(LogFile& file) {
   LogFileWriter* writer = file.Writer;
   if (writer == nullptr) return;
-  WaitForBlock(*writer);
-  writer->Bytes = nullptr;
-  writer->Ready.release();
+  WaitForBlocks(file);
+  writer->Handed[writer->HandedPut++ % kRingSlots] = Block{nullptr, 0};
+  writer->Filled.release();
   writer->Thread.join();
-  std::free(writer->Spare);
-  delete writer;
+  FreeWriter(writer);
   file.Writer = nullptr;
 }
 
@@ -140,8 +235,8 @@ void Forget(LogFile& file) {
 }  // namespace
 
 bool OpenLogFile(LogFile& file, const char* path) {
-  file = LogFile{-1, nullptr, nullptr, 0, nullptr};
-  file.Errno = CheckLogPath(path);
+  file = LogFile{-1, nullptr, nullptr, 0, nullptr, false};
+  file.Errno = CheckLogPath(path, &file.Replacing);
   if (file.Errno != 0) return false;
   file.Path = CopyText(path);
   if (file.Path == nullptr) file.Errno = ENOMEM;
@@ -176,26 +271,23 @@ bool WriteLogFile(void* target, const char* bytes, size_t length) {
   return true;
 }
 
-// The first block starts the thread; each later one waits for the one
-// before, whose buffer is then free to be filled again.
+// The first block starts the thread. A block is handed at once; the
+// buffer given back is one the thread is done with.
 char* HandLogFileBlock(void* target, char* filled, size_t length) {
   auto& file = *static_cast<LogFile*>(target);
   if (file.Writer == nullptr && !StartWriter(file)) return WriteLogFile(&file, filled, length) ? filled : nullptr;
   LogFileWriter& writer = *file.Writer;
-  WaitForBlock(writer);
-  if (file.Errno != 0) return nullptr;
-  char* next = writer.Previous != nullptr ? writer.Previous : writer.Spare;
-  writer.Previous = filled;
-  writer.Bytes = filled;
-  writer.Length = length;
-  writer.Writing = true;
-  writer.Ready.release();
+  writer.Handed[writer.HandedPut++ % kRingSlots] = Block{filled, length};
+  writer.Filled.release();
+  writer.Empty.acquire();
+  char* next = writer.Returned[writer.ReturnedTaken++ % kRingSlots];
+  if (writer.Failure.load(std::memory_order_acquire) != 0) return nullptr;
   return next;
 }
 
 bool SettleLogFile(void* target) {
   auto& file = *static_cast<LogFile*>(target);
-  if (file.Writer != nullptr) WaitForBlock(*file.Writer);
+  if (file.Writer != nullptr) WaitForBlocks(file);
   return file.Errno == 0;
 }
 

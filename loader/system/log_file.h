@@ -16,6 +16,7 @@ struct LogFile {
   char* TempPath;  // the new file beside it (owned)
   int Errno;       // the first failure; 0 while all is well
   LogFileWriter* Writer;  // the thread that writes handed blocks, once one was handed; owned
+  bool Replacing;  // a log was at the path when the new file was opened
 };
 
 // Creates the new file for a log at `path` (mode 0644 less the umask).
