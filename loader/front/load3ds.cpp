@@ -36,7 +36,10 @@ bool Load3DS(Scene*& scene, const char* fileName) {
   MemoryBudget budget{};
   FileImage image;
   process.ErrorCode = ReadInputFile(fileName, budget, image);
-  if (process.ErrorCode != 0) return false;
+  if (process.ErrorCode != 0) {
+    EndPrefaulting(budget);
+    return false;
+  }
 
   LogFile file;
   EngineRun run{image.Bytes, image.Size, fileName, LogOutput{}, process.LogBuffer, &budget, nullptr};
@@ -50,6 +53,7 @@ bool Load3DS(Scene*& scene, const char* fileName) {
   EngineOutcome outcome = RunLoad(run);
   if (logged) process.LogErrno = CloseLogFile(file, outcome.LogWhole);
   ReleaseInputFile(budget, image);
+  EndPrefaulting(budget);
 
   process.ErrorCode = outcome.Error;
   if (outcome.Scene != nullptr) scene = outcome.Scene;

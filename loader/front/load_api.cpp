@@ -128,10 +128,13 @@ LoadResult::~LoadResult() { Release(*this); }
 
 LoadResult LoadFile(const char* path, const LoadOptions& options) {
   LoadResult result;
-  MemoryBudget budget{options.MemoryLimit, 0, false};
+  MemoryBudget budget{options.MemoryLimit, 0, false, nullptr};
   FileImage image;
   result.Error = ReadInputFile(path, budget, image);
-  if (result.Error != kErrorNone) return result;
+  if (result.Error != kErrorNone) {
+    EndPrefaulting(budget);
+    return result;
+  }
   try {
     Run(image.Bytes, image.Size, path, options, budget, result);
   } catch (const std::bad_alloc&) {  // a warning's text or list could not grow
@@ -139,6 +142,7 @@ LoadResult LoadFile(const char* path, const LoadOptions& options) {
     result.Error = kErrorNoMemory;
   }
   ReleaseInputFile(budget, image);
+  EndPrefaulting(budget);
   return result;
 }
 
@@ -148,7 +152,7 @@ LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options
     result.Error = kErrorNoMemory;
     return result;
   }
-  MemoryBudget budget{options.MemoryLimit, 0, false};
+  MemoryBudget budget{options.MemoryLimit, 0, false, nullptr};
   const char* name = options.SourceName != nullptr ? options.SourceName : "";
   try {
     Run(static_cast<const uint8_t*>(bytes), uint32_t(size), name, options, budget, result);
@@ -156,6 +160,7 @@ LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options
     Release(result);
     result.Error = kErrorNoMemory;
   }
+  EndPrefaulting(budget);
   return result;
 }
 

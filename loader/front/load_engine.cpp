@@ -40,7 +40,14 @@ EngineOutcome RunLoad(const EngineRun& run) {
   StartLog(ctx.Log, run.LogBuffer, run.Log, run.FileName);
 
   EngineOutcome outcome{};
-  outcome.Error = WalkAndComplete(ctx);
+  try {
+    outcome.Error = WalkAndComplete(ctx);
+  } catch (...) {  // a warning's text could not be had: the caller releases what was made
+    EndPrefaulting(ctx.Build.Budget);
+    *run.Budget = ctx.Build.Budget;
+    throw;
+  }
+  EndPrefaulting(ctx.Build.Budget);  // from here on blocks are released without the budget
   Scene* scene = ctx.Build.CurrentScene;
   outcome.LogWhole = FinishLog(ctx.Log, scene, ctx.Build.MemoryUsed, outcome.Error, ErrorText3DS(outcome.Error));
   if (outcome.Error == kErrorNoMemory) {

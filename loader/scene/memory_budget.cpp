@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../system/prefault.h"
+
 namespace l3ds {
 
 namespace {
@@ -34,15 +36,19 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
     return nullptr;
   }
   if (zeroed) std::memset(block, 0, bytes);
+  else if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
   budget.Taken += bytes;
   return block;
 }
 
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes) {
   if (block == nullptr) return;
+  StopPrefaulting(budget.Ahead, block);
   std::free(block);
   budget.Taken -= bytes < budget.Taken ? bytes : budget.Taken;
 }
+
+void EndPrefaulting(MemoryBudget& budget) { EndPrefaulter(budget.Ahead); }
 
 void FailAllocationNumber(uint64_t number) {
   AllocationsSinceHook.store(0, std::memory_order_relaxed);

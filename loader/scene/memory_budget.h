@@ -11,18 +11,32 @@
 
 namespace l3ds {
 
+struct Prefaulter;
+
 struct MemoryBudget {
   uint64_t Limit;   // 0: no limit
   uint64_t Taken;   // bytes taken and not given back
   bool Exhausted;   // a request was refused: the load fails with code 4
+  Prefaulter* Ahead;  // faults in big blocks the load fills from their start; nullptr until one is taken
 };
 
+// Blocks from this size up that are not zero-filled here are faulted in
+// ahead of the load (system/prefault.h).
+constexpr size_t kPrefaultedBytes = size_t(256) << 10;
+
 // `bytes` bytes, 16-aligned, zero-filled when `zeroed`; nullptr (and
-// Exhausted set) when the limit or the heap refuses, or for 0 bytes.
+// Exhausted set) when the limit or the heap refuses, or for 0 bytes. A big
+// block that is not zero-filled is one the caller fills from its start: it is
+// faulted in ahead of the caller's stores.
 void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
 
 // Gives back a block of `bytes` bytes from TakeBudgeted (nullptr is ignored).
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes);
+
+// Ends the faulting in ahead: called before any block of the budget may be
+// released elsewhere than through GiveBackBudgeted, and before the budget
+// goes. The budget may take blocks again afterwards.
+void EndPrefaulting(MemoryBudget& budget);
 
 // Test hook: when set, the allocation with this 1-based number (counted over
 // all budgets of the process since the hook was set) is refused as if the

@@ -1,0 +1,28 @@
+// Fresh memory faulted in ahead of the load. A big block the load is about
+// to fill from its start (the file image, a vertex or key list, a pool
+// chunk) costs the load one page fault per page; a helper thread of the
+// load's own faults the pages in first, beside the load, so that the load's
+// stores find them in place. It changes no byte of memory: the kernel fills
+// the pages with zeros, as the load's own first store would have it do.
+#pragma once
+
+#include <cstddef>
+
+namespace l3ds {
+
+struct Prefaulter;
+
+// Hands [block, block + bytes) to the helper, which is started on first use
+// (`helper` is set then). Nothing happens when no helper can be had, or on a
+// system that cannot fault memory in ahead.
+void PrefaultAhead(Prefaulter*& helper, void* block, size_t bytes);
+
+// Before `block` is released: the helper drops what it has left of it and,
+// if it is faulting in a piece of it, that piece is finished on return.
+void StopPrefaulting(Prefaulter* helper, const void* block);
+
+// Ends the helper (nullptr is ignored) and sets `helper` to nullptr: on
+// return, it touches no memory any more.
+void EndPrefaulter(Prefaulter*& helper);
+
+}  // namespace l3ds
