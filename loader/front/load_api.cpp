@@ -31,7 +31,7 @@ struct LogChoice {
   LogOutput Output{};
   char* Buffer = nullptr;
   CallbackTarget Callback{};
-  LogFile File{-1, nullptr, nullptr, 0, nullptr, false};
+  LogFile File{-1, nullptr, nullptr, 0, nullptr, false, nullptr};
   bool ToFile = false;
   int Errno = 0;
 };

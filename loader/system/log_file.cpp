@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,13 +45,16 @@ struct LogFileWriter {
   unsigned ReturnedPut = 0, ReturnedTaken = 0;  // the thread's, the load's
   std::atomic<int> Failure{0};  // the first write error of the thread
   char* Spares[kSpareBuffers] = {};  // owned
-  // The thread's own: the file's bytes written, their writeback started,
-  // and the old log whose cache it drops.
+  // The thread's own: the file's bytes written, their writeback started.
   uint64_t Written = 0;
   uint64_t WritebackStarted = 0;
-  int OldLog = -1;
-  uint64_t OldLogSize = 0;
-  uint64_t OldLogDropped = 0;
+};
+
+// The thread that drops the cached pages of the log being replaced.
+struct OldLogDropper {
+  std::thread Thread;
+  int Fd = -1;
+  uint64_t Size = 0;
 };
 
 namespace {
@@ -108,38 +112,77 @@ uint64_t NextSalt() {
 // where the load would wait for them: dropping the old log's cached pages,
 // and (ext4, btrfs) starting the writeback of the whole new file, which
 // they do so that a crash cannot leave an empty log in the old one's place.
-// The writing thread does both early, a step after each block, beside the
-// load: it drops kDropStep of the old log's cache (its bytes stay on disk)
-// and starts the writeback of each kWritebackStep of the new file once
+// Both are done early, beside the load. A thread of its own drops the old
+// log's clean cached pages from the moment the new file is open (its bytes
+// stay on disk): pages still being written back, as after a run just
+// before, are waited for and dropped then, as the rename would wait for
+// them; dirty ones are left to the rename. The writing
+// thread starts the writeback of each kWritebackStep of the new file once
 // written, as the rename would. A log that replaces nothing is left to the
 // kernel's own timing. Failures here change no byte and are not errors.
 constexpr uint64_t kWritebackStep = 8u << 20;
-constexpr uint64_t kDropStep = 16u << 20;
+constexpr uint64_t kDropStep = 8u << 20;
+constexpr uint64_t kLeastOldLogToDrop = 1u << 20;  // less is dropped at the rename at little cost
 
-void OpenOldLog(LogFileWriter& writer, const char* path) {
-  int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    writer.OldLog = fd;
-    writer.OldLogSize = uint64_t(info.st_size);
-  } else {
-    ::close(fd);
+// The page counts of a range of the old log's cache, from the kernel
+// (cachestat, Linux 6.5 on): false where the kernel or this build cannot
+// tell. Dirty pages are never dropped here: dropping would write them,
+// where the rename discards them unwritten.
+struct CacheCounts {
+  uint64_t Cached, Dirty, Writeback, Evicted, RecentlyEvicted;
+};
+
+bool CountCache(int fd, uint64_t at, uint64_t length, CacheCounts& counts) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+  constexpr long kCachestat = 451;
+  struct {
+    uint64_t Offset, Length;
+  } range{at, length};
+  return ::syscall(kCachestat, fd, &range, &counts, 0) == 0;
+#else
+  (void)fd, (void)at, (void)length, (void)counts;
+  return false;
+#endif
+}
+
+void DropCacheOfOldLog(OldLogDropper* dropper) {
+  for (uint64_t at = 0; at < dropper->Size; at += kDropStep) {
+    CacheCounts counts{};
+    if (!CountCache(dropper->Fd, at, kDropStep, counts)) return;
+    if (counts.Cached == 0 || counts.Dirty != 0) continue;
+#if defined(POSIX_FADV_DONTNEED) && defined(SYNC_FILE_RANGE_WAIT_BEFORE)
+    if (counts.Writeback != 0) ::sync_file_range(dropper->Fd, off64_t(at), off64_t(kDropStep), SYNC_FILE_RANGE_WAIT_BEFORE);
+    ::posix_fadvise(dropper->Fd, off_t(at), off_t(kDropStep), POSIX_FADV_DONTNEED);
+#endif
   }
 }
 
-void CloseOldLog(LogFileWriter& writer) {
-  if (writer.OldLog >= 0) ::close(writer.OldLog);
-  writer.OldLog = -1;
+void StartDroppingOldLog(LogFile& file) {
+  int fd = ::open(file.Path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info;
+  auto* dropper = new (std::nothrow) OldLogDropper;
+  if (dropper != nullptr && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      uint64_t(info.st_size) >= kLeastOldLogToDrop) {
+    dropper->Fd = fd;
+    dropper->Size = uint64_t(info.st_size);
+    try {
+      dropper->Thread = std::thread(DropCacheOfOldLog, dropper);
+      file.Dropper = dropper;
+      return;
+    } catch (const std::system_error&) {  // no thread to be had
+    }
+  }
+  delete dropper;
+  ::close(fd);
 }
 
-void DropStepOfOldLog(LogFileWriter& writer) {
-  if (writer.OldLog < 0) return;
-#ifdef POSIX_FADV_DONTNEED
-  ::posix_fadvise(writer.OldLog, off_t(writer.OldLogDropped), off_t(kDropStep), POSIX_FADV_DONTNEED);
-#endif
-  writer.OldLogDropped += kDropStep;
-  if (writer.OldLogDropped >= writer.OldLogSize) CloseOldLog(writer);
+void StopDroppingOldLog(LogFile& file) {
+  if (file.Dropper == nullptr) return;
+  file.Dropper->Thread.join();
+  ::close(file.Dropper->Fd);
+  delete file.Dropper;
+  file.Dropper = nullptr;
 }
 
 void StartWriteback(int fd, LogFileWriter& writer, bool last) {
@@ -155,7 +198,7 @@ void StartWriteback(int fd, LogFileWriter& writer, bool last) {
 
 // Writes like WriteLogFile, with the error kept in the writer.
 bool WriteForLoad(LogFile& file, LogFileWriter& writer, const Block& block) {
-  LogFile own{file.Fd, nullptr, nullptr, 0, nullptr, false};
+  LogFile own{file.Fd, nullptr, nullptr, 0, nullptr, false, nullptr};
   if (WriteLogFile(&own, block.Bytes, block.Length)) return true;
   writer.Failure.store(own.Errno, std::memory_order_release);
   return false;
@@ -164,7 +207,6 @@ bool WriteForLoad(LogFile& file, LogFileWriter& writer, const Block& block) {
 void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
   LogFileWriter& writer = *writerPointer;
   bool replacing = file->Replacing;
-  if (replacing) OpenOldLog(writer, file->Path);
   bool failed = false;
   for (;;) {
     writer.Filled.acquire();
@@ -174,13 +216,9 @@ void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
     if (!failed) writer.Written += block.Length;
     writer.Returned[writer.ReturnedPut++ % kRingSlots] = block.Bytes;
     writer.Empty.release();
-    if (replacing && !failed) {
-      DropStepOfOldLog(writer);
-      StartWriteback(file->Fd, writer, false);
-    }
+    if (replacing && !failed) StartWriteback(file->Fd, writer, false);
   }
   if (replacing && !failed) StartWriteback(file->Fd, writer, true);
-  CloseOldLog(writer);
 }
 
 void FreeWriter(LogFileWriter* writer) {
@@ -235,7 +273,7 @@ void Forget(LogFile& file) {
 }  // namespace
 
 bool OpenLogFile(LogFile& file, const char* path) {
-  file = LogFile{-1, nullptr, nullptr, 0, nullptr, false};
+  file = LogFile{-1, nullptr, nullptr, 0, nullptr, false, nullptr};
   file.Errno = CheckLogPath(path, &file.Replacing);
   if (file.Errno != 0) return false;
   file.Path = CopyText(path);
@@ -248,7 +286,10 @@ bool OpenLogFile(LogFile& file, const char* path) {
       break;
     }
     file.Fd = ::open(file.TempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file.Fd >= 0) return true;
+    if (file.Fd >= 0) {
+      if (file.Replacing) StartDroppingOldLog(file);
+      return true;
+    }
     if (errno != EEXIST) file.Errno = errno;
   }
   if (file.Errno == 0) file.Errno = EEXIST;
@@ -295,6 +336,7 @@ LogOutput LogFileOutput(LogFile& file) { return LogOutput{WriteLogFile, &file, H
 
 int CloseLogFile(LogFile& file, bool whole) {
   StopWriter(file);
+  StopDroppingOldLog(file);
   if (file.Fd < 0) return file.Errno;
   if (::close(file.Fd) != 0 && file.Errno == 0) file.Errno = errno;
   if (file.Errno == 0 && !whole) file.Errno = EIO;

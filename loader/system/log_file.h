@@ -9,6 +9,7 @@
 namespace l3ds {
 
 struct LogFileWriter;
+struct OldLogDropper;
 
 struct LogFile {
   int Fd;          // the new file's descriptor; -1 when none is open
@@ -17,6 +18,7 @@ struct LogFile {
   int Errno;       // the first failure; 0 while all is well
   LogFileWriter* Writer;  // the thread that writes handed blocks, once one was handed; owned
   bool Replacing;  // a log was at the path when the new file was opened
+  OldLogDropper* Dropper;  // the thread that drops the old log's cache, while it runs; owned
 };
 
 // Creates the new file for a log at `path` (mode 0644 less the umask).
