@@ -108,6 +108,18 @@ uint64_t NextSalt() {
   return salt ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
 }
 
+// Writes all `length` bytes; 0, or the errno of the failure.
+int WriteWhole(int fd, const char* bytes, size_t length) {
+  while (length != 0) {
+    ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    bytes += written;
+    length -= size_t(written);
+  }
+  return 0;
+}
+
 // Replacing a log costs the kernel two big pieces of work at the rename,
 // where the load would wait for them: dropping the old log's cached pages,
 // and (ext4, btrfs) starting the writeback of the whole new file, which
@@ -116,9 +128,9 @@ uint64_t NextSalt() {
 // log's clean cached pages from the moment the new file is open (its bytes
 // stay on disk): pages still being written back, as after a run just
 // before, are waited for and dropped then, as the rename would wait for
-// them; dirty ones are left to the rename. The writing
-// thread starts the writeback of each kWritebackStep of the new file once
-// written, as the rename would. A log that replaces nothing is left to the
+// them; dirty ones are left to the rename. The writing thread starts the
+// writeback of each kWritebackStep of the new file once written, as the
+// rename would. A log that replaces nothing is left to the
 // kernel's own timing. Failures here change no byte and are not errors.
 constexpr uint64_t kWritebackStep = 8u << 20;
 constexpr uint64_t kDropStep = 8u << 20;
@@ -127,7 +139,7 @@ constexpr uint64_t kLeastOldLogToDrop = 1u << 20;  // less is dropped at the ren
 // The page counts of a range of the old log's cache, from the kernel
 // (cachestat, Linux 6.5 on): false where the kernel or this build cannot
 // tell. Dirty pages are never dropped here: dropping would write them,
-// where the rename discards them unwritten.
+// where the rename discards them unwritten. The layout is the kernel's.
 struct CacheCounts {
   uint64_t Cached, Dirty, Writeback, Evicted, RecentlyEvicted;
 };
@@ -196,14 +208,6 @@ void StartWriteback(int fd, LogFileWriter& writer, bool last) {
 #endif
 }
 
-// Writes like WriteLogFile, with the error kept in the writer.
-bool WriteForLoad(LogFile& file, LogFileWriter& writer, const Block& block) {
-  LogFile own{file.Fd, nullptr, nullptr, 0, nullptr, false, nullptr};
-  if (WriteLogFile(&own, block.Bytes, block.Length)) return true;
-  writer.Failure.store(own.Errno, std::memory_order_release);
-  return false;
-}
-
 void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
   LogFileWriter& writer = *writerPointer;
   bool replacing = file->Replacing;
@@ -212,7 +216,11 @@ void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
     writer.Filled.acquire();
     Block block = writer.Handed[writer.HandedTaken++ % kRingSlots];
     if (block.Bytes == nullptr) break;
-    if (!failed) failed = !WriteForLoad(*file, writer, block);
+    if (!failed) {
+      int error = WriteWhole(file->Fd, block.Bytes, block.Length);
+      if (error != 0) writer.Failure.store(error, std::memory_order_release);
+      failed = error != 0;
+    }
     if (!failed) writer.Written += block.Length;
     writer.Returned[writer.ReturnedPut++ % kRingSlots] = block.Bytes;
     writer.Empty.release();
@@ -299,17 +307,8 @@ bool OpenLogFile(LogFile& file, const char* path) {
 
 bool WriteLogFile(void* target, const char* bytes, size_t length) {
   auto& file = *static_cast<LogFile*>(target);
-  while (length != 0) {
-    ssize_t written = ::write(file.Fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      file.Errno = written < 0 ? errno : EIO;
-      return false;
-    }
-    bytes += written;
-    length -= size_t(written);
-  }
-  return true;
+  file.Errno = WriteWhole(file.Fd, bytes, length);
+  return file.Errno == 0;
 }
 
 // The first block starts the thread. A block is handed at once; the
