@@ -20,18 +20,8 @@ void SceneTriple(JsonOut& out, const Vec3d& file) {
 
 void SceneBox(JsonOut& out, const Vector3& min, const Vector3& max) {
   BeginObject(out, kInline);
-  for (int corner = 0; corner < 2; ++corner) {
-    const Vector3& v = corner == 0 ? min : max;
-    Key(out, corner == 0 ? "Min" : "Max");
-    BeginObject(out, kInline);
-    Key(out, "X");
-    Real(out, v.X);
-    Key(out, "Y");
-    Real(out, v.Y);
-    Key(out, "Z");
-    Real(out, v.Z);
-    EndObject(out);
-  }
+  XyzField(out, "Min", min);
+  XyzField(out, "Max", max);
   EndObject(out);
 }
 

@@ -182,4 +182,19 @@ bool Finish(JsonOut& out) {
   return !out.Failed;
 }
 
+void Field(JsonOut& out, std::string_view key, bool value) {
+  Key(out, key);
+  Bool(out, value);
+}
+
+void Field(JsonOut& out, std::string_view key, float value) {
+  Key(out, key);
+  Real(out, value);
+}
+
+void Field(JsonOut& out, std::string_view key, const char* text) {
+  Key(out, key);
+  String(out, text != nullptr ? text : "");
+}
+
 }  // namespace mpjson

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace mpjson {
 
@@ -74,6 +75,30 @@ void Real(JsonOut& out, float value);
 void String(JsonOut& out, std::string_view bytes);
 // A string from a zero-terminated field of `capacity` bytes at most.
 void FieldString(JsonOut& out, const char* field, size_t capacity);
+
+// A member of the open object: its key, then its value. Unsigned integers
+// of any width are numbers, bool true or false, float a Real, a text (nullptr
+// for none) a String; a signed integer has no overload, so that no caller
+// gets a sign it did not choose.
+void Field(JsonOut& out, std::string_view key, bool value);
+void Field(JsonOut& out, std::string_view key, float value);
+void Field(JsonOut& out, std::string_view key, const char* text);
+template <typename Whole, typename = std::enable_if_t<std::is_unsigned_v<Whole> && !std::is_same_v<Whole, bool>>>
+void Field(JsonOut& out, std::string_view key, Whole value) {
+  Key(out, key);
+  Unsigned(out, uint64_t(value));
+}
+
+// A member {"X": x, "Y": y, "Z": z} on one line, from a record of float X, Y, Z.
+template <typename Xyz>
+void XyzField(JsonOut& out, std::string_view key, const Xyz& v) {
+  Key(out, key);
+  BeginObject(out, kInline);
+  Field(out, "X", v.X);
+  Field(out, "Y", v.Y);
+  Field(out, "Z", v.Z);
+  EndObject(out);
+}
 
 // Ends the document with a line end and writes out what is buffered. Returns
 // false when any write failed (FailedErrno then tells why).

@@ -16,30 +16,6 @@ void Name(JsonOut& out, std::string_view key, const char* field, size_t capacity
   FieldString(out, field, capacity);
 }
 
-void Number(JsonOut& out, std::string_view key, uint64_t value) {
-  Key(out, key);
-  Unsigned(out, value);
-}
-
-void Flag(JsonOut& out, std::string_view key, bool value) {
-  Key(out, key);
-  Bool(out, value);
-}
-
-void Float(JsonOut& out, std::string_view key, float value) {
-  Key(out, key);
-  Real(out, value);
-}
-
-void Triple(JsonOut& out, std::string_view key, const Vector3& v) {
-  Key(out, key);
-  BeginObject(out, kInline);
-  Float(out, "X", v.X);
-  Float(out, "Y", v.Y);
-  Float(out, "Z", v.Z);
-  EndObject(out);
-}
-
 // `count` elements of `items` (which may be nullptr only when empty), one per
 // line, each written by `write`. Once the output has failed nobody reads the
 // rest, so a long list stops there.
@@ -68,34 +44,34 @@ void RecordList(JsonOut& out, std::string_view key, Record* const* index, uint32
 
 void WriteVertex(JsonOut& out, const Vertex& vertex) {
   BeginObject(out, kInline);
-  Float(out, "X", vertex.X);
-  Float(out, "Y", vertex.Y);
-  Float(out, "Z", vertex.Z);
-  Float(out, "U", vertex.U);
-  Float(out, "V", vertex.V);
+  Field(out, "X", vertex.X);
+  Field(out, "Y", vertex.Y);
+  Field(out, "Z", vertex.Z);
+  Field(out, "U", vertex.U);
+  Field(out, "V", vertex.V);
   EndObject(out);
 }
 
 void WriteFace(JsonOut& out, const Face& face) {
   BeginObject(out, kInline);
-  Number(out, "A", face.A);
-  Number(out, "B", face.B);
-  Number(out, "C", face.C);
-  Flag(out, "EdgeAB", face.EdgeAB);
-  Flag(out, "EdgeBC", face.EdgeBC);
-  Flag(out, "EdgeCA", face.EdgeCA);
-  Flag(out, "WrapU", face.WrapU);
-  Flag(out, "WrapV", face.WrapV);
+  Field(out, "A", face.A);
+  Field(out, "B", face.B);
+  Field(out, "C", face.C);
+  Field(out, "EdgeAB", face.EdgeAB);
+  Field(out, "EdgeBC", face.EdgeBC);
+  Field(out, "EdgeCA", face.EdgeCA);
+  Field(out, "WrapU", face.WrapU);
+  Field(out, "WrapV", face.WrapV);
   Name(out, "MaterialName", face.MaterialName);
-  Number(out, "MaterialIndex", face.MaterialIndex);
+  Field(out, "MaterialIndex", face.MaterialIndex);
   EndObject(out);
 }
 
 void WriteObject(JsonOut& out, const MeshObject& object) {
   Name(out, "Name", object.Name);
-  Number(out, "VertexCount", object.VertexCount);
+  Field(out, "VertexCount", object.VertexCount);
   List(out, "Vertices", object.Vertices, object.VertexCount, WriteVertex);
-  Number(out, "FaceCount", object.FaceCount);
+  Field(out, "FaceCount", object.FaceCount);
   List(out, "Faces", object.Faces, object.FaceCount, WriteFace);
   Key(out, "Rotation");
   BeginArray(out, kInline);
@@ -105,19 +81,19 @@ void WriteObject(JsonOut& out, const MeshObject& object) {
     EndArray(out);
   }
   EndArray(out);
-  Triple(out, "Translation", object.Translation);
-  Flag(out, "Visible", object.Visible);
-  Number(out, "TrackIndex", object.TrackIndex);
+  XyzField(out, "Translation", object.Translation);
+  Field(out, "Visible", object.Visible);
+  Field(out, "TrackIndex", object.TrackIndex);
 }
 
 void WriteCamera(JsonOut& out, const Camera& camera) {
   Name(out, "Name", camera.Name);
-  Triple(out, "Position", camera.Position);
-  Triple(out, "Target", camera.Target);
-  Float(out, "Roll", camera.Roll);
-  Float(out, "Fov", camera.Fov);
-  Number(out, "PositionTrack", camera.PositionTrack);
-  Number(out, "TargetTrack", camera.TargetTrack);
+  XyzField(out, "Position", camera.Position);
+  XyzField(out, "Target", camera.Target);
+  Field(out, "Roll", camera.Roll);
+  Field(out, "Fov", camera.Fov);
+  Field(out, "PositionTrack", camera.PositionTrack);
+  Field(out, "TargetTrack", camera.TargetTrack);
 }
 
 void WriteLight(JsonOut& out, const Light& light) {
@@ -131,46 +107,46 @@ void WriteMaterial(JsonOut& out, const Material& material) {
   for (uint8_t channel : material.AmbientColor) Unsigned(out, channel);
   EndArray(out);
   Name(out, "TextureFile", material.TextureFile, kTextureNameCapacity + 1);
-  Number(out, "TextureAmount", material.TextureAmount);
+  Field(out, "TextureAmount", material.TextureAmount);
 }
 
 void WriteSpline(JsonOut& out, const SplineParams& spline) {
   Key(out, "Spline");
   BeginObject(out, kInline);
-  Number(out, "Flags", spline.Flags);
-  Float(out, "Tension", spline.Tension);
-  Float(out, "Continuity", spline.Continuity);
-  Float(out, "Bias", spline.Bias);
-  Float(out, "EaseTo", spline.EaseTo);
-  Float(out, "EaseFrom", spline.EaseFrom);
+  Field(out, "Flags", spline.Flags);
+  Field(out, "Tension", spline.Tension);
+  Field(out, "Continuity", spline.Continuity);
+  Field(out, "Bias", spline.Bias);
+  Field(out, "EaseTo", spline.EaseTo);
+  Field(out, "EaseFrom", spline.EaseFrom);
   EndObject(out);
 }
 
 // The fields of each kind of key between its Frame and its Spline.
 void WriteKeyValues(JsonOut& out, const PositionKey& key) {
-  Float(out, "X", key.X);
-  Float(out, "Y", key.Y);
-  Float(out, "Z", key.Z);
+  Field(out, "X", key.X);
+  Field(out, "Y", key.Y);
+  Field(out, "Z", key.Z);
 }
 void WriteKeyValues(JsonOut& out, const RotationKey& key) {
-  Float(out, "Angle", key.Angle);
-  Float(out, "AxisX", key.AxisX);
-  Float(out, "AxisY", key.AxisY);
-  Float(out, "AxisZ", key.AxisZ);
+  Field(out, "Angle", key.Angle);
+  Field(out, "AxisX", key.AxisX);
+  Field(out, "AxisY", key.AxisY);
+  Field(out, "AxisZ", key.AxisZ);
 }
 void WriteKeyValues(JsonOut& out, const ScaleKey& key) {
-  Float(out, "X", key.X);
-  Float(out, "Y", key.Y);
-  Float(out, "Z", key.Z);
+  Field(out, "X", key.X);
+  Field(out, "Y", key.Y);
+  Field(out, "Z", key.Z);
 }
 void WriteKeyValues(JsonOut& out, const MorphKey& key) { Name(out, "ObjectName", key.ObjectName); }
-void WriteKeyValues(JsonOut& out, const FovKey& key) { Float(out, "Fov", key.Fov); }
-void WriteKeyValues(JsonOut& out, const RollKey& key) { Float(out, "Roll", key.Roll); }
+void WriteKeyValues(JsonOut& out, const FovKey& key) { Field(out, "Fov", key.Fov); }
+void WriteKeyValues(JsonOut& out, const RollKey& key) { Field(out, "Roll", key.Roll); }
 
 template <typename KeyRecord>
 void WriteKey(JsonOut& out, const KeyRecord& key) {
   BeginObject(out, kInline);
-  Number(out, "Frame", key.Frame);
+  Field(out, "Frame", key.Frame);
   WriteKeyValues(out, key);
   WriteSpline(out, key.Spline);
   EndObject(out);
@@ -179,16 +155,16 @@ void WriteKey(JsonOut& out, const KeyRecord& key) {
 template <typename KeyRecord>
 void KeyList(JsonOut& out, std::string_view countKey, std::string_view listKey, const KeyRecord* keys,
              uint16_t count) {
-  Number(out, countKey, count);
+  Field(out, countKey, count);
   List(out, listKey, keys, count, WriteKey<KeyRecord>);
 }
 
 void WriteTrack(JsonOut& out, const Track& track) {
-  Number(out, "TrackNumber", track.TrackNumber);
-  Number(out, "Parent", track.Parent);
-  Number(out, "TrackType", track.TrackType);
+  Field(out, "TrackNumber", track.TrackNumber);
+  Field(out, "Parent", track.Parent);
+  Field(out, "TrackType", track.TrackType);
   Name(out, "Name", track.Name);
-  Triple(out, "Pivot", track.Pivot);
+  XyzField(out, "Pivot", track.Pivot);
   KeyList(out, "PositionKeyCount", "PositionKeys", track.PositionKeys, track.PositionKeyCount);
   KeyList(out, "RotationKeyCount", "RotationKeys", track.RotationKeys, track.RotationKeyCount);
   KeyList(out, "ScaleKeyCount", "ScaleKeys", track.ScaleKeys, track.ScaleKeyCount);
@@ -200,7 +176,7 @@ void WriteTrack(JsonOut& out, const Track& track) {
 void WriteError(JsonOut& out, uint32_t code) {
   Key(out, "error");
   BeginObject(out, kInline);
-  Number(out, "code", code);
+  Field(out, "code", code);
   Key(out, "message");
   String(out, code == kErrorNone ? "" : ErrorText3DS(code));
   EndObject(out);
@@ -218,19 +194,19 @@ void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* load
   Key(out, "Loader");
   String(out, LOADER3DS_VERSION);
   WriteError(out, errorCode);
-  Number(out, "MemoryUsed", scene.MemoryUsed);
-  Number(out, "ObjectCount", scene.ObjectCount);
+  Field(out, "MemoryUsed", scene.MemoryUsed);
+  Field(out, "ObjectCount", scene.ObjectCount);
   RecordList(out, "Objects", scene.Objects, scene.ObjectCount, WriteObject, whole, kWholeObject, geometry);
-  Number(out, "CameraCount", scene.CameraCount);
+  Field(out, "CameraCount", scene.CameraCount);
   RecordList(out, "Cameras", scene.Cameras, scene.CameraCount, WriteCamera, whole, kWholeCamera, geometry);
-  Number(out, "LightCount", scene.LightCount);
+  Field(out, "LightCount", scene.LightCount);
   RecordList(out, "Lights", scene.Lights, scene.LightCount, WriteLight, whole, kWholeLight, geometry);
-  Number(out, "MaterialCount", scene.MaterialCount);
+  Field(out, "MaterialCount", scene.MaterialCount);
   RecordList(out, "Materials", scene.Materials, scene.MaterialCount, WriteMaterial, whole, kWholeMaterial, geometry);
-  Number(out, "FrameCount", scene.FrameCount);
-  Number(out, "StartFrame", scene.StartFrame);
-  Number(out, "EndFrame", scene.EndFrame);
-  Number(out, "TrackCount", scene.TrackCount);
+  Field(out, "FrameCount", scene.FrameCount);
+  Field(out, "StartFrame", scene.StartFrame);
+  Field(out, "EndFrame", scene.EndFrame);
+  Field(out, "TrackCount", scene.TrackCount);
   RecordList(out, "Tracks", scene.Tracks, scene.TrackCount, WriteTrack, whole, kWholeTrack, geometry);
   if (whole != nullptr) WriteWholeSceneFields(out, *whole, geometry);
   EndObject(out);

@@ -12,22 +12,6 @@ namespace {
 
 using namespace l3ds;
 
-void Field(JsonOut& out, std::string_view key, float value) {
-  Key(out, key);
-  Real(out, value);
-}
-void Field(JsonOut& out, std::string_view key, bool value) {
-  Key(out, key);
-  Bool(out, value);
-}
-void Field(JsonOut& out, std::string_view key, uint64_t value) {
-  Key(out, key);
-  Unsigned(out, value);
-}
-void Field(JsonOut& out, std::string_view key, const char* text) {
-  Key(out, key);
-  String(out, text ? text : "");
-}
 // A value that the file may lack: null then.
 void Optional(JsonOut& out, std::string_view key, bool present, float value) {
   Key(out, key);
@@ -45,15 +29,6 @@ void Rgb(JsonOut& out, std::string_view key, const float (&rgb)[3]) {
   BeginArray(out, kInline);
   for (float channel : rgb) Real(out, channel);
   EndArray(out);
-}
-
-void Vector(JsonOut& out, std::string_view key, const WholeVector& v) {
-  Key(out, key);
-  BeginObject(out, kInline);
-  Field(out, "X", v.X);
-  Field(out, "Y", v.Y);
-  Field(out, "Z", v.Z);
-  EndObject(out);
 }
 
 // A colour property: its colour, or null when the file has none.
@@ -143,7 +118,7 @@ void WriteSpot(JsonOut& out, const WholeLight& light) {
   Key(out, "Spot");
   if (!light.IsSpot) return Null(out);
   BeginObject(out, kInline);
-  Vector(out, "Target", light.Spot.Target);
+  XyzField(out, "Target", light.Spot.Target);
   Field(out, "Hotspot", light.Spot.Hotspot);
   Field(out, "Falloff", light.Spot.Falloff);
   Field(out, "Roll", light.Spot.Roll);
@@ -153,7 +128,7 @@ void WriteSpot(JsonOut& out, const WholeLight& light) {
 }
 
 void WriteLight(JsonOut& out, const WholeLight& light) {
-  Vector(out, "Position", light.Position);
+  XyzField(out, "Position", light.Position);
   Color(out, "Color", light.Color);
   Field(out, "Multiplier", light.Multiplier);
   Field(out, "Off", light.Off);
@@ -198,8 +173,8 @@ void WriteNode(JsonOut& out, const WholeNode& node) {
   Key(out, "BoundBox");
   if (node.HasBoundBox) {
     BeginObject(out, kInline);
-    Vector(out, "Min", node.BoundMin);
-    Vector(out, "Max", node.BoundMax);
+    XyzField(out, "Min", node.BoundMin);
+    XyzField(out, "Max", node.BoundMax);
     EndObject(out);
   } else {
     Null(out);
