@@ -36,10 +36,7 @@ bool Load3DS(Scene*& scene, const char* fileName) {
   MemoryBudget budget{};
   FileImage image;
   process.ErrorCode = ReadInputFile(fileName, budget, image);
-  if (process.ErrorCode != 0) {
-    EndPrefaulting(budget);
-    return false;
-  }
+  if (process.ErrorCode != 0) return false;
 
   LogFile file;
   EngineRun run{image.Bytes, image.Size, fileName, LogOutput{}, process.LogBuffer, &budget, nullptr};

@@ -131,10 +131,7 @@ LoadResult LoadFile(const char* path, const LoadOptions& options) {
   MemoryBudget budget{options.MemoryLimit, 0, false, nullptr};
   FileImage image;
   result.Error = ReadInputFile(path, budget, image);
-  if (result.Error != kErrorNone) {
-    EndPrefaulting(budget);
-    return result;
-  }
+  if (result.Error != kErrorNone) return result;
   try {
     Run(image.Bytes, image.Size, path, options, budget, result);
   } catch (const std::bad_alloc&) {  // a warning's text or list could not grow

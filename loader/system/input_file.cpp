@@ -122,7 +122,10 @@ uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image)
   struct stat info;
   uint32_t code = ::fstat(fd, &info) != 0 ? kCannotOpen : ReadOpenFile(fd, info, budget, image);
   ::close(fd);
-  if (code != 0) ReleaseInputFile(budget, image);
+  if (code != 0) {
+    ReleaseInputFile(budget, image);
+    EndPrefaulting(budget);  // the image was the only block it had
+  }
   return code;
 }
 

@@ -20,7 +20,8 @@ struct FileImage {
 // than its size; 4 when memory runs out or the file has 4 GiB or more.
 // Regular files are read by their size; pipes, FIFOs and regular files that
 // report size 0 (such as those of /proc) are read to their end. A FIFO with
-// no writer reads as empty once a short wait for one has passed.
+// no writer reads as empty once a short wait for one has passed. On failure
+// the budget keeps nothing of the read.
 uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image);
 
 // Gives the image's memory back to the budget.
