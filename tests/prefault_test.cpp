@@ -106,3 +106,28 @@ TEST(Prefault, MemoryInPlaceAlreadyStartsNoHelper) {
   l3ds::PrefaultAhead(helper, block.Start + 100, 1000);  // not one whole page
   EXPECT_EQ(helper, nullptr);
 }
+
+// The log's writing thread faults its spare buffers in itself, while the load
+// may already be storing into the first of them.
+TEST(Prefault, FaultingInOnTheCallingThreadBringsInOnlyWholePagesOfAFreshBlock) {
+  if (!SystemFaultsInAhead()) GTEST_SKIP() << "this system cannot fault memory in ahead";
+  FreshBlock block(size_t(4) << 20);
+  ASSERT_NE(block.Start, nullptr);
+  std::memset(block.Start, 0x33, 100);  // the load's first stores: the last page is still fresh
+  // From inside the first page to inside the last: the pages cut by either
+  // end are not the block's alone, and stay as they are.
+  l3ds::FaultInFresh(block.Start + 100, block.Bytes - 200);
+  EXPECT_EQ(block.ResidentPages(), block.Bytes / kPage - 1);  // the first page was in already
+  std::vector<unsigned char> last(1);
+  ASSERT_EQ(mincore(block.Start + block.Bytes - kPage, kPage, last.data()), 0);
+  EXPECT_EQ(last[0] & 1, 0) << "the page cut by the block's end was brought in";
+  for (size_t at = 0; at < block.Bytes - kPage; at += 16) {
+    char expected = at < 100 ? 0x33 : 0;
+    if (block.Start[at] != expected) FAIL() << "byte " << at << " changed";
+  }
+  FreshBlock used(size_t(1) << 20);
+  ASSERT_NE(used.Start, nullptr);
+  used.Start[used.Bytes - 1] = 1;  // its last page is in: taken for memory the heap hands out again
+  l3ds::FaultInFresh(used.Start, used.Bytes);
+  EXPECT_EQ(used.ResidentPages(), 1u);
+}

@@ -1,5 +1,7 @@
 #include "load_engine.h"
 
+#include <algorithm>
+
 #include "../chunks/walker.h"
 #include "../context/load_context.h"
 #include "../scene/build.h"
@@ -38,6 +40,11 @@ EngineOutcome RunLoad(const EngineRun& run) {
   ctx.Walk.Warnings = run.Warnings;
   ctx.Build.Budget = *run.Budget;
   StartLog(ctx.Log, run.LogBuffer, run.Log, run.FileName);
+  // The log's first block is filled from its start; logs run to 5 to 9
+  // bytes per byte of file, so a big enough file fills it whole.
+  if (LogActive(ctx.Log)) {
+    FaultInAhead(ctx.Build.Budget, run.LogBuffer, std::min<size_t>(kLogBufferBytes, size_t(run.Size) * 8));
+  }
 
   EngineOutcome outcome{};
   try {

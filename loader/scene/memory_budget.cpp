@@ -41,6 +41,10 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
   return block;
 }
 
+void FaultInAhead(MemoryBudget& budget, void* block, size_t bytes) {
+  if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
+}
+
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes) {
   if (block == nullptr) return;
   StopPrefaulting(budget.Ahead, block);

@@ -30,6 +30,11 @@ constexpr size_t kPrefaultedBytes = size_t(256) << 10;
 // faulted in ahead of the caller's stores.
 void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
 
+// Faults in ahead a block of the caller's own that the load fills from its
+// start, as for a big block taken (nothing for one under kPrefaultedBytes).
+// The block must stay until EndPrefaulting.
+void FaultInAhead(MemoryBudget& budget, void* block, size_t bytes);
+
 // Gives back a block of `bytes` bytes from TakeBudgeted (nullptr is ignored).
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes);
 

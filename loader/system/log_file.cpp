@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../text/log.h"
+#include "prefault.h"
 
 namespace l3ds {
 
@@ -45,9 +46,11 @@ struct LogFileWriter {
   unsigned ReturnedPut = 0, ReturnedTaken = 0;  // the thread's, the load's
   std::atomic<int> Failure{0};  // the first write error of the thread
   char* Spares[kSpareBuffers] = {};  // owned
-  // The thread's own: the file's bytes written, their writeback started.
+  // The thread's own: the file's bytes written, their writeback started,
+  // the spares faulted in.
   uint64_t Written = 0;
   uint64_t WritebackStarted = 0;
+  int SparesFaultedIn = 0;
 };
 
 // The thread that drops the cached pages of the log being replaced.
@@ -208,6 +211,18 @@ void StartWriteback(int fd, LogFileWriter& writer, bool last) {
 #endif
 }
 
+// Fresh spares cost the load a page fault per page as it fills them (a
+// quarter of a small file's run went there). The load takes the spares in
+// order, one per block handed: when block n arrives, the load is filling
+// spare n - 1 and needs spare n next. The thread faults both in before it
+// writes, so a log of a few blocks brings in only what it uses.
+void FaultInSpares(LogFileWriter& writer, unsigned blocksHanded) {
+  const int wanted = blocksHanded + 1 < unsigned(kSpareBuffers) ? int(blocksHanded + 1) : kSpareBuffers;
+  for (; writer.SparesFaultedIn < wanted; ++writer.SparesFaultedIn) {
+    FaultInFresh(writer.Spares[writer.SparesFaultedIn], kLogBufferBytes);
+  }
+}
+
 void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
   LogFileWriter& writer = *writerPointer;
   bool replacing = file->Replacing;
@@ -216,6 +231,7 @@ void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
     writer.Filled.acquire();
     Block block = writer.Handed[writer.HandedTaken++ % kRingSlots];
     if (block.Bytes == nullptr) break;
+    FaultInSpares(writer, writer.HandedTaken);
     if (!failed) {
       int error = WriteWhole(file->Fd, block.Bytes, block.Length);
       if (error != 0) writer.Failure.store(error, std::memory_order_release);

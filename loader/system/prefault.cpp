@@ -16,9 +16,11 @@ namespace l3ds {
 namespace {
 
 // Pieces small enough that a block being released waits little for the
-// piece in progress, big enough that a piece costs one system call among
-// hundreds of page faults.
-constexpr size_t kPieceBytes = size_t(1) << 20;
+// piece in progress, and that the load's own mappings (a piece holds the
+// address space's lock; 1 MiB pieces held it for 0.4 ms, and the load's
+// mmap calls waited) wait little for it; big enough that a piece costs one
+// system call among dozens of page faults.
+constexpr size_t kPieceBytes = size_t(128) << 10;
 // More blocks waiting than this are left to the load's own faults: the
 // helper is then far behind anyway.
 constexpr int kMostWaiting = 32;
@@ -110,13 +112,19 @@ bool IsFresh(uintptr_t lastPage, size_t page) {
   return ::mincore(reinterpret_cast<void*>(lastPage), page, &resident) == 0 && (resident & 1) == 0;
 }
 
+// The whole pages of a block, when its last page is fresh; false otherwise.
+bool FreshPages(void* block, size_t bytes, uintptr_t& first, uintptr_t& end) {
+  const size_t page = PageBytes();
+  first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~uintptr_t(page - 1);
+  end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t(page - 1);
+  return end > first && IsFresh(end - page, page);
+}
+
 }  // namespace
 
 void PrefaultAhead(Prefaulter*& helper, void* block, size_t bytes) {
-  const size_t page = PageBytes();
-  auto first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~uintptr_t(page - 1);
-  auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t(page - 1);
-  if (end <= first || !IsFresh(end - page, page)) return;
+  uintptr_t first, end;
+  if (!FreshPages(block, bytes, first, end)) return;
   if (helper == nullptr && (helper = StartHelper()) == nullptr) return;
   std::lock_guard<std::mutex> lock(helper->Lock);
   if (helper->Unsupported || helper->WaitingCount == kMostWaiting) return;
@@ -144,6 +152,11 @@ void EndPrefaulter(Prefaulter*& helper) {
   helper->Thread.join();
   delete helper;
   helper = nullptr;
+}
+
+void FaultInFresh(void* block, size_t bytes) {
+  uintptr_t first, end;
+  if (FreshPages(block, bytes, first, end)) FaultIn(reinterpret_cast<char*>(first), size_t(end - first));
 }
 
 }  // namespace l3ds

@@ -25,4 +25,9 @@ void StopPrefaulting(Prefaulter* helper, const void* block);
 // return, it touches no memory any more.
 void EndPrefaulter(Prefaulter*& helper);
 
+// Faults in the whole pages of [block, block + bytes) on the calling thread,
+// when the block is fresh from the system (its last page was never touched);
+// for a thread that has time to spare before another thread fills the block.
+void FaultInFresh(void* block, size_t bytes);
+
 }  // namespace l3ds
