@@ -12,6 +12,7 @@
 
 #include "chunk_writer.h"
 #include "load_harness.h"
+#include "scene/finalise.h"
 
 using namespace test3ds;
 
@@ -148,14 +149,8 @@ Links SceneLinks(const l3ds::Scene& scene) {
   return links;
 }
 
-void ExpectLinksOf(const SceneLayout& layout) {
-  LoadResult r = LoadBytes(BuildFile(layout));
-  ASSERT_TRUE(r.Ok) << r.Log;
-  ASSERT_EQ(r.Scene->ObjectCount, layout.Objects.size());
-  ASSERT_EQ(r.Scene->CameraCount, layout.Cameras.size());
-  ASSERT_EQ(r.Scene->MaterialCount, layout.Materials.size());
-  ASSERT_EQ(r.Scene->TrackCount, layout.Tracks.size());
-  Links expected = ReferenceLinks(layout), got = SceneLinks(*r.Scene);
+void ExpectSceneLinks(const l3ds::Scene& scene, const SceneLayout& layout) {
+  Links expected = ReferenceLinks(layout), got = SceneLinks(scene);
   EXPECT_EQ(got.ObjectTracks, expected.ObjectTracks);
   EXPECT_EQ(got.CameraTracks, expected.CameraTracks);
   ASSERT_EQ(got.FaceMaterials.size(), expected.FaceMaterials.size());
@@ -163,6 +158,16 @@ void ExpectLinksOf(const SceneLayout& layout) {
     SCOPED_TRACE("object " + std::to_string(o));
     EXPECT_EQ(got.FaceMaterials[o], expected.FaceMaterials[o]);
   }
+}
+
+void ExpectLinksOf(const SceneLayout& layout) {
+  LoadResult r = LoadBytes(BuildFile(layout));
+  ASSERT_TRUE(r.Ok) << r.Log;
+  ASSERT_EQ(r.Scene->ObjectCount, layout.Objects.size());
+  ASSERT_EQ(r.Scene->CameraCount, layout.Cameras.size());
+  ASSERT_EQ(r.Scene->MaterialCount, layout.Materials.size());
+  ASSERT_EQ(r.Scene->TrackCount, layout.Tracks.size());
+  ExpectSceneLinks(*r.Scene, layout);
 }
 
 }  // namespace
@@ -373,6 +378,49 @@ TEST(SceneLink, LinksAgreeWithThePlainLoopsOnGeneratedScenes) {
   for (const Shape& shape : shapes) {
     SCOPED_TRACE("seed " + std::to_string(shape.Seed));
     ExpectLinksOf(Generate(shape));
+  }
+}
+
+// Many distinct names, some cut to the same 32 characters, some found
+// nowhere. Loaded, they are found by hashing; linked again with no room to
+// probe past a name's home slot, they crowd and are searched by halving.
+TEST(SceneLink, HashedAndCrowdedNamesLinkAsThePlainLoopsSay) {
+  std::mt19937 random(11);
+  auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+  auto name = [&](const char* kind, uint32_t range) -> Name {
+    uint32_t n = below(range);
+    if (n % 97 == 0) return std::string(32, 'L') + std::to_string(n);  // equal once cut
+    return kind + std::to_string(n);
+  };
+  SceneLayout layout;
+  for (int i = 0; i < 1500; ++i) layout.Materials.push_back(name("Mat", 1800));
+  for (int i = 0; i < 400; ++i) {
+    ObjectLayout object{name("Obj", 900), uint16_t(below(20) + 1), {}};
+    for (int l = 0; l < 3; ++l) {
+      std::vector<uint16_t> faces;
+      for (uint16_t f = 0; f < object.FaceCount; ++f)
+        if (below(3) == 0) faces.push_back(f);
+      object.Lists.push_back({*name("Mat", 2000), faces});
+    }
+    layout.Objects.push_back(object);
+  }
+  for (int i = 0; i < 30; ++i) layout.Cameras.push_back(name("Obj", 900));
+  const uint8_t types[] = {1, 2, 4, 8, 16, 32};
+  for (int i = 0; i < 2000; ++i) layout.Tracks.push_back({types[below(6)], name("Obj", 1000)});
+
+  LoadResult r = LoadBytes(BuildFile(layout));
+  ASSERT_TRUE(r.Ok) << r.Log;
+  ExpectSceneLinks(*r.Scene, layout);
+  for (uint32_t mostProbes : {0u, 1u}) {
+    SCOPED_TRACE("linked again, at most " + std::to_string(mostProbes) + " probes");
+    for (uint32_t o = 0; o < r.Scene->ObjectCount; ++o) {
+      r.Scene->Objects[o]->TrackIndex = 0xEEEE;
+      for (uint32_t f = 0; f < r.Scene->Objects[o]->FaceCount; ++f) r.Scene->Objects[o]->Faces[f].MaterialIndex = 0xEEEE;
+    }
+    l3ds::SceneBuilder build{};
+    build.CurrentScene = r.Scene;
+    ASSERT_TRUE(l3ds::LinkScene(build, mostProbes));
+    ExpectSceneLinks(*r.Scene, layout);
   }
 }
 

@@ -14,10 +14,13 @@ bool BuildIndexes(SceneBuilder& build);
 // Resolves the names of the builder's scene, whose index arrays are built,
 // into positions: faces to materials, objects to tracks, cameras to their
 // position (type 2) and target (type 4) tracks. The last match wins; no match
-// leaves 0 (kNoTrack for cameras). Runs in time linear in the scene's size:
-// each name is found by a binary search over at most 65535 names, whatever
-// names the file holds. Returns false when memory ran out.
-bool LinkScene(SceneBuilder& build);
+// leaves 0 (kNoTrack for cameras). Names are found by hashing, with no name
+// more than `mostProbes` slots from its home; a kind whose names would crowd
+// further is searched by halving over at most 65535 names instead, so the
+// time stays near linear in the scene's size whatever names the file holds.
+// Returns false when memory ran out.
+constexpr uint32_t kMostNameProbes = 64;
+bool LinkScene(SceneBuilder& build, uint32_t mostProbes = kMostNameProbes);
 
 // Releases `scene` and everything it owns, through its record lists (so also
 // a scene whose index arrays could not all be built).
