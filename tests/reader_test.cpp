@@ -1,6 +1,7 @@
 // Taking values and names out of the file image, and the hexadecimal text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -174,5 +175,38 @@ TEST(Reader, HexTextMatchesPrintfAtEveryDigitCountAndOnRandomValues) {
     char expected[16];
     std::snprintf(expected, sizeof expected, "%X", value);
     ASSERT_EQ(Hex(value), expected) << value;
+  }
+}
+
+// Every name length from none to past the longest kept, ending before, at
+// and after the limit, with and without a terminator, at every alignment:
+// as a byte-by-byte scan says.
+TEST(Reader, NamesOfEveryLengthAndPlaceReadAsAByteByByteScanSays) {
+  for (uint32_t offset = 0; offset < 8; ++offset) {
+    for (uint32_t nameLength = 0; nameLength <= 270; ++nameLength) {
+      for (int32_t slack = -9; slack <= 9; ++slack) {
+        // offset bytes before; the name; a terminator; 'z' filler.
+        std::vector<uint8_t> bytes(offset, 0xEE);
+        for (uint32_t i = 0; i < nameLength; ++i) bytes.push_back(uint8_t(1 + (i * 37 + offset) % 255));
+        bytes.push_back(0);
+        bytes.resize(bytes.size() + 16, 'z');
+        int64_t limit = int64_t(offset) + nameLength + 1 + slack;  // slack 0: the limit just past the terminator
+        if (limit < int64_t(offset)) continue;
+        ReadFrom(bytes);
+        R.Pos = offset;
+        R.Limit = uint32_t(limit);
+        // The scan: bytes up to the first zero or the limit; the first 255 kept.
+        uint32_t end = offset;
+        while (end < R.Limit && bytes[end] != 0) ++end;
+        std::string kept(bytes.begin() + offset, bytes.begin() + offset + std::min<uint32_t>(end - offset, 255));
+        bool terminated = end < R.Limit;
+        SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(nameLength) + " slack " +
+                     std::to_string(slack));
+        EXPECT_EQ(Name(), kept.empty() ? "$DUMMY$" : kept);
+        EXPECT_EQ(R.Pos, terminated ? end + 1 : uint32_t(limit));
+        EXPECT_EQ(R.Overrun, !terminated);
+        if (HasFailure()) return;
+      }
+    }
   }
 }
