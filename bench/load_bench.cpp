@@ -441,6 +441,68 @@ double TimeFillFloor(uint64_t bytes) {
   return Median(times);
 }
 
+// What any loader must spend beyond the read and the stores: a look at every
+// chunk's header. A walk of the bench's own over the file image in memory
+// visits every chunk, descending into those that hold chunks, decodes
+// nothing and stores nothing. Which chunks hold chunks, and after how many
+// bytes of data of their own:
+int64_t DataBeforeChunks(uint16_t id, const uint8_t* body, uint32_t length) {
+  switch (id) {
+    case 0x4D4D: case 0x3D3D: case 0x4100: case 0xAFFF: case 0xB000: case 0xB001: case 0xB002: case 0xB003:
+    case 0xB004: case 0xB005: case 0xB006: case 0xB007: case 0xA010: case 0xA020: case 0xA030: case 0xA040:
+    case 0xA041: case 0xA050: case 0xA052: case 0xA053: case 0xA084: case 0xA200: case 0xA204: case 0xA210:
+    case 0xA230: case 0xA220: case 0xA33A: case 0xA33C:
+      return 0;
+    case 0x4000: {  // a name first
+      const void* zero = std::memchr(body, 0, length);
+      return zero ? static_cast<const uint8_t*>(zero) - body + 1 : -1;
+    }
+    case 0x4120:  // a face count and the faces first
+      return length >= 2 ? 2 + 8 * int64_t(body[0] | (body[1] << 8)) : -1;
+    case 0x4600:  // a light's position first
+      return 12;
+    default:
+      return -1;
+  }
+}
+
+uint64_t WalkChunks(const uint8_t* image, uint64_t at, uint64_t end, int depth) {
+  uint64_t chunks = 0;
+  while (end - at >= 6) {
+    uint16_t id = uint16_t(image[at] | (image[at + 1] << 8));
+    uint32_t length;
+    std::memcpy(&length, image + at + 2, sizeof length);
+    if (length < 6 || length > end - at) break;
+    ++chunks;
+    int64_t data = DataBeforeChunks(id, image + at + 6, length - 6);
+    if (data >= 0 && uint64_t(data) <= length - 6 && depth < 8) chunks += WalkChunks(image, at + 6 + uint64_t(data), at + length, depth + 1);
+    at += length;
+  }
+  return chunks;
+}
+
+struct WalkFigures {
+  uint64_t Chunks;
+  double Seconds;  // the median of 7 walks over the image in memory
+};
+
+WalkFigures TimeChunkWalk(const char* name) {
+  std::vector<uint8_t> image(FileBytes(name));
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr || std::fread(image.data(), 1, image.size(), file) != image.size()) Fail(std::string("cannot read ") + name);
+  std::fclose(file);
+  WalkFigures figures{};
+  std::vector<double> times;
+  for (int r = 0; r < 7; ++r) {
+    double start = Now();
+    figures.Chunks = WalkChunks(image.data(), 0, image.size(), 0);
+    KeepStores(&figures.Chunks);
+    times.push_back(Now() - start);
+  }
+  figures.Seconds = Median(times);
+  return figures;
+}
+
 struct FileFigures {
   const BenchFile* File;
   uint64_t FileBytes;
@@ -450,6 +512,7 @@ struct FileFigures {
   uint64_t HeapPeak;  // of a log-off load, beyond the heap in use before it
   uint64_t Kept;      // the bytes of the scene's records and arrays
   double FillFloor;   // one pass of stores over the memory the scene keeps
+  WalkFigures Walk;   // a look at every chunk's header
   int64_t RssPeak;    // of a log-off load in a fresh process; -1 when unknown
   int Reps;
 };
@@ -492,6 +555,7 @@ FileFigures MeasureFile(const BenchFile& file, const std::string& target, int re
   figures.HeapPeak = uint64_t(bench3ds::StopHeapCount());
   figures.Kept = KeptBytes(file.Name);
   figures.FillFloor = TimeFillFloor(figures.Kept);
+  figures.Walk = TimeChunkWalk(file.Name);
   SetLog(true);
   figures.RssPeak = PeakRssOfLoad(target);
   return figures;
@@ -574,13 +638,16 @@ void PrintFileLine(const FileFigures& f, const char* verdict) {
 // the goal, no loader that builds these records can meet it.
 void PrintLeastLogOff(const std::vector<FileFigures>& all) {
   std::printf("\nLeast possible log-off load: one read of the file, plus one pass of stores over the memory the\n"
-              "scene keeps (a memset of the bytes of its records and arrays, into warm memory):\n");
-  std::printf("  %-23s %9s %9s %9s %10s %9s\n", "file", "read ms", "kept MB", "fill ms", "least/read", "off/least");
+              "scene keeps (a memset of the bytes of its records and arrays, into warm memory); and with a look\n"
+              "at every chunk's header added (a walk of the bench's own over the image, decoding nothing):\n");
+  std::printf("  %-23s %9s %9s %9s %10s %9s | %9s %8s %10s\n", "file", "read ms", "kept MB", "fill ms", "least/read",
+              "off/least", "chunks", "walk ms", "off/walked");
   for (const FileFigures& f : all) {
     const double least = f.ReadFloor + f.FillFloor;
     const uint64_t kept = f.Kept;
-    std::printf("  %-23s %9.2f %9.2f %9.2f %10.2f %9.2f\n", f.File->Name, f.ReadFloor * 1e3, Mb(kept),
-                f.FillFloor * 1e3, least / f.ReadFloor, f.Off / least);
+    std::printf("  %-23s %9.2f %9.2f %9.2f %10.2f %9.2f | %9llu %8.2f %10.2f\n", f.File->Name, f.ReadFloor * 1e3,
+                Mb(kept), f.FillFloor * 1e3, least / f.ReadFloor, f.Off / least,
+                static_cast<unsigned long long>(f.Walk.Chunks), f.Walk.Seconds * 1e3, f.Off / (least + f.Walk.Seconds));
   }
 }
 
