@@ -2,6 +2,7 @@
 // to a path or a callback, a memory limit, and warnings as data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,6 +93,37 @@ TEST(LoadApi, MemoryInputGivesWhatTheFileGivesAndReadsNothingPastTheBuffer) {
       EXPECT_TRUE(scenecheck::Snapshot(*classic.Scene) == scenecheck::Snapshot(*fromFile.Scene));
     }
   }
+}
+
+// A file big enough to be read by several threads, each into its own part of
+// the image: every vertex of every mesh arrives as written, whichever part
+// it fell into (the parts do not end on chunk boundaries).
+TEST(LoadApi, ABigFileReadInPartsGivesEveryByteInItsPlace) {
+  constexpr int kMeshes = 41, kVertices = 60001;  // 29.5 MB, an odd size
+  auto value = [](int mesh, int vertex, int axis) { return float(mesh * 1000003 + vertex * 3 + axis) * 0.25f; };
+  std::vector<Chunk> editor;
+  for (int m = 0; m < kMeshes; ++m) {
+    Bytes vertices;
+    vertices.U16(uint16_t(kVertices));
+    for (int v = 0; v < kVertices; ++v) vertices.F32(value(m, v, 0)).F32(value(m, v, 1)).F32(value(m, v, 2));
+    editor.push_back(C(kObjectBlock, Bytes().Str("M" + std::to_string(m)), {C(kObjectMesh, {C(kVertexList, vertices)})}));
+  }
+  WriteFile("big.3ds", File({C(kMain, {C(kEditor, std::move(editor))})}));
+  l3ds::LoadResult result = l3ds::LoadFile("big.3ds");
+  ASSERT_EQ(result.Error, 0u) << result.Message();
+  ASSERT_EQ(result.Scene->ObjectCount, kMeshes);
+  for (int m = 0; m < kMeshes; ++m) {
+    const l3ds::MeshObject& object = *result.Scene->Objects[m];
+    ASSERT_EQ(object.VertexCount, kVertices);
+    for (int v = 0; v < kVertices; ++v) {
+      const l3ds::Vertex& vertex = object.Vertices[v];
+      // (The record holds the file's second and third coordinates as Z and Y.)
+      if (vertex.X != value(m, v, 0) || vertex.Z != value(m, v, 1) || vertex.Y != value(m, v, 2)) {
+        FAIL() << "mesh " << m << ", vertex " << v;
+      }
+    }
+  }
+  std::remove("big.3ds");
 }
 
 TEST(LoadApi, TheLogGoesNowhereByDefaultAndToAPathOrACallbackByteForByte) {

@@ -20,9 +20,7 @@ bool HookRefuses() {
   return AllocationsSinceHook.fetch_add(1, std::memory_order_relaxed) + 1 == FailingNumber.load(std::memory_order_relaxed);
 }
 
-}  // namespace
-
-void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
+void* TakeBlock(MemoryBudget& budget, size_t bytes) {
   if (bytes == 0 || budget.Exhausted) return nullptr;
   if (budget.Limit != 0 && bytes > budget.Limit - (budget.Taken < budget.Limit ? budget.Taken : budget.Limit)) {
     budget.Exhausted = true;
@@ -35,11 +33,21 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
     budget.Exhausted = true;
     return nullptr;
   }
-  if (zeroed) std::memset(block, 0, bytes);
-  else if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
   budget.Taken += bytes;
   return block;
 }
+
+}  // namespace
+
+void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
+  void* block = TakeBlock(budget, bytes);
+  if (block == nullptr) return nullptr;
+  if (zeroed) std::memset(block, 0, bytes);
+  else if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
+  return block;
+}
+
+void* TakeBudgetedUnfilled(MemoryBudget& budget, size_t bytes) { return TakeBlock(budget, bytes); }
 
 void FaultInAhead(MemoryBudget& budget, void* block, size_t bytes) {
   if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);

@@ -30,6 +30,10 @@ constexpr size_t kPrefaultedBytes = size_t(256) << 10;
 // faulted in ahead of the caller's stores.
 void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
 
+// The same for a block that several threads fill at once, each faulting in
+// its own part: neither zero-filled nor faulted in ahead.
+void* TakeBudgetedUnfilled(MemoryBudget& budget, size_t bytes);
+
 // Faults in ahead a block of the caller's own that the load fills from its
 // start, as for a big block taken (nothing for one under kPrefaultedBytes).
 // The block must stay until EndPrefaulting.

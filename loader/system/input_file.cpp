@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace l3ds {
 
@@ -30,17 +33,60 @@ ssize_t ReadSome(int fd, uint8_t* bytes, size_t size) {
   }
 }
 
-uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image) {
-  image.Bytes = static_cast<uint8_t*>(TakeBudgeted(budget, size ? size : 1, false));
-  if (image.Bytes == nullptr) return kNoMemory;
-  image.Capacity = size ? size : 1;
-  image.Size = size;
+// pread() of the whole range; false on an error, or when the file ends
+// before the range does (it shrank).
+bool ReadRange(int fd, uint8_t* bytes, size_t size, uint64_t offset) {
   for (size_t done = 0; done < size;) {
-    ssize_t got = ReadSome(fd, image.Bytes + done, size - done);
-    if (got <= 0) return kCannotRead;  // an error, or the file shrank
+    ssize_t got = ::pread(fd, bytes + done, size - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
     done += size_t(got);
   }
-  return 0;
+  return true;
+}
+
+// A big file goes into fresh memory, and a fresh page costs more than its
+// copy: read alone, each page is faulted in one after the other (96 ms for
+// the 116 MB of the bench's mesh_heavy). Threads that each read a part of
+// it, faulting their own pages in, take a quarter to a third of that.
+constexpr uint32_t kLeastPartBytes = 8u << 20;
+constexpr unsigned kMostParts = 8;
+
+unsigned PartsFor(uint32_t size) {
+  unsigned parts = size / kLeastPartBytes;
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores != 0 && parts > cores) parts = cores;
+  return parts < kMostParts ? (parts == 0 ? 1 : parts) : kMostParts;
+}
+
+bool ReadInParts(int fd, uint8_t* bytes, uint32_t size, unsigned parts) {
+  std::atomic<bool> failed{false};
+  auto readPart = [&](unsigned part) {
+    uint64_t from = uint64_t(size) * part / parts, to = uint64_t(size) * (part + 1) / parts;
+    if (!ReadRange(fd, bytes + from, size_t(to - from), from)) failed.store(true, std::memory_order_relaxed);
+  };
+  std::thread readers[kMostParts];
+  unsigned started = 1;
+  for (; started < parts; ++started) {
+    try {
+      readers[started] = std::thread(readPart, started);
+    } catch (const std::system_error&) {  // no thread to be had: the rest is read here
+      break;
+    }
+  }
+  readPart(0);
+  for (unsigned part = started; part < parts; ++part) readPart(part);
+  for (unsigned part = 1; part < started; ++part) readers[part].join();
+  return !failed.load(std::memory_order_relaxed);
+}
+
+uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image) {
+  const unsigned parts = PartsFor(size);
+  image.Bytes = static_cast<uint8_t*>(parts > 1 ? TakeBudgetedUnfilled(budget, size) : TakeBudgeted(budget, size, false));
+  if (image.Bytes == nullptr) return kNoMemory;
+  image.Capacity = size;
+  image.Size = size;
+  return ReadInParts(fd, image.Bytes, size, parts) ? 0 : kCannotRead;
 }
 
 // Makes room for at least one more byte, doubling the buffer.
