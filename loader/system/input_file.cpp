@@ -45,11 +45,13 @@ bool ReadRange(int fd, uint8_t* bytes, size_t size, uint64_t offset) {
   return true;
 }
 
-// A big file goes into fresh memory, and a fresh page costs more than its
-// copy: read alone, each page is faulted in one after the other (96 ms for
-// the 116 MB of the bench's mesh_heavy). Threads that each read a part of
-// it, faulting their own pages in, take a quarter to a third of that.
-constexpr uint32_t kLeastPartBytes = 8u << 20;
+// A file goes into fresh memory, and a fresh page costs more than its copy:
+// read alone, each page is faulted in one after the other (96 ms for the
+// 116 MB of the bench's mesh_heavy, and a helper faulting in ahead cannot
+// keep up with the copy). Threads that each read a part of it, faulting
+// their own pages in, take a quarter to a third of that; a part is big
+// enough that its faults outweigh starting a thread many times over.
+constexpr uint32_t kLeastPartBytes = 512u << 10;
 constexpr unsigned kMostParts = 8;
 
 unsigned PartsFor(uint32_t size) {
