@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "prefault.h"
+
 namespace l3ds {
 
 namespace {
@@ -82,12 +84,14 @@ bool ReadInParts(int fd, uint8_t* bytes, uint32_t size, unsigned parts) {
   return !failed.load(std::memory_order_relaxed);
 }
 
+// Memory the heap hands out again costs only the copy, which one thread does
+// faster than several can be started.
 uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image) {
-  const unsigned parts = PartsFor(size);
-  image.Bytes = static_cast<uint8_t*>(parts > 1 ? TakeBudgetedUnfilled(budget, size) : TakeBudgeted(budget, size, false));
+  image.Bytes = static_cast<uint8_t*>(TakeBudgetedUnfilled(budget, size));
   if (image.Bytes == nullptr) return kNoMemory;
   image.Capacity = size;
   image.Size = size;
+  const unsigned parts = IsFreshMemory(image.Bytes, size) ? PartsFor(size) : 1;
   return ReadInParts(fd, image.Bytes, size, parts) ? 0 : kCannotRead;
 }
 

@@ -154,6 +154,11 @@ void EndPrefaulter(Prefaulter*& helper) {
   helper = nullptr;
 }
 
+bool IsFreshMemory(void* block, size_t bytes) {
+  uintptr_t first, end;
+  return FreshPages(block, bytes, first, end);
+}
+
 void FaultInFresh(void* block, size_t bytes) {
   uintptr_t first, end;
   if (FreshPages(block, bytes, first, end)) FaultIn(reinterpret_cast<char*>(first), size_t(end - first));

@@ -25,6 +25,11 @@ void StopPrefaulting(Prefaulter* helper, const void* block);
 // return, it touches no memory any more.
 void EndPrefaulter(Prefaulter*& helper);
 
+// Whether [block, block + bytes) is fresh from the system: its last whole
+// page was never touched. False for memory the heap hands out again, and for
+// a block of less than one whole page.
+bool IsFreshMemory(void* block, size_t bytes);
+
 // Faults in the whole pages of [block, block + bytes) on the calling thread,
 // when the block is fresh from the system (its last page was never touched);
 // for a thread that has time to spare before another thread fills the block.
