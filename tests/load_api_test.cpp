@@ -106,7 +106,9 @@ TEST(LoadApi, ABigFileReadInPartsGivesEveryByteInItsPlace) {
     Bytes vertices;
     vertices.U16(uint16_t(kVertices));
     for (int v = 0; v < kVertices; ++v) vertices.F32(value(m, v, 0)).F32(value(m, v, 1)).F32(value(m, v, 2));
-    editor.push_back(C(kObjectBlock, Bytes().Str("M" + std::to_string(m)), {C(kObjectMesh, {C(kVertexList, vertices)})}));
+    std::string name = "M";  // in two steps: g++ 12 warns of a false overlap in "text" + string
+    name += std::to_string(m);
+    editor.push_back(C(kObjectBlock, Bytes().Str(name), {C(kObjectMesh, {C(kVertexList, vertices)})}));
   }
   WriteFile("big.3ds", File({C(kMain, {C(kEditor, std::move(editor))})}));
   l3ds::LoadResult result = l3ds::LoadFile("big.3ds");

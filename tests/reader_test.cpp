@@ -200,8 +200,8 @@ TEST(Reader, NamesOfEveryLengthAndPlaceReadAsAByteByByteScanSays) {
         while (end < R.Limit && bytes[end] != 0) ++end;
         std::string kept(bytes.begin() + offset, bytes.begin() + offset + std::min<uint32_t>(end - offset, 255));
         bool terminated = end < R.Limit;
-        SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(nameLength) + " slack " +
-                     std::to_string(slack));
+        SCOPED_TRACE(std::string("offset ") + std::to_string(offset) + " length " + std::to_string(nameLength) +
+                     " slack " + std::to_string(slack));
         EXPECT_EQ(Name(), kept.empty() ? "$DUMMY$" : kept);
         EXPECT_EQ(R.Pos, terminated ? end + 1 : uint32_t(limit));
         EXPECT_EQ(R.Overrun, !terminated);

@@ -389,8 +389,9 @@ TEST(SceneLink, HashedAndCrowdedNamesLinkAsThePlainLoopsSay) {
   auto below = [&](uint32_t n) { return uint32_t(random() % n); };
   auto name = [&](const char* kind, uint32_t range) -> Name {
     uint32_t n = below(range);
-    if (n % 97 == 0) return std::string(32, 'L') + std::to_string(n);  // equal once cut
-    return kind + std::to_string(n);
+    std::string text = n % 97 == 0 ? std::string(32, 'L') : std::string(kind);  // long ones are equal once cut
+    text += std::to_string(n);
+    return text;
   };
   SceneLayout layout;
   for (int i = 0; i < 1500; ++i) layout.Materials.push_back(name("Mat", 1800));
@@ -412,7 +413,7 @@ TEST(SceneLink, HashedAndCrowdedNamesLinkAsThePlainLoopsSay) {
   ASSERT_TRUE(r.Ok) << r.Log;
   ExpectSceneLinks(*r.Scene, layout);
   for (uint32_t mostProbes : {0u, 1u}) {
-    SCOPED_TRACE("linked again, at most " + std::to_string(mostProbes) + " probes");
+    SCOPED_TRACE(std::string("linked again, at most ") + std::to_string(mostProbes) + " probes");
     for (uint32_t o = 0; o < r.Scene->ObjectCount; ++o) {
       r.Scene->Objects[o]->TrackIndex = 0xEEEE;
       for (uint32_t f = 0; f < r.Scene->Objects[o]->FaceCount; ++f) r.Scene->Objects[o]->Faces[f].MaterialIndex = 0xEEEE;
