@@ -48,9 +48,11 @@ bool Load3DS(Scene*& scene, const char* fileName) {
     logged = false;
   }
   EngineOutcome outcome = RunLoad(run);
-  if (logged) process.LogErrno = CloseLogFile(file, outcome.LogWhole);
+  // The file image goes while the new log replaces the old one.
+  if (logged) StartClosingLogFile(file, outcome.LogWhole);
   ReleaseInputFile(budget, image);
   EndPrefaulting(budget);
+  if (logged) process.LogErrno = FinishClosingLogFile(file);
 
   process.ErrorCode = outcome.Error;
   if (outcome.Scene != nullptr) scene = outcome.Scene;

@@ -33,6 +33,7 @@ struct LogChoice {
   CallbackTarget Callback{};
   LogFile File{-1, nullptr, nullptr, 0, nullptr, false, nullptr};
   bool ToFile = false;
+  bool Ending = false;  // StartEndingLog was called
   int Errno = 0;
 };
 
@@ -54,13 +55,25 @@ void ChooseLog(const LoadOptions& options, LogChoice& log) {
   }
 }
 
-void EndLog(LogChoice& log, bool whole) {
+// Ends the log in two steps: a log file replaces the old one while the load
+// reads the whole scene and releases its file image.
+void StartEndingLog(LogChoice& log, bool whole) {
+  log.Ending = true;
   if (log.ToFile) {
-    log.Errno = CloseLogFile(log.File, whole);
+    StartClosingLogFile(log.File, whole);
   } else if (log.Output.Write != nullptr && !whole) {
     log.Errno = EPIPE;  // the callback refused a block
   }
+}
+
+// Also after a load that ended by an exception: a log file that was being
+// written is not whole, and the old one stays.
+void FinishEndingLog(LogChoice& log) {
+  if (!log.Ending && log.ToFile) StartClosingLogFile(log.File, false);
+  if (log.ToFile) log.Errno = FinishClosingLogFile(log.File);
+  log.ToFile = false;
   std::free(log.Buffer);
+  log.Buffer = nullptr;
 }
 
 // The whole-scene records beside the scene; damage found only there makes
@@ -79,14 +92,13 @@ void ReadWhole(const uint8_t* image, uint32_t size, MemoryBudget& budget, LoadRe
   }
 }
 
+// The load; its log is left being closed, for FinishEndingLog.
 void Run(const uint8_t* image, uint32_t size, const char* name, const LoadOptions& options, MemoryBudget& budget,
-         LoadResult& result) {
-  LogChoice log;
+         LogChoice& log, LoadResult& result) {
   ChooseLog(options, log);
   EngineRun run{image, size, name, log.Output, log.Buffer, &budget, &result.Warnings};
   EngineOutcome outcome = RunLoad(run);
-  EndLog(log, outcome.LogWhole);
-  result.LogErrno = log.Errno;
+  StartEndingLog(log, outcome.LogWhole);
   result.Scene = outcome.Scene;
   result.Error = outcome.Error;
   if (options.WholeScene && result.Scene != nullptr) ReadWhole(image, size, budget, result);
@@ -132,14 +144,17 @@ LoadResult LoadFile(const char* path, const LoadOptions& options) {
   FileImage image;
   result.Error = ReadInputFile(path, budget, image);
   if (result.Error != kErrorNone) return result;
+  LogChoice log;
   try {
-    Run(image.Bytes, image.Size, path, options, budget, result);
+    Run(image.Bytes, image.Size, path, options, budget, log, result);
   } catch (const std::bad_alloc&) {  // a warning's text or list could not grow
     Release(result);
     result.Error = kErrorNoMemory;
   }
   ReleaseInputFile(budget, image);
   EndPrefaulting(budget);
+  FinishEndingLog(log);
+  result.LogErrno = log.Errno;
   return result;
 }
 
@@ -151,13 +166,16 @@ LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options
   }
   MemoryBudget budget{options.MemoryLimit, 0, false, nullptr};
   const char* name = options.SourceName != nullptr ? options.SourceName : "";
+  LogChoice log;
   try {
-    Run(static_cast<const uint8_t*>(bytes), uint32_t(size), name, options, budget, result);
+    Run(static_cast<const uint8_t*>(bytes), uint32_t(size), name, options, budget, log, result);
   } catch (const std::bad_alloc&) {
     Release(result);
     result.Error = kErrorNoMemory;
   }
   EndPrefaulting(budget);
+  FinishEndingLog(log);
+  result.LogErrno = log.Errno;
   return result;
 }
 

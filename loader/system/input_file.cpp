@@ -8,7 +8,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "prefault.h"
@@ -74,7 +74,7 @@ bool ReadInParts(int fd, uint8_t* bytes, uint32_t size, unsigned parts) {
   for (; started < parts; ++started) {
     try {
       readers[started] = std::thread(readPart, started);
-    } catch (const std::system_error&) {  // no thread to be had: the rest is read here
+    } catch (const std::exception&) {  // no thread to be had (or no memory for one): the rest is read here
       break;
     }
   }

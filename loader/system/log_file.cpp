@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 #include <semaphore>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "../text/log.h"
@@ -46,6 +46,10 @@ struct LogFileWriter {
   unsigned ReturnedPut = 0, ReturnedTaken = 0;  // the thread's, the load's
   std::atomic<int> Failure{0};  // the first write error of the thread
   char* Spares[kSpareBuffers] = {};  // owned
+  // Set before the last block (the one with no bytes) is handed: the thread
+  // then closes and renames the file (see StartClosingLogFile).
+  bool ClosesFile = false;
+  bool Whole = false;
   // The thread's own: the file's bytes written, their writeback started,
   // the spares faulted in.
   uint64_t Written = 0;
@@ -185,7 +189,7 @@ void StartDroppingOldLog(LogFile& file) {
       dropper->Thread = std::thread(DropCacheOfOldLog, dropper);
       file.Dropper = dropper;
       return;
-    } catch (const std::system_error&) {  // no thread to be had
+    } catch (const std::exception&) {  // no thread to be had, or no memory for one
     }
   }
   delete dropper;
@@ -223,6 +227,8 @@ void FaultInSpares(LogFileWriter& writer, unsigned blocksHanded) {
   }
 }
 
+void ReplaceOrRemove(LogFile& file, bool whole);
+
 void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
   LogFileWriter& writer = *writerPointer;
   bool replacing = file->Replacing;
@@ -243,6 +249,7 @@ void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
     if (replacing && !failed) StartWriteback(file->Fd, writer, false);
   }
   if (replacing && !failed) StartWriteback(file->Fd, writer, true);
+  if (writer.ClosesFile) ReplaceOrRemove(*file, writer.Whole);
 }
 
 void FreeWriter(LogFileWriter* writer) {
@@ -260,7 +267,7 @@ bool StartWriter(LogFile& file) {
   }
   try {
     writer->Thread = std::thread(WriteBlocks, &file, writer);
-  } catch (const std::system_error&) {  // no thread to be had
+  } catch (const std::exception&) {  // no thread to be had, or no memory for one
     FreeWriter(writer);
     return false;
   }
@@ -276,14 +283,21 @@ void WaitForBlocks(LogFile& file) {
   if (file.Errno == 0) file.Errno = writer.Failure.load(std::memory_order_acquire);
 }
 
-void StopWriter(LogFile& file) {
-  LogFileWriter* writer = file.Writer;
-  if (writer == nullptr) return;
+// Hands the thread its last block, the one with no bytes; with `closes`,
+// the thread then closes and renames the file.
+void EndWriter(LogFile& file, bool closes, bool whole) {
+  LogFileWriter& writer = *file.Writer;
   WaitForBlocks(file);
-  writer->Handed[writer->HandedPut++ % kRingSlots] = Block{nullptr, 0};
-  writer->Filled.release();
-  writer->Thread.join();
-  FreeWriter(writer);
+  writer.ClosesFile = closes;
+  writer.Whole = whole;
+  writer.Handed[writer.HandedPut++ % kRingSlots] = Block{nullptr, 0};
+  writer.Filled.release();
+}
+
+void JoinWriter(LogFile& file) {
+  if (file.Writer == nullptr) return;
+  file.Writer->Thread.join();
+  FreeWriter(file.Writer);
   file.Writer = nullptr;
 }
 
@@ -349,18 +363,41 @@ bool SettleLogFile(void* target) {
 
 LogOutput LogFileOutput(LogFile& file) { return LogOutput{WriteLogFile, &file, HandLogFileBlock, SettleLogFile}; }
 
-int CloseLogFile(LogFile& file, bool whole) {
-  StopWriter(file);
+namespace {
+
+// Once every block is written: the new file replaces the log, or goes.
+void ReplaceOrRemove(LogFile& file, bool whole) {
   StopDroppingOldLog(file);
-  if (file.Fd < 0) return file.Errno;
+  if (file.Fd < 0) return;
   if (::close(file.Fd) != 0 && file.Errno == 0) file.Errno = errno;
+  file.Fd = -1;
   if (file.Errno == 0 && !whole) file.Errno = EIO;
   // The log's name may have been taken by something else meanwhile.
   if (file.Errno == 0) file.Errno = CheckLogPath(file.Path);
   if (file.Errno == 0 && ::rename(file.TempPath, file.Path) != 0) file.Errno = errno;
   if (file.Errno != 0) ::unlink(file.TempPath);
+}
+
+}  // namespace
+
+void StartClosingLogFile(LogFile& file, bool whole) {
+  if (file.Writer != nullptr) {
+    EndWriter(file, true, whole);
+  } else {
+    ReplaceOrRemove(file, whole);
+  }
+}
+
+int FinishClosingLogFile(LogFile& file) {
+  JoinWriter(file);
+  int error = file.Errno;
   Forget(file);
-  return file.Errno;
+  return error;
+}
+
+int CloseLogFile(LogFile& file, bool whole) {
+  StartClosingLogFile(file, whole);
+  return FinishClosingLogFile(file);
 }
 
 }  // namespace l3ds

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 namespace l3ds {
@@ -98,7 +98,7 @@ Prefaulter* StartHelper() {
   if (helper == nullptr) return nullptr;
   try {
     helper->Thread = std::thread(Serve, helper);
-  } catch (const std::system_error&) {  // no thread to be had
+  } catch (const std::exception&) {  // no thread to be had, or no memory for one
     delete helper;
     return nullptr;
   }
