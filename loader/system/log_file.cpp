@@ -46,9 +46,8 @@ struct LogFileWriter {
   unsigned ReturnedPut = 0, ReturnedTaken = 0;  // the thread's, the load's
   std::atomic<int> Failure{0};  // the first write error of the thread
   char* Spares[kSpareBuffers] = {};  // owned
-  // Set before the last block (the one with no bytes) is handed: the thread
-  // then closes and renames the file (see StartClosingLogFile).
-  bool ClosesFile = false;
+  // Set before the last block (the one with no bytes) is handed, after which
+  // the thread closes and renames the file (see StartClosingLogFile).
   bool Whole = false;
   // The thread's own: the file's bytes written, their writeback started,
   // the spares faulted in.
@@ -249,7 +248,7 @@ void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
     if (replacing && !failed) StartWriteback(file->Fd, writer, false);
   }
   if (replacing && !failed) StartWriteback(file->Fd, writer, true);
-  if (writer.ClosesFile) ReplaceOrRemove(*file, writer.Whole);
+  ReplaceOrRemove(*file, writer.Whole);
 }
 
 void FreeWriter(LogFileWriter* writer) {
@@ -283,12 +282,11 @@ void WaitForBlocks(LogFile& file) {
   if (file.Errno == 0) file.Errno = writer.Failure.load(std::memory_order_acquire);
 }
 
-// Hands the thread its last block, the one with no bytes; with `closes`,
-// the thread then closes and renames the file.
-void EndWriter(LogFile& file, bool closes, bool whole) {
+// Hands the thread its last block, the one with no bytes, after which it
+// closes and renames the file.
+void EndWriter(LogFile& file, bool whole) {
   LogFileWriter& writer = *file.Writer;
   WaitForBlocks(file);
-  writer.ClosesFile = closes;
   writer.Whole = whole;
   writer.Handed[writer.HandedPut++ % kRingSlots] = Block{nullptr, 0};
   writer.Filled.release();
@@ -382,7 +380,7 @@ void ReplaceOrRemove(LogFile& file, bool whole) {
 
 void StartClosingLogFile(LogFile& file, bool whole) {
   if (file.Writer != nullptr) {
-    EndWriter(file, true, whole);
+    EndWriter(file, whole);
   } else {
     ReplaceOrRemove(file, whole);
   }
