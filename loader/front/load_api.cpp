@@ -71,9 +71,7 @@ void StartEndingLog(LogChoice& log, bool whole) {
 void FinishEndingLog(LogChoice& log) {
   if (!log.Ending && log.ToFile) StartClosingLogFile(log.File, false);
   if (log.ToFile) log.Errno = FinishClosingLogFile(log.File);
-  log.ToFile = false;
   std::free(log.Buffer);
-  log.Buffer = nullptr;
 }
 
 // The whole-scene records beside the scene; damage found only there makes

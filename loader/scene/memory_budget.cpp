@@ -42,8 +42,11 @@ void* TakeBlock(MemoryBudget& budget, size_t bytes) {
 void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
   void* block = TakeBlock(budget, bytes);
   if (block == nullptr) return nullptr;
-  if (zeroed) std::memset(block, 0, bytes);
-  else if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
+  if (zeroed) {
+    std::memset(block, 0, bytes);
+  } else {
+    FaultInAhead(budget, block, bytes);
+  }
   return block;
 }
 

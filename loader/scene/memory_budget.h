@@ -30,8 +30,9 @@ constexpr size_t kPrefaultedBytes = size_t(256) << 10;
 // faulted in ahead of the caller's stores.
 void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
 
-// The same for a block that several threads fill at once, each faulting in
-// its own part: neither zero-filled nor faulted in ahead.
+// The same for a block whose caller faults it in itself (the file image,
+// read in parts by several threads) or that needs no faulting in: neither
+// zero-filled nor faulted in ahead.
 void* TakeBudgetedUnfilled(MemoryBudget& budget, size_t bytes);
 
 // Faults in ahead a block of the caller's own that the load fills from its

@@ -32,7 +32,7 @@ constexpr int kSpareBuffers = 3;
 constexpr int kRingSlots = kSpareBuffers + 1;
 
 struct Block {
-  char* Bytes;  // nullptr tells the thread to end
+  char* Bytes;  // nullptr: the last block; the thread closes the file and ends
   size_t Length;
 };
 
@@ -391,11 +391,6 @@ int FinishClosingLogFile(LogFile& file) {
   int error = file.Errno;
   Forget(file);
   return error;
-}
-
-int CloseLogFile(LogFile& file, bool whole) {
-  StartClosingLogFile(file, whole);
-  return FinishClosingLogFile(file);
 }
 
 }  // namespace l3ds

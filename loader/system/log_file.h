@@ -45,16 +45,12 @@ LogOutput LogFileOutput(LogFile& file);
 
 // Ends the log, once every block is written: when `whole` and every write
 // succeeded, the new file replaces the log; otherwise it is removed and the
-// old log stays. Returns 0 when the log was replaced, else the errno of the
-// failure.
-int CloseLogFile(LogFile& file, bool whole);
-
-// The same in two steps, so that the caller can release what it no longer
-// needs while the replacement is under way: the writing thread, if there is
-// one, closes and renames the file (the rename waits for the file system to
-// free the old log's blocks); `file` is not to be touched until
-// FinishClosingLogFile, which waits for it and returns what CloseLogFile
-// returns.
+// old log stays. In two steps, so that the caller can release what it no
+// longer needs while the replacement is under way: the writing thread, if
+// there is one, closes and renames the file (the rename waits for the file
+// system to free the old log's blocks), and `file` is not to be touched
+// until FinishClosingLogFile, which waits for it and returns 0 when the log
+// was replaced, else the errno of the failure.
 void StartClosingLogFile(LogFile& file, bool whole);
 int FinishClosingLogFile(LogFile& file);
 
