@@ -26,7 +26,7 @@ packages_of() {
   case "$1" in
     build) echo cmake make g++ ;;
     # pkg-config: the install test; python3: the meshpeek-json and meshpeek-gltf
-    # tests; jq: the README's examples; valgrind: the driver's leak test.
+    # tests; jq: the examples of README.md and docs/; valgrind: the driver's leak test.
     # libpng, stb and a font: meshpeek-render; stb: meshpeek-gltf (each built
     # only when what it needs is there). nodejs, npm: the glTF validator that
     # checks meshpeek-gltf's output.

@@ -1,24 +1,40 @@
 #!/usr/bin/env python3
-"""The README's examples do what it says: every indented `$ command` line (with
-the lines that continue its quoted text) is run by bash in a scratch folder
-that sees the shipped samples as samples/, with the built tools on PATH, and
-must exit 0 and print exactly the lines that follow it.
+"""The documentation's examples do what it says, and its links lead somewhere.
+
+The pages are README.md and every docs/*.md. Every indented `$ command` line
+of a page (with the lines that continue its quoted text) is run by bash in a
+scratch folder that sees the shipped samples as samples/, with the built tools
+on PATH, and must exit 0 and print exactly the lines that follow it. Every
+relative link of a page must name a file of the tree, and its #anchor a
+heading of that file.
 
 Run by CTest as
-  readme_test.py --readme README.md --samples samples --bin DIR [--bin DIR ...]
+  readme_test.py --root SOURCE_DIR --bin DIR [--bin DIR ...]
 """
 import argparse
 import os
+import re
 import shlex
 import subprocess
 import sys
 import tempfile
 import unittest
 
-README = SAMPLES = None
+ROOT = None
 BIN_DIRS = []
 PROMPT = "    $ "
 INDENT = "    "
+
+
+def pages():
+    """The documentation's pages, README.md first, as paths under ROOT."""
+    docs = os.path.join(ROOT, "docs")
+    return ["README.md"] + sorted("docs/" + name for name in os.listdir(docs) if name.endswith(".md"))
+
+
+def read(page):
+    with open(os.path.join(ROOT, page), encoding="utf-8") as f:
+        return f.read()
 
 
 def quotes_open(command):
@@ -53,42 +69,150 @@ def examples(text):
 
 def console_text(data):
     """What a console shows: meshpeek's line starts with the byte 0xAF, which
-    code page 437 shows as the README's "»"; lines end with CR LF there."""
+    code page 437 shows as the pages' "»"; lines end with CR LF there."""
     return data.decode("cp437").replace("\r\n", "\n")
+
+
+def prose_lines(text):
+    """(line number, line) of the text outside code: fenced blocks and
+    indented blocks are left out, inline code spans blanked."""
+    result, fenced = [], False
+    for number, line in enumerate(text.split("\n"), 1):
+        if line.lstrip().startswith("```"):
+            fenced = not fenced
+            continue
+        if fenced or line.startswith(INDENT) or line.startswith("\t"):
+            continue
+        result.append((number, re.sub(r"`[^`]*`", "``", line)))
+    return result
+
+
+def anchor_of(heading):
+    """The anchor GitHub gives a heading: lower case, punctuation dropped
+    (hyphens and underscores kept), each space a hyphen."""
+    text = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return text.replace(" ", "-")
+
+
+def heading_texts(text):
+    """The headings as written, code spans included (anchors keep their text)."""
+    fenced, result = False, []
+    for line in text.split("\n"):
+        if line.lstrip().startswith("```"):
+            fenced = not fenced
+        elif not fenced and re.match(r"#{1,6} ", line):
+            result.append(line.split(" ", 1)[1])
+    return result
+
+
+def page_anchors(text):
+    seen, result = {}, set()
+    for heading in heading_texts(text):
+        anchor = anchor_of(heading)
+        count = seen.get(anchor, 0)
+        seen[anchor] = count + 1
+        result.add(anchor if count == 0 else "%s-%d" % (anchor, count))
+    return result
+
+
+def links(text):
+    """(line number, target) of every markdown link and image outside code."""
+    return [(number, target) for number, line in prose_lines(text)
+            for target in re.findall(r"\]\(([^)\s]+)\)", line)]
+
+
+def broken_links(page, text, exists, anchors_of):
+    """The links of `page` (a path under the tree) that lead nowhere: a file
+    `exists` does not know, or an anchor not among `anchors_of(file)`."""
+    broken = []
+    for number, target in links(text):
+        if re.match(r"[a-z]+:", target):
+            continue
+        path, _, anchor = target.partition("#")
+        file = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page
+        if not exists(file):
+            broken.append((number, target))
+        elif anchor and anchor not in anchors_of(file):
+            broken.append((number, target))
+    return broken
 
 
 class ReadmeExamples(unittest.TestCase):
     def test_the_parser_finds_the_examples(self):
-        with open(README, encoding="utf-8") as f:
-            text = f.read()
-        found = examples(text)
-        self.assertEqual(len(found), text.count("\n" + PROMPT))
-        self.assertGreaterEqual(len(found), 7)
-        for number, command, output in found:
-            self.assertTrue(output, "README line %d: %r shows no output" % (number, command))
+        total = 0
+        for page in pages():
+            text = read(page)
+            found = examples(text)
+            self.assertEqual(len(found), text.count("\n" + PROMPT), page)
+            for number, command, output in found:
+                self.assertTrue(output, "%s line %d: %r shows no output" % (page, number, command))
+            total += len(found)
+        self.assertGreaterEqual(len(examples(read("README.md"))), 4)
+        self.assertGreaterEqual(total, 12)
 
-    def test_every_example_prints_what_the_readme_says(self):
-        with open(README, encoding="utf-8") as f:
-            found = examples(f.read())
+    def test_every_example_prints_what_its_page_says(self):
         env = dict(os.environ, PATH=os.pathsep.join(BIN_DIRS + [os.environ.get("PATH", "")]))
-        for number, command, output in found:
-            with self.subTest(line=number, command=command), tempfile.TemporaryDirectory() as folder:
-                os.symlink(SAMPLES, os.path.join(folder, "samples"))
-                result = subprocess.run(["bash", "-o", "pipefail", "-c", command], cwd=folder, env=env,
-                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-                self.assertEqual((result.returncode, result.stderr), (0, b""), "README line %d" % number)
-                self.assertEqual(console_text(result.stdout), "".join(line + "\n" for line in output),
-                                 "README line %d" % number)
+        samples = os.path.join(ROOT, "samples")
+        for page in pages():
+            for number, command, output in examples(read(page)):
+                where = "%s line %d" % (page, number)
+                with self.subTest(where=where, command=command), tempfile.TemporaryDirectory() as folder:
+                    os.symlink(samples, os.path.join(folder, "samples"))
+                    result = subprocess.run(["bash", "-o", "pipefail", "-c", command], cwd=folder, env=env,
+                                            stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""), where)
+                    self.assertEqual(console_text(result.stdout), "".join(line + "\n" for line in output), where)
+
+
+class Links(unittest.TestCase):
+    def test_anchors_are_spelt_as_github_spells_them(self):
+        cases = [
+            ('Links are positions, and "none" looks different per link',
+             "links-are-positions-and-none-looks-different-per-link"),
+            ("Embedding: the load API", "embedding-the-load-api"),
+            ("The JSON document of meshpeek-json", "the-json-document-of-meshpeek-json"),
+            ("Quick start (fresh Debian machine)", "quick-start-fresh-debian-machine"),
+            ("`WholeScene` and `LoadFile`", "wholescene-and-loadfile"),
+        ]
+        for heading, anchor in cases:
+            self.assertEqual(anchor_of(heading), anchor)
+        self.assertEqual(page_anchors("# A\n## A\n```\n# not a heading\n```\n## B b\n"), {"a", "a-1", "b-b"})
+
+    def test_a_broken_link_is_found_and_code_is_not_read_as_links(self):
+        text = ("[ok](other.md#there) [gone](missing.md) [no anchor](other.md#nowhere)\n"
+                "[here](#top) [web](https://example.org/x) `[code](no.md)`\n"
+                "\n    [indented](no.md)\n```\n[fenced](no.md)\n```\n")
+        files = {"docs/page.md": "# Top\n", "docs/other.md": "## There\n"}
+        found = broken_links("docs/page.md", text, files.__contains__, lambda f: page_anchors(files[f]))
+        self.assertEqual(found, [(1, "missing.md"), (1, "other.md#nowhere")])
+
+    def test_every_relative_link_leads_to_a_file_and_heading_of_the_tree(self):
+        def exists(file):
+            return os.path.exists(os.path.join(ROOT, file))
+
+        def anchors_of(file):
+            return page_anchors(read(file)) if file.endswith(".md") else set()
+
+        for page in pages():
+            with self.subTest(page=page):
+                self.assertEqual(broken_links(page, read(page), exists, anchors_of), [], page)
+
+    def test_every_page_of_docs_is_listed_by_the_readme_and_the_index(self):
+        docs = [page for page in pages() if page.startswith("docs/")]
+        for listing in ("README.md", "docs/index.md"):
+            targets = {os.path.normpath(os.path.join(os.path.dirname(listing), target.partition("#")[0]))
+                       for _, target in links(read(listing))}
+            missing = [page for page in docs if page not in targets and page != listing]
+            self.assertEqual(missing, [], listing)
 
 
 def main():
-    global README, SAMPLES, BIN_DIRS
+    global ROOT, BIN_DIRS
     parser = argparse.ArgumentParser()
-    parser.add_argument("--readme", required=True)
-    parser.add_argument("--samples", required=True)
+    parser.add_argument("--root", required=True)
     parser.add_argument("--bin", action="append", required=True)
     args, rest = parser.parse_known_args()
-    README, SAMPLES = os.path.abspath(args.readme), os.path.abspath(args.samples)
+    ROOT = os.path.abspath(args.root)
     BIN_DIRS = [os.path.abspath(d) for d in args.bin]
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     sys.exit(0 if program.result.wasSuccessful() else 1)
