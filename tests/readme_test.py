@@ -5,11 +5,16 @@ The pages are README.md and every docs/*.md. Every indented `$ command` line
 of a page (with the lines that continue its quoted text) is run by bash in a
 scratch folder that sees the shipped samples as samples/, with the built tools
 on PATH, and must exit 0 and print exactly the lines that follow it. Every
-relative link of a page must name a file of the tree, and its #anchor a
-heading of that file.
+```cpp block that holds a whole program (`int main(`) is built by CMake (the
+configure step extracts them with --extract-programs) and run the same way
+with samples/scene.3ds as its argument: it must print exactly the unlabelled
+``` block that follows it. Every relative link of a page must name a file of
+the tree, and its #anchor a heading of that file.
 
 Run by CTest as
-  readme_test.py --root SOURCE_DIR --bin DIR [--bin DIR ...]
+  readme_test.py --root SOURCE_DIR --programs DIR --bin DIR [--bin DIR ...]
+and by CMake's configure step as
+  readme_test.py --root SOURCE_DIR --extract-programs DIR
 """
 import argparse
 import os
@@ -22,6 +27,8 @@ import unittest
 
 ROOT = None
 BIN_DIRS = []
+PROGRAMS_DIR = None
+PROGRAM_ARGUMENT = "samples/scene.3ds"
 PROMPT = "    $ "
 INDENT = "    "
 
@@ -71,6 +78,52 @@ def console_text(data):
     """What a console shows: meshpeek's line starts with the byte 0xAF, which
     code page 437 shows as the pages' "»"; lines end with CR LF there."""
     return data.decode("cp437").replace("\r\n", "\n")
+
+
+def fenced_blocks(text):
+    """(line number, language, body) of every ``` block."""
+    return [(text.count("\n", 0, m.start()) + 1, m.group(1), m.group(2))
+            for m in re.finditer(r"^```(\w*)\n(.*?)^```", text, re.S | re.M)]
+
+
+def programs(text):
+    """(line number, source, shown output or None) of every whole C++ program:
+    a ```cpp block with a main function, and the unlabelled block after it."""
+    blocks = fenced_blocks(text)
+    found = []
+    for i, (line, kind, body) in enumerate(blocks):
+        if kind == "cpp" and "int main(" in body:
+            after = blocks[i + 1] if i + 1 < len(blocks) else None
+            found.append((line, body, after[2] if after and after[1] == "" else None))
+    return found
+
+
+def program_name(page, index):
+    """The target name of the index-th program of a page: docprogram_readme_0, ..."""
+    stem = re.sub(r"\W", "_", os.path.splitext(os.path.basename(page))[0].lower())
+    return "docprogram_%s_%d" % (stem, index)
+
+
+def extract_programs(folder):
+    """Writes every page's programs into `folder` as NAME.cpp (a file whose text
+    is unchanged is left alone, so nothing is rebuilt) and prints their names."""
+    os.makedirs(folder, exist_ok=True)
+    for page in pages():
+        for index, (_, source, _) in enumerate(programs(read(page))):
+            name = program_name(page, index)
+            path = os.path.join(folder, name + ".cpp")
+            old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+            if old != source:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(source)
+            print(name)
+
+
+def run_in_scratch_folder(argv, env=None):
+    """Runs argv in a fresh folder that sees the samples as samples/."""
+    with tempfile.TemporaryDirectory() as folder:
+        os.symlink(os.path.join(ROOT, "samples"), os.path.join(folder, "samples"))
+        return subprocess.run(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
 
 def prose_lines(text):
@@ -152,16 +205,32 @@ class ReadmeExamples(unittest.TestCase):
 
     def test_every_example_prints_what_its_page_says(self):
         env = dict(os.environ, PATH=os.pathsep.join(BIN_DIRS + [os.environ.get("PATH", "")]))
-        samples = os.path.join(ROOT, "samples")
         for page in pages():
             for number, command, output in examples(read(page)):
                 where = "%s line %d" % (page, number)
-                with self.subTest(where=where, command=command), tempfile.TemporaryDirectory() as folder:
-                    os.symlink(samples, os.path.join(folder, "samples"))
-                    result = subprocess.run(["bash", "-o", "pipefail", "-c", command], cwd=folder, env=env,
-                                            stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                with self.subTest(where=where, command=command):
+                    result = run_in_scratch_folder(["bash", "-o", "pipefail", "-c", command], env)
                     self.assertEqual((result.returncode, result.stderr), (0, b""), where)
                     self.assertEqual(console_text(result.stdout), "".join(line + "\n" for line in output), where)
+
+    def test_the_parser_finds_the_programs_and_what_they_print(self):
+        text = ("```cpp\nint main() {}\n```\nprints\n```\nhi\n```\n"
+                "```cpp\nvoid f();\n```\n```cpp\nint main(int, char**) {}\n```\n```sh\nls\n```\n")
+        self.assertEqual(programs(text), [(1, "int main() {}\n", "hi\n"), (11, "int main(int, char**) {}\n", None)])
+        self.assertEqual(program_name("docs/c-api.md", 2), "docprogram_c_api_2")
+        self.assertGreaterEqual(len(programs(read("README.md"))), 1)
+
+    def test_every_program_prints_what_its_page_says(self):
+        for page in pages():
+            for index, (number, _, shown) in enumerate(programs(read(page))):
+                where = "%s line %d" % (page, number)
+                with self.subTest(where=where):
+                    self.assertIsNotNone(shown, "%s: the program shows no output block after it" % where)
+                    program = os.path.join(PROGRAMS_DIR, program_name(page, index))
+                    self.assertTrue(os.path.exists(program), "%s: %s was not built" % (where, program))
+                    result = run_in_scratch_folder([program, PROGRAM_ARGUMENT])
+                    self.assertEqual((result.returncode, result.stderr), (0, b""), where)
+                    self.assertEqual(result.stdout.decode("utf-8"), shown, where)
 
 
 class Links(unittest.TestCase):
@@ -207,12 +276,20 @@ class Links(unittest.TestCase):
 
 
 def main():
-    global ROOT, BIN_DIRS
+    global ROOT, BIN_DIRS, PROGRAMS_DIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
-    parser.add_argument("--bin", action="append", required=True)
+    parser.add_argument("--extract-programs")
+    parser.add_argument("--programs")
+    parser.add_argument("--bin", action="append")
     args, rest = parser.parse_known_args()
     ROOT = os.path.abspath(args.root)
+    if args.extract_programs:
+        extract_programs(args.extract_programs)
+        return
+    if not args.programs or not args.bin:
+        parser.error("--programs and --bin are needed to run the tests")
+    PROGRAMS_DIR = os.path.abspath(args.programs)
     BIN_DIRS = [os.path.abspath(d) for d in args.bin]
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     sys.exit(0 if program.result.wasSuccessful() else 1)
