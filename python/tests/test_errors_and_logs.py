@@ -12,7 +12,7 @@ import meshpeek
 from conftest import SAMPLES
 
 SCENE = SAMPLES[-1]
-# The loader's messages, as the README's table of errors gives them.
+# The loader's messages, as the table of errors (docs/library.md) gives them.
 MESSAGES = {1: "Filename is empty!", 2: "Can't open .3DS file!", 4: "Not enough memory available to load .3DS file!",
             5: "Not a 3DS file or corrupted file!", 6: "Fatal error in .3DS file!"}
 
