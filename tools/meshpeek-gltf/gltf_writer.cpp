@@ -19,6 +19,31 @@ void PutNumbers(mpjson::JsonOut& j, const double* values, size_t count) {
   EndArray(j);
 }
 
+void IntegerField(mpjson::JsonOut& j, std::string_view key, int64_t value) {
+  Key(j, key);
+  Signed(j, value);
+}
+
+void NumberField(mpjson::JsonOut& j, std::string_view key, double value) {
+  Key(j, key);
+  PutNumber(j, value);
+}
+
+void NumbersField(mpjson::JsonOut& j, std::string_view key, const double* values, size_t count) {
+  Key(j, key);
+  PutNumbers(j, values, count);
+}
+
+void TextField(mpjson::JsonOut& j, std::string_view key, std::string_view text) {
+  Key(j, key);
+  Utf8String(j, text);
+}
+
+void BoolField(mpjson::JsonOut& j, std::string_view key, bool value) {
+  Key(j, key);
+  Bool(j, value);
+}
+
 namespace {
 
 using mptools::OutputFile;
@@ -43,19 +68,15 @@ void PutTextureRef(mpjson::JsonOut& j, const char* key, const TextureRef& ref) {
   if (ref.Texture < 0) return;
   Key(j, key);
   BeginObject(j, mpjson::kInline);
-  Key(j, "index");
-  Signed(j, ref.Texture);
+  IntegerField(j, "index", ref.Texture);
   if (ref.HasTransform) {
     Key(j, "extensions");
     BeginObject(j, mpjson::kInline);
     Key(j, "KHR_texture_transform");
     BeginObject(j, mpjson::kInline);
-    Key(j, "offset");
-    PutNumbers(j, ref.Offset, 2);
-    Key(j, "rotation");
-    PutNumber(j, ref.Rotation);
-    Key(j, "scale");
-    PutNumbers(j, ref.Scale, 2);
+    NumbersField(j, "offset", ref.Offset, 2);
+    NumberField(j, "rotation", ref.Rotation);
+    NumbersField(j, "scale", ref.Scale, 2);
     EndObject(j);
     EndObject(j);
   }
@@ -92,11 +113,9 @@ void PutBuffers(mpjson::JsonOut& j, const Document& doc, const Layout& layout, c
   Key(j, "buffers");
   BeginArray(j, mpjson::kInline);
   BeginObject(j, mpjson::kInline);
-  Key(j, "byteLength");
-  Signed(j, int64_t(layout.Length));
+  IntegerField(j, "byteLength", int64_t(layout.Length));
   if (!bufferUri.empty()) {
-    Key(j, "uri");
-    Utf8String(j, UriEncode(bufferUri));
+    TextField(j, "uri", UriEncode(bufferUri));
   }
   EndObject(j);
   EndArray(j);
@@ -104,17 +123,13 @@ void PutBuffers(mpjson::JsonOut& j, const Document& doc, const Layout& layout, c
   BeginArray(j, mpjson::kInline);
   for (size_t i = 0; i < doc.Views.size(); ++i) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "buffer");
-    Signed(j, 0);
+    IntegerField(j, "buffer", 0);
     if (layout.Offsets[i] != 0) {
-      Key(j, "byteOffset");
-      Signed(j, int64_t(layout.Offsets[i]));
+      IntegerField(j, "byteOffset", int64_t(layout.Offsets[i]));
     }
-    Key(j, "byteLength");
-    Signed(j, int64_t(doc.Views[i].Bytes.size()));
+    IntegerField(j, "byteLength", int64_t(doc.Views[i].Bytes.size()));
     if (doc.Views[i].Target != 0) {
-      Key(j, "target");
-      Signed(j, doc.Views[i].Target);
+      IntegerField(j, "target", doc.Views[i].Target);
     }
     EndObject(j);
   }
@@ -127,19 +142,13 @@ void PutAccessors(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Accessor& a : doc.Accessors) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "bufferView");
-    Signed(j, a.View);
-    Key(j, "componentType");
-    Signed(j, a.ComponentType);
-    Key(j, "count");
-    Signed(j, a.Count);
-    Key(j, "type");
-    Utf8String(j, a.Type);
+    IntegerField(j, "bufferView", a.View);
+    IntegerField(j, "componentType", a.ComponentType);
+    IntegerField(j, "count", a.Count);
+    TextField(j, "type", a.Type);
     if (!a.Min.empty()) {
-      Key(j, "min");
-      PutNumbers(j, a.Min.data(), a.Min.size());
-      Key(j, "max");
-      PutNumbers(j, a.Max.data(), a.Max.size());
+      NumbersField(j, "min", a.Min.data(), a.Min.size());
+      NumbersField(j, "max", a.Max.data(), a.Max.size());
     }
     EndObject(j);
   }
@@ -152,30 +161,24 @@ void PutMeshes(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Mesh& mesh : doc.Meshes) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "name");
-    Utf8String(j, mesh.Name);
+    TextField(j, "name", mesh.Name);
     Key(j, "primitives");
     BeginArray(j, mpjson::kInline);
     for (const Primitive& p : mesh.Primitives) {
       BeginObject(j, mpjson::kInline);
       Key(j, "attributes");
       BeginObject(j, mpjson::kInline);
-      Key(j, "POSITION");
-      Signed(j, p.Position);
+      IntegerField(j, "POSITION", p.Position);
       if (p.Normal >= 0) {
-        Key(j, "NORMAL");
-        Signed(j, p.Normal);
+        IntegerField(j, "NORMAL", p.Normal);
       }
       if (p.TexCoord >= 0) {
-        Key(j, "TEXCOORD_0");
-        Signed(j, p.TexCoord);
+        IntegerField(j, "TEXCOORD_0", p.TexCoord);
       }
       EndObject(j);
-      Key(j, "indices");
-      Signed(j, p.Indices);
+      IntegerField(j, "indices", p.Indices);
       if (p.Material >= 0) {
-        Key(j, "material");
-        Signed(j, p.Material);
+        IntegerField(j, "material", p.Material);
       }
       EndObject(j);
     }
@@ -200,8 +203,7 @@ void PutNodes(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Node& node : doc.Nodes) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "name");
-    Utf8String(j, node.Name);
+    TextField(j, "name", node.Name);
     if (!node.Children.empty()) {
       Key(j, "children");
       BeginArray(j, mpjson::kInline);
@@ -209,32 +211,26 @@ void PutNodes(mpjson::JsonOut& j, const Document& doc) {
       EndArray(j);
     }
     if (node.Mesh >= 0) {
-      Key(j, "mesh");
-      Signed(j, node.Mesh);
+      IntegerField(j, "mesh", node.Mesh);
     }
     if (node.Camera >= 0) {
-      Key(j, "camera");
-      Signed(j, node.Camera);
+      IntegerField(j, "camera", node.Camera);
     }
     if (!IsDefault(node.Translation, kZero, 3)) {
-      Key(j, "translation");
-      PutNumbers(j, node.Translation, 3);
+      NumbersField(j, "translation", node.Translation, 3);
     }
     if (!IsDefault(node.Rotation, kIdentity, 4)) {
-      Key(j, "rotation");
-      PutNumbers(j, node.Rotation, 4);
+      NumbersField(j, "rotation", node.Rotation, 4);
     }
     if (!IsDefault(node.Scale, kOne, 3)) {
-      Key(j, "scale");
-      PutNumbers(j, node.Scale, 3);
+      NumbersField(j, "scale", node.Scale, 3);
     }
     if (node.Light >= 0) {
       Key(j, "extensions");
       BeginObject(j, mpjson::kInline);
       Key(j, "KHR_lights_punctual");
       BeginObject(j, mpjson::kInline);
-      Key(j, "light");
-      Signed(j, node.Light);
+      IntegerField(j, "light", node.Light);
       EndObject(j);
       EndObject(j);
     }
@@ -249,40 +245,31 @@ void PutMaterials(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Material& m : doc.Materials) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "name");
-    Utf8String(j, m.Name);
+    TextField(j, "name", m.Name);
     Key(j, "pbrMetallicRoughness");
     BeginObject(j, mpjson::kInline);
-    Key(j, "baseColorFactor");
-    PutNumbers(j, m.BaseColor, 4);
+    NumbersField(j, "baseColorFactor", m.BaseColor, 4);
     PutTextureRef(j, "baseColorTexture", m.BaseColorTexture);
-    Key(j, "metallicFactor");
-    PutNumber(j, m.Metallic);
-    Key(j, "roughnessFactor");
-    PutNumber(j, m.Roughness);
+    NumberField(j, "metallicFactor", m.Metallic);
+    NumberField(j, "roughnessFactor", m.Roughness);
     EndObject(j);
     if (m.Emissive[0] != 0.0 || m.Emissive[1] != 0.0 || m.Emissive[2] != 0.0) {
-      Key(j, "emissiveFactor");
-      PutNumbers(j, m.Emissive, 3);
+      NumbersField(j, "emissiveFactor", m.Emissive, 3);
       PutTextureRef(j, "emissiveTexture", m.EmissiveTexture);
     }
     if (m.Blend) {
-      Key(j, "alphaMode");
-      Utf8String(j, "BLEND");
+      TextField(j, "alphaMode", "BLEND");
     }
     if (m.DoubleSided) {
-      Key(j, "doubleSided");
-      Bool(j, true);
+      BoolField(j, "doubleSided", true);
     }
     if (m.HasSpecular) {
       Key(j, "extensions");
       BeginObject(j, mpjson::kInline);
       Key(j, "KHR_materials_specular");
       BeginObject(j, mpjson::kInline);
-      Key(j, "specularFactor");
-      PutNumber(j, m.SpecularFactor);
-      Key(j, "specularColorFactor");
-      PutNumbers(j, m.SpecularColor, 3);
+      NumberField(j, "specularFactor", m.SpecularFactor);
+      NumbersField(j, "specularColorFactor", m.SpecularColor, 3);
       PutTextureRef(j, "specularColorTexture", m.SpecularColorTexture);
       EndObject(j);
       EndObject(j);
@@ -302,10 +289,8 @@ void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
       Signed(j, 9729);  // LINEAR
       Key(j, "minFilter");
       Signed(j, 9987);  // LINEAR_MIPMAP_LINEAR
-      Key(j, "wrapS");
-      Signed(j, s.WrapS);
-      Key(j, "wrapT");
-      Signed(j, s.WrapT);
+      IntegerField(j, "wrapS", s.WrapS);
+      IntegerField(j, "wrapT", s.WrapT);
       EndObject(j);
     }
     EndArray(j);
@@ -315,16 +300,12 @@ void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
     BeginArray(j, mpjson::kInline);
     for (const Image& image : doc.Images) {
       BeginObject(j, mpjson::kInline);
-      Key(j, "name");
-      Utf8String(j, image.Name);
+      TextField(j, "name", image.Name);
       if (glb) {
-        Key(j, "bufferView");
-        Signed(j, image.View);
-        Key(j, "mimeType");
-        Utf8String(j, image.MimeType);
+        IntegerField(j, "bufferView", image.View);
+        TextField(j, "mimeType", image.MimeType);
       } else {
-        Key(j, "uri");
-        Utf8String(j, UriEncode(image.FileName));
+        TextField(j, "uri", UriEncode(image.FileName));
       }
       EndObject(j);
     }
@@ -335,10 +316,8 @@ void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
     BeginArray(j, mpjson::kInline);
     for (const Texture& t : doc.Textures) {
       BeginObject(j, mpjson::kInline);
-      Key(j, "sampler");
-      Signed(j, t.Sampler);
-      Key(j, "source");
-      Signed(j, t.Image);
+      IntegerField(j, "sampler", t.Sampler);
+      IntegerField(j, "source", t.Image);
       EndObject(j);
     }
     EndArray(j);
@@ -351,21 +330,15 @@ void PutCameras(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Camera& c : doc.Cameras) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "name");
-    Utf8String(j, c.Name);
-    Key(j, "type");
-    Utf8String(j, "perspective");
+    TextField(j, "name", c.Name);
+    TextField(j, "type", "perspective");
     Key(j, "perspective");
     BeginObject(j, mpjson::kInline);
-    Key(j, "aspectRatio");
-    PutNumber(j, c.AspectRatio);
-    Key(j, "yfov");
-    PutNumber(j, c.Yfov);
-    Key(j, "znear");
-    PutNumber(j, c.Znear);
+    NumberField(j, "aspectRatio", c.AspectRatio);
+    NumberField(j, "yfov", c.Yfov);
+    NumberField(j, "znear", c.Znear);
     if (c.Zfar > 0.0) {
-      Key(j, "zfar");
-      PutNumber(j, c.Zfar);
+      NumberField(j, "zfar", c.Zfar);
     }
     EndObject(j);
     EndObject(j);
@@ -383,25 +356,18 @@ void PutLights(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Light& l : doc.Lights) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "name");
-    Utf8String(j, l.Name);
-    Key(j, "type");
-    Utf8String(j, l.Spot ? "spot" : "point");
-    Key(j, "color");
-    PutNumbers(j, l.Color, 3);
-    Key(j, "intensity");
-    PutNumber(j, l.Intensity);
+    TextField(j, "name", l.Name);
+    TextField(j, "type", l.Spot ? "spot" : "point");
+    NumbersField(j, "color", l.Color, 3);
+    NumberField(j, "intensity", l.Intensity);
     if (l.Range > 0.0) {
-      Key(j, "range");
-      PutNumber(j, l.Range);
+      NumberField(j, "range", l.Range);
     }
     if (l.Spot) {
       Key(j, "spot");
       BeginObject(j, mpjson::kInline);
-      Key(j, "innerConeAngle");
-      PutNumber(j, l.InnerCone);
-      Key(j, "outerConeAngle");
-      PutNumber(j, l.OuterCone);
+      NumberField(j, "innerConeAngle", l.InnerCone);
+      NumberField(j, "outerConeAngle", l.OuterCone);
       EndObject(j);
     }
     EndObject(j);
@@ -417,18 +383,14 @@ void PutAnimations(mpjson::JsonOut& j, const Document& doc) {
   BeginArray(j, mpjson::kInline);
   for (const Animation& a : doc.Animations) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "name");
-    Utf8String(j, a.Name);
+    TextField(j, "name", a.Name);
     Key(j, "samplers");
     BeginArray(j, mpjson::kInline);
     for (const AnimationSampler& s : a.Samplers) {
       BeginObject(j, mpjson::kInline);
-      Key(j, "input");
-      Signed(j, s.Input);
-      Key(j, "output");
-      Signed(j, s.Output);
-      Key(j, "interpolation");
-      Utf8String(j, s.Interpolation);
+      IntegerField(j, "input", s.Input);
+      IntegerField(j, "output", s.Output);
+      TextField(j, "interpolation", s.Interpolation);
       EndObject(j);
     }
     EndArray(j);
@@ -436,14 +398,11 @@ void PutAnimations(mpjson::JsonOut& j, const Document& doc) {
     BeginArray(j, mpjson::kInline);
     for (const Channel& c : a.Channels) {
       BeginObject(j, mpjson::kInline);
-      Key(j, "sampler");
-      Signed(j, c.Sampler);
+      IntegerField(j, "sampler", c.Sampler);
       Key(j, "target");
       BeginObject(j, mpjson::kInline);
-      Key(j, "node");
-      Signed(j, c.Node);
-      Key(j, "path");
-      Utf8String(j, c.Path);
+      IntegerField(j, "node", c.Node);
+      TextField(j, "path", c.Path);
       EndObject(j);
       EndObject(j);
     }
@@ -461,14 +420,11 @@ std::string JsonOf(const Document& doc, const Layout& layout, const std::string&
   BeginObject(j, mpjson::kInline);
   Key(j, "asset");
   BeginObject(j, mpjson::kInline);
-  Key(j, "version");
-  Utf8String(j, "2.0");
-  Key(j, "generator");
-  Utf8String(j, doc.Generator);
+  TextField(j, "version", "2.0");
+  TextField(j, "generator", doc.Generator);
   EndObject(j);
   PutExtensionsUsed(j, doc);
-  Key(j, "scene");
-  Signed(j, 0);
+  IntegerField(j, "scene", 0);
   Key(j, "scenes");
   BeginArray(j, mpjson::kInline);
   BeginObject(j, mpjson::kInline);

@@ -21,6 +21,14 @@ void PutNumber(mpjson::JsonOut& j, double value);
 // An array of such numbers.
 void PutNumbers(mpjson::JsonOut& j, const double* values, size_t count);
 
+// A member of the open object: its key, then the value (a number as
+// PutNumber writes it, UTF-8 text).
+void IntegerField(mpjson::JsonOut& j, std::string_view key, int64_t value);
+void NumberField(mpjson::JsonOut& j, std::string_view key, double value);
+void NumbersField(mpjson::JsonOut& j, std::string_view key, const double* values, size_t count);
+void TextField(mpjson::JsonOut& j, std::string_view key, std::string_view text);
+void BoolField(mpjson::JsonOut& j, std::string_view key, bool value);
+
 // Writes `doc` as a .glb at `path` ("-": standard output): the images must
 // sit in buffer views. Every file is written by the tools' safe writer
 // (output_file.h), so a failure leaves no half file. False with `error` set

@@ -53,30 +53,21 @@ std::string ReportJson(const Report& r) {
       {"lights", n.Lights},       {"animations", n.Animations}, {"cubicChannels", n.CubicChannels},
       {"linearChannels", n.LinearChannels}, {"stepChannels", n.StepChannels}, {"facesLeftOut", n.FacesLeftOut}};
   for (const auto& count : counts) {
-    Key(j, count.first);
-    Signed(j, int64_t(count.second));
+    IntegerField(j, count.first, int64_t(count.second));
   }
   EndObject(j);
-  Key(j, "masterScale");
-  PutNumber(j, r.MasterScale);
-  Key(j, "masterScaleApplied");
-  Bool(j, r.MasterScaleApplied);
-  Key(j, "metresPerUnit");
-  PutNumber(j, r.UnitScale);
-  Key(j, "sampledPositionError");
-  PutNumber(j, r.SampledPositionError);
-  Key(j, "sampledRotationErrorDegrees");
-  PutNumber(j, r.SampledRotationError);
+  NumberField(j, "masterScale", r.MasterScale);
+  BoolField(j, "masterScaleApplied", r.MasterScaleApplied);
+  NumberField(j, "metresPerUnit", r.UnitScale);
+  NumberField(j, "sampledPositionError", r.SampledPositionError);
+  NumberField(j, "sampledRotationErrorDegrees", r.SampledRotationError);
   Key(j, "items");
   BeginArray(j, mpjson::kInline);
   for (const ReportItem& item : r.Items) {
     BeginObject(j, mpjson::kInline);
-    Key(j, "kind");
-    Utf8String(j, item.Kind);
-    Key(j, "name");
-    Utf8String(j, item.Name);
-    Key(j, "text");
-    Utf8String(j, item.Text);
+    TextField(j, "kind", item.Kind);
+    TextField(j, "name", item.Name);
+    TextField(j, "text", item.Text);
     EndObject(j);
   }
   EndArray(j);
