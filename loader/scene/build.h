@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../chunks/format.h"
 #include "memory_budget.h"
 #include "scene3ds.h"
 
@@ -47,8 +48,6 @@ constexpr uint32_t kFovKeyAmount = 28;
 constexpr uint32_t kRollKeyAmount = 28;
 constexpr uint32_t kIndexEntryAmount = 4;
 
-// The most records of one kind a scene can hold: counts are 16-bit.
-constexpr uint32_t kMaxRecords = 65535;
 
 // Creates the empty scene of a load as `build.CurrentScene`, counts it, and
 // starts its pool: until EndScenePool, records and small arrays are taken

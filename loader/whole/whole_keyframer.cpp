@@ -20,7 +20,7 @@ void StartNode(Context& c, WholeNode& node) {
 
 // B002..B007: the ordinary walk makes a track of each and walks the node.
 void VisitTrackNode(Context& c) {
-  WholeTrack* track = MakeRecord(c.Tracks, c.ScratchTrack);
+  WholeTrack* track = MakeRecord(c, c.Tracks);
   c.TrackNode = track ? &track->Node : nullptr;
   if (c.TrackNode != nullptr) StartNode(c, *c.TrackNode);
   ++c.Whole->Keyframer.NodeCount;

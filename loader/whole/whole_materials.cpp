@@ -206,7 +206,7 @@ bool VisitMaterialChunk(Context& c, uint16_t id, bool ordinary) {
     // it is filling.
     switch (id) {
       case 0xAFFF:
-        MakeRecord(c.Materials, c.ScratchMaterial);
+        MakeRecord(c, c.Materials);
         WalkSubChunks(c, true, Targets{});
         return true;
       case 0xA000:

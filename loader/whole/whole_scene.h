@@ -34,6 +34,7 @@
 //   moves before that.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace l3ds {
@@ -478,5 +479,32 @@ struct WholeScene {
   WholeAmbientNode* AmbientNodes;
   WholeBlock* Blocks;
 };
+
+// ---------------------------------------------------------------------------
+// Reaching a record's details
+//
+// Every record of the scene has details: the record at position i of
+// scene.Objects has ObjectDetails(details, i), and so on for each kind, where
+// `details` is LoadResult::Whole of the same load. Consumers ask these
+// functions instead of indexing the arrays above: they need no check whether
+// the details were read, nor of the counts.
+//
+// When the details were not read (`details` is nullptr: the load was not
+// asked for them), and for a position past the kind's records, the answer
+// is the kind's empty details: the record a chunk without any detail
+// sub-chunk gives (every Has... and flag false, every count 0 and array
+// nullptr, every text "", a mesh's Matrix the identity, a light's
+// Multiplier 1). These empty records are constant and live as long as the
+// program. DetailsWereRead tells the two cases apart where a consumer falls
+// back on the scene's own values.
+
+const WholeMeshObject& ObjectDetails(const WholeScene* details, size_t index);
+const WholeMaterial& MaterialDetails(const WholeScene* details, size_t index);
+const WholeCamera& CameraDetails(const WholeScene* details, size_t index);
+const WholeLight& LightDetails(const WholeScene* details, size_t index);
+const WholeNode& TrackDetails(const WholeScene* details, size_t index);  // the node of scene.Tracks[index]
+
+// Whether `details` holds the details read from a file (false for nullptr).
+inline bool DetailsWereRead(const WholeScene* details) { return details != nullptr; }
 
 }  // namespace l3ds

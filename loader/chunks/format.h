@@ -1,0 +1,81 @@
+// The chunk format's limits and the walking rules: the one place that says
+// how far a chunk reaches and when a level of chunks ends. The walker
+// (walker.cpp) applies them to every chunk, for the scene's records and for
+// their details alike.
+#pragma once
+
+#include <cstdint>
+
+#include "reader.h"
+
+namespace l3ds {
+
+constexpr uint32_t kHeaderSize = 6;     // identifier (2 bytes), length (4 bytes, header included)
+constexpr uint16_t kMainChunk = 0x4D4D;  // the only chunk a file may hold at its top level
+
+// Real files nest at most six chunks deep. The limit also bounds the log's
+// indentation, and with it the log's size per byte of file: at seven levels
+// no chunk can make more than 64 log bytes per byte of file.
+constexpr int kMaxNesting = 7;
+
+// The most records of one kind a scene can hold: counts are 16-bit.
+constexpr uint32_t kMaxRecords = 65535;
+
+// What the rules make of the bytes at a chunk's start.
+enum class ChunkStart : uint8_t {
+  Walked,        // a chunk to walk: see ChunkExtent
+  HeaderCut,     // fewer than kHeaderSize bytes left in the file: the level ends
+  Empty,         // a length of 0: the level ends, quietly
+  NotMain,       // a top-level chunk other than the main chunk: the walk ends
+  BelowHeader,   // a length shorter than the header: the level ends, damaged
+};
+
+// Where a chunk reaches. A chunk passing the end of the file is read up to
+// that end; one passing the end of its parent is read whole, and its parent's
+// level goes on behind it (never back).
+struct ChunkExtent {
+  ChunkStart Start;
+  uint16_t Identifier;
+  uint32_t Length;      // as the header says
+  uint32_t End;         // where the chunk is read to: never past the file
+  const char* Damage;   // what is wrong with the extent; nullptr when nothing
+};
+
+// The warnings of the rules, the same in the log and in the warnings as data.
+inline constexpr const char* kPastFileWarning = "Chunk runs past the end of the file.";
+inline constexpr const char* kPastParentWarning = "Chunk runs past the end of its parent.";
+inline constexpr const char* kHeaderCutWarning = "Chunk header cut off by the end of the file.";
+inline constexpr const char* kBelowHeaderWarning = "Chunk is shorter than its header; the rest of this level is not read.";
+inline constexpr const char* kTooDeepWarning = "Chunks nested too deeply; they are not read.";
+inline constexpr const char* kCutShortWarning = "Chunk ends before its data.";
+
+// The rules for the chunk at `start` of a level that ends at `levelEnd`
+// (`top`: the file's top level, which ends one byte before the file's end
+// and holds only main chunks).
+inline ChunkExtent MeasureChunk(const Reader& reader, uint32_t start, bool top, uint32_t levelEnd) {
+  ChunkExtent chunk = {ChunkStart::HeaderCut, 0, 0, 0, nullptr};
+  if (reader.Size - start < kHeaderSize) return chunk;
+  chunk.Identifier = LoadWord(reader.Buffer + start);
+  chunk.Length = LoadDword(reader.Buffer + start + 2);
+  if (chunk.Length == 0) {
+    chunk.Start = ChunkStart::Empty;
+  } else if (top && chunk.Identifier != kMainChunk) {
+    chunk.Start = ChunkStart::NotMain;
+  } else if (chunk.Length < kHeaderSize) {
+    // What follows would be read from inside this header: nothing of this
+    // level can be trusted any more.
+    chunk.Start = ChunkStart::BelowHeader;
+  } else {
+    chunk.Start = ChunkStart::Walked;
+    chunk.End = start + chunk.Length;
+    if (chunk.Length > reader.Size - start) {
+      chunk.Damage = kPastFileWarning;
+      chunk.End = reader.Size;
+    } else if (!top && chunk.End > levelEnd) {
+      chunk.Damage = kPastParentWarning;
+    }
+  }
+  return chunk;
+}
+
+}  // namespace l3ds
