@@ -15,6 +15,8 @@
 #   fuzz      the fuzzing target and its coverage report (scripts/fuzz.sh)
 #   bench     the benchmarks (scripts/bench.sh)
 #   python    the Python package meshpeek and its tests, for Debian's /usr/bin/python3
+#   web       the WebAssembly module, the npm package, the page and their tests
+#             (scripts/web.sh; it installs its pinned npm packages into build/web)
 #   cross     the cross builds for aarch64 and i686 and their tests under qemu-user
 #             (scripts/cross.sh); never add g++-multilib, which Debian will not
 #             install beside the aarch64 cross compiler
@@ -48,7 +50,10 @@ packages_of() {
                  pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed libfmt-dev libstb-dev ;;
     # GoogleTest's sources (googletest), built for the target by the cross build.
     cross) echo cmake make g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user googletest ;;
-    *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python, cross)" >&2; return 1 ;;
+    # Debian's emscripten (its system libraries prebuilt: no download), Chromium for
+    # the page's tests, {fmt} and stb for the module, Node.js and npm.
+    web) echo cmake make emscripten chromium nodejs npm libfmt-dev libstb-dev python3 ;;
+    *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python, cross, web)" >&2; return 1 ;;
   esac
 }
 
@@ -95,7 +100,7 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 if [ $# -eq 0 ]; then
-  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, tools, test, sanitize, fuzz, bench, python, cross)" >&2
+  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, tools, test, sanitize, fuzz, bench, python, cross, web)" >&2
   exit 2
 fi
 

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# meshpeek on the web: the WebAssembly module, the npm package and the page.
+#   scripts/web.sh build          the module (Debian's emscripten), the npm package in
+#                                 build/web/npm/, the page in build/web/site/
+#   scripts/web.sh serve [PORT]   serves the page on 127.0.0.1 (default port 8000)
+#   scripts/web.sh test           the module under Node.js against the native tools, then
+#                                 the page in headless Chromium (docs/web.md)
+#   scripts/web.sh bench          the benchmark (bench/web/), figures in docs/benchmarks-web.md
+#   scripts/web.sh screenshot     docs/web-screenshot.png from the page with a real model
+# MESHPEEK_JOBS sets the build jobs (default 4).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${MESHPEEK_JOBS:-4}
+out=build/web
+# The npm packages the build, the tests and the bench take, pinned.
+npm_packages=(three@0.160.1 playwright-core@1.40.1 fflate@0.8.1 gltf-validator@2.0.0-dev.3.10)
+
+npm_install() {
+  local want=0 p
+  for p in "${npm_packages[@]}"; do
+    [ -f "$out/node_modules/${p%@*}/package.json" ] || want=1
+  done
+  [ $want -eq 0 ] && return 0
+  mkdir -p "$out"
+  [ -f "$out/package.json" ] || echo '{"name":"meshpeek-web-build","private":true}' >"$out/package.json"
+  npm install --prefix "$out" --no-audit --no-fund --loglevel=error "${npm_packages[@]}" >/dev/null
+}
+
+# The host's fmt/ and stb/ headers alone, for the module's build (see web/CMakeLists.txt).
+host_headers() {
+  local dir=$out/host-include
+  mkdir -p "$dir"
+  rm -rf "$dir/fmt" "$dir/stb"
+  cp -r /usr/include/fmt /usr/include/stb "$dir/"
+  echo "$root/$dir"
+}
+
+build() {
+  scripts/deps.sh web
+  npm_install
+  # Debian's emcc finds its JavaScript parser (acorn) there.
+  export NODE_PATH=/usr/share/nodejs
+  local include
+  include=$(host_headers)
+  emcmake cmake -S web -B $out/cmake -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_WEB_HOST_INCLUDE="$include" >/dev/null
+  cmake --build $out/cmake -j"$jobs" --target meshpeek_wasm
+  node web/tools/assemble.mjs "$out"
+}
+
+case "${1:-}" in
+  build) build ;;
+  serve)
+    [ -f $out/site/index.html ] || build
+    port=${2:-8000}
+    echo "meshpeek's page: http://127.0.0.1:$port/"
+    exec python3 -m http.server --bind 127.0.0.1 --directory $out/site "$port" ;;
+  test)
+    build
+    exec node web/test/run.mjs "$out" ;;
+  bench)
+    build
+    exec node bench/web/bench.mjs "$out" ;;
+  screenshot)
+    build
+    exec node web/tools/screenshot.mjs "$out" docs/web-screenshot.png ;;
+  *) echo "Usage: scripts/web.sh build | serve [PORT] | test | bench | screenshot" >&2; exit 2 ;;
+esac

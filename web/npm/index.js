@@ -1,0 +1,356 @@
+// meshpeek in WebAssembly: the .3DS loader, meshpeek-json's documents and
+// meshpeek-gltf's conversion, for browsers (also in workers) and Node.js 18+.
+//
+//   import { createMeshpeek } from 'meshpeek';
+//   const mp = await createMeshpeek();
+//   const result = mp.load(bytes, { log: true });
+//
+// Every call copies its input into the module, works, copies what it hands
+// out into memory owned by JavaScript and releases everything it took in the
+// module before it returns: results need no free() and stay valid for as
+// long as they are referenced.
+import createMeshpeekModule from './meshpeek.mjs';
+
+const WANT_LOG = 1, STREAM_LOG = 2, WANT_WHOLE = 4, FULL = 8, NORMALS = 16, HAS_FRAME = 32, MESH_POSE = 64,
+      ALL_NORMALS = 128;
+const GLB_DEVICE = '/dev/meshpeek-glb';
+const JOB = '/job';
+const NO_MEMORY = 4;
+const textDecoder = new TextDecoder();
+const textEncoder = new TextEncoder();
+
+function isNode() {
+  return typeof process === 'object' && process.versions != null && typeof process.versions.node === 'string' &&
+         typeof window === 'undefined';
+}
+
+// The module's .wasm bytes: in Node.js from the file beside this one (Node's
+// fetch cannot read file: URLs), elsewhere fetched by the module itself.
+async function wasmBytes(options) {
+  if (options.wasmBinary) return options.wasmBinary;
+  if (!isNode() || options.wasmUrl) return null;
+  const { readFile } = await import('node:fs/promises');
+  return readFile(new URL('./meshpeek.wasm', import.meta.url));
+}
+
+function bytesOf(input, what) {
+  if (input instanceof Uint8Array) return input;
+  if (input instanceof ArrayBuffer) return new Uint8Array(input);
+  if (ArrayBuffer.isView(input)) return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
+  throw new TypeError(`meshpeek: ${what} must be an ArrayBuffer or a typed array`);
+}
+
+function checkUp(up) {
+  if (up !== undefined && up !== 'z')
+    throw new RangeError("meshpeek: up must be 'z' (the converter has no other up axis yet)");
+}
+
+function noMemory(message) {
+  return { code: NO_MEMORY, message: message || 'Not enough memory available to load .3DS file!' };
+}
+
+// Everything about one instance of the module; `instance` is made anew
+// (synchronously, from the compiled code) after a trap, so that one bad
+// call never leaves a broken object behind.
+class Runtime {
+  constructor(compiled, options) {
+    this.compiled = compiled;
+    this.options = options;
+    this.glbChunks = null;
+    this.logSink = null;
+    this.instance = null;
+  }
+
+  // The module, instantiated when missing. Instantiation from compiled
+  // code is synchronous: the factory's object is ready when it returns.
+  module() {
+    if (this.instance) return this.instance;
+    const runtime = this;
+    const moduleArg = {
+      instantiateWasm(imports, receive) {
+        receive(new WebAssembly.Instance(runtime.compiled, imports));
+        return {};
+      },
+      meshpeekLogBlock(at, length) {
+        return runtime.logSink ? runtime.logSink(at, length) : false;
+      },
+    };
+    createMeshpeekModule(moduleArg).catch(() => {});
+    if (typeof moduleArg._mp_load !== 'function') throw new Error('meshpeek: the module could not be started');
+    this.makeGlbDevice(moduleArg);
+    this.instance = moduleArg;
+    return moduleArg;
+  }
+
+  // The character device the converter writes its .glb to: each block goes
+  // out of the module's memory at once.
+  makeGlbDevice(m) {
+    const FS = m.FS, runtime = this;
+    const device = FS.makedev(64, 0);
+    FS.registerDevice(device, {
+      open() {},
+      close() {},
+      llseek() { return 0; },
+      write(stream, buffer, offset, length) {
+        if (runtime.glbChunks) runtime.glbChunks.push(buffer.slice(offset, offset + length));
+        return length;
+      },
+    });
+    FS.mkdev(GLB_DEVICE, device);
+  }
+
+  heap() { return this.instance.HEAPU8; }
+
+  // `bytes` into the module's heap; 0 when there is no room.
+  copyIn(m, bytes) {
+    const at = m._malloc(Math.max(1, bytes.length));
+    if (at) m.HEAPU8.set(bytes, at);
+    return at;
+  }
+
+  stringIn(m, text) { return this.copyIn(m, textEncoder.encode(text + '\0')); }
+
+  // The reply's three parts; Meta parsed. Blob and Log are views, valid
+  // until the reply is freed.
+  readReply(m, reply) {
+    const words = new Uint32Array(m.HEAPU8.buffer, reply, 6);
+    const view = (i) => m.HEAPU8.subarray(words[i], words[i] + words[i + 3]);
+    return { meta: JSON.parse(textDecoder.decode(view(0))), blob: view(1), log: view(2) };
+  }
+
+  // Runs `work(m)` with the module; a trap (an abort, memory exhausted past
+  // what the heap can report) gives `onTrap(error)` and a fresh module for
+  // the next call.
+  call(work, onTrap) {
+    let m;
+    try {
+      m = this.module();
+    } catch (error) {
+      return onTrap(error);
+    }
+    try {
+      return work(m);
+    } catch (error) {
+      if (error instanceof TypeError || error instanceof RangeError) throw error;
+      this.instance = null;
+      return onTrap(error);
+    }
+  }
+}
+
+function sceneFrom(meta, blobBytes) {
+  if (!meta.scene) return null;
+  const buffer = blobBytes.slice().buffer;  // one copy, owned by JavaScript
+  const array = (Type, place) => new Type(buffer, place.at, place.count);
+  for (const o of meta.scene.objects) {
+    o.positions = array(Float32Array, o.positions);
+    o.uvs = array(Float32Array, o.uvs);
+    o.faces = array(Uint16Array, o.faces);
+    o.faceMaterials = array(Uint16Array, o.faceMaterials);
+    o.faceFlags = array(Uint16Array, o.faceFlags);
+    o.smoothingGroups = array(Uint32Array, o.smoothingGroups);
+    o.normals = array(Float32Array, o.normals);
+  }
+  return meta.scene;
+}
+
+function outcome(meta) {
+  return { ok: meta.error.code === 0, error: meta.error, warnings: meta.warnings };
+}
+
+function normalisedPath(name) {
+  const parts = String(name).split(/[\\/]+/).filter((p) => p !== '' && p !== '.');
+  const relative = !/^[\\/]/.test(name) && !parts.includes('..');
+  return relative && parts.length > 0 ? parts.join('/') : (parts[parts.length - 1] || 'model.3ds');
+}
+
+// Writes `files` (name → bytes, names relative to the model's folder) into
+// the in-memory file system beside the model at `modelPath`; returns the
+// folders that hold them.
+function writeFiles(FS, modelPath, files) {
+  const folders = new Set();
+  const base = modelPath.slice(0, modelPath.lastIndexOf('/'));
+  const entries = files instanceof Map ? [...files.entries()] : Object.entries(files || {});
+  const makeFolders = (path) => {
+    let at = '';
+    for (const part of path.split('/').slice(1)) {
+      at += '/' + part;
+      try { FS.mkdir(at); } catch (error) { /* it is there */ }
+    }
+  };
+  makeFolders(base);
+  for (const [name, data] of entries) {
+    const path = base + '/' + normalisedPath(name);
+    const folder = path.slice(0, path.lastIndexOf('/'));
+    makeFolders(folder);
+    FS.writeFile(path, bytesOf(data, `files['${name}']`));
+    folders.add(folder);
+  }
+  folders.delete(base);
+  return [...folders];
+}
+
+function removeTree(FS, path) {
+  let node;
+  try { node = FS.lstat(path); } catch (error) { return; }
+  if (FS.isDir(node.mode)) {
+    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') removeTree(FS, path + '/' + name);
+    FS.rmdir(path);
+  } else {
+    FS.unlink(path);
+  }
+}
+
+// Starts the module. `options.wasmBinary`: the .wasm's bytes; `options.wasmUrl`:
+// where to fetch them (default: meshpeek.wasm beside this file).
+export async function createMeshpeek(options = {}) {
+  let binary = await wasmBytes(options);
+  if (!binary) {
+    const url = options.wasmUrl || new URL('./meshpeek.wasm', import.meta.url);
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`meshpeek: cannot fetch ${url}: ${response.status}`);
+    binary = await response.arrayBuffer();
+  }
+  const compiled = await WebAssembly.compile(bytesOf(binary, 'wasmBinary'));
+  const runtime = new Runtime(compiled, options);
+  runtime.module();
+
+  function load(input, opts = {}) {
+    const bytes = bytesOf(input, 'the file');
+    checkUp(opts.up);
+    const streamed = typeof opts.log === 'function';
+    const flags = (opts.log === true ? WANT_LOG : 0) | (streamed ? STREAM_LOG : 0) | (opts.whole ? WANT_WHOLE : 0);
+    let sinkError = null;
+    return runtime.call((m) => {
+      const data = runtime.copyIn(m, bytes);
+      const name = runtime.stringIn(m, opts.name !== undefined ? String(opts.name) : 'model.3ds');
+      if (!data || !name) {
+        m._free(data), m._free(name);
+        return { ok: false, error: noMemory(), warnings: [], log: null, scene: null };
+      }
+      if (streamed) {
+        runtime.logSink = (at, length) => {
+          try {
+            return opts.log(m.HEAPU8.subarray(at, at + length)) !== false;
+          } catch (error) {
+            sinkError = error;
+            return false;
+          }
+        };
+      }
+      let reply = 0;
+      try {
+        reply = m._mp_load(data, bytes.length, name, flags);
+      } finally {
+        runtime.logSink = null;
+        m._free(data), m._free(name);
+      }
+      const { meta, blob, log } = runtime.readReply(m, reply);
+      const result = { ...outcome(meta), log: opts.log === true && !meta.logFailed ? log.slice() : null,
+                       scene: sceneFrom(meta, blob) };
+      m._mp_reply_free(reply);
+      if (sinkError) throw sinkError;
+      return result;
+    }, (error) => ({ ok: false, error: noMemory(String(error)), warnings: [], log: null, scene: null }));
+  }
+
+  function toJson(input, opts = {}) {
+    const bytes = bytesOf(input, 'the file');
+    const given = opts.name !== undefined ? String(opts.name) : 'model.3ds';
+    const flags = (opts.full || opts.normals || opts.frame !== undefined ? FULL : 0) | (opts.normals ? NORMALS : 0) |
+                  (opts.frame !== undefined ? HAS_FRAME : 0);
+    return runtime.call((m) => {
+      const FS = m.FS;
+      removeTree(FS, JOB);
+      FS.mkdir(JOB);
+      FS.chdir(JOB);
+      writeFiles(FS, JOB + '/' + normalisedPath(given), opts.files);
+      const data = runtime.copyIn(m, bytes), name = runtime.stringIn(m, given);
+      let reply = 0;
+      try {
+        if (data && name) reply = m._mp_to_json(data, bytes.length, name, flags, Number(opts.frame || 0));
+      } finally {
+        m._free(data), m._free(name);
+        FS.chdir('/');
+        removeTree(FS, JOB);
+      }
+      if (!reply) return { ok: false, error: noMemory(), warnings: [], json: null };
+      const { meta, blob } = runtime.readReply(m, reply);
+      const result = { ...outcome(meta), json: textDecoder.decode(blob) };
+      m._mp_reply_free(reply);
+      return result;
+    }, (error) => ({ ok: false, error: noMemory(String(error)), warnings: [], json: null }));
+  }
+
+  function toGlb(input, opts = {}) {
+    const bytes = bytesOf(input, 'the file');
+    checkUp(opts.up);
+    if (opts.pose !== undefined && opts.pose !== 'keyframer' && opts.pose !== 'mesh')
+      throw new RangeError("meshpeek: pose is 'keyframer' or 'mesh'");
+    if (opts.normals !== undefined && opts.normals !== 'smooth' && opts.normals !== 'always')
+      throw new RangeError("meshpeek: normals is 'smooth' or 'always'");
+    const flags = (opts.pose === 'mesh' ? MESH_POSE : 0) | (opts.normals === 'always' ? ALL_NORMALS : 0);
+    const empty = (error) => ({ ok: false, error, warnings: [], glb: null, report: null, reportText: '', maps: [] });
+    return runtime.call((m) => {
+      const FS = m.FS;
+      removeTree(FS, JOB);
+      FS.mkdir(JOB);
+      const modelPath = JOB + '/' + normalisedPath(opts.name !== undefined ? String(opts.name) : 'model.3ds');
+      const folders = writeFiles(FS, modelPath, opts.files);
+      const taken = [];
+      const take = (at) => (taken.push(at), at);
+      let reply = 0;
+      runtime.glbChunks = [];
+      try {
+        const data = take(runtime.copyIn(m, bytes));
+        const path = take(runtime.stringIn(m, modelPath));
+        const device = take(runtime.stringIn(m, GLB_DEVICE));
+        const dirs = take(m._malloc(4 * Math.max(1, folders.length)));
+        if (data && path && device && dirs) {
+          let ok = true;
+          folders.forEach((folder, i) => {
+            const at = take(runtime.stringIn(m, folder));
+            ok = ok && at !== 0;
+            new Uint32Array(m.HEAPU8.buffer, dirs, folders.length)[i] = at;
+          });
+          if (ok) reply = m._mp_to_glb(data, bytes.length, path, dirs, folders.length, flags, device);
+        }
+      } finally {
+        taken.forEach((at) => m._free(at));
+        removeTree(FS, JOB);
+      }
+      const chunks = runtime.glbChunks;
+      runtime.glbChunks = null;
+      if (!reply) return empty(noMemory());
+      const { meta } = runtime.readReply(m, reply);
+      m._mp_reply_free(reply);
+      const base = modelPath.slice(0, modelPath.lastIndexOf('/') + 1);
+      const maps = (meta.maps || []).map((m) => ({ ...m, found: m.found.startsWith(base) ? m.found.slice(base.length)
+                                                                                    : m.found }));
+      const result = { ...outcome(meta), glb: null, report: meta.report ? JSON.parse(meta.report) : null,
+                       reportText: meta.reportText || '', maps };
+      if (meta.report !== undefined && !meta.writeError) {
+        let length = 0;
+        for (const c of chunks) length += c.length;
+        const glb = new Uint8Array(length);
+        let at = 0;
+        for (const c of chunks) glb.set(c, at), at += c.length;
+        result.glb = glb;
+      } else if (meta.writeError) {
+        result.ok = false;
+        result.error = { code: NO_MEMORY, message: meta.writeError };
+      }
+      return result;
+    }, (error) => empty(noMemory(String(error))));
+  }
+
+  // Bytes of the module's heap in use (for leak checks) and its whole size.
+  function memory() {
+    const m = runtime.module();
+    return { inUse: m._mp_heap_in_use(), heapSize: m.HEAPU8.length };
+  }
+
+  return { load, toJson, toGlb, memory };
+}
+
+export default createMeshpeek;

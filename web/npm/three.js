@@ -1,0 +1,120 @@
+// A three.js loader for .3DS files, in the manner of three's own loaders:
+// the file is converted by meshpeek's WebAssembly module into a .glb (the
+// conversion of meshpeek-gltf: hierarchy, pivots, smooth normals from the
+// smoothing groups, materials, textures, cameras, lights, the keyframer's
+// animation), which three's GLTFLoader then builds.
+//
+//   import { MeshpeekLoader } from 'meshpeek/three';
+//   new MeshpeekLoader().load('models/ship.3ds', (result) => scene.add(result.scene));
+//
+// The result: { scene, animations, cameras, gltf, report, warnings, error, maps, glb }.
+import { FileLoader, Loader, LoaderUtils } from 'three';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+
+import { createMeshpeek } from './index.js';
+
+let shared = null;  // one module for all loaders that are given none
+
+function meshpeekError(error) {
+  const e = new Error(error.message);
+  e.name = 'MeshpeekError';
+  e.code = error.code;
+  return e;
+}
+
+export class MeshpeekLoader extends Loader {
+  constructor(manager) {
+    super(manager);
+    this.meshpeek = null;
+    this.resourceMap = null;
+    this.convertOptions = {};
+  }
+
+  // The module to use (from createMeshpeek()); default: one shared module.
+  setMeshpeek(meshpeek) {
+    this.meshpeek = meshpeek;
+    return this;
+  }
+
+  // Texture files by name (bytes: ArrayBuffer or typed array), looked up by
+  // meshpeek's rules (case-insensitive, 8.3 short names) before any request.
+  setResourceMap(map) {
+    this.resourceMap = map;
+    return this;
+  }
+
+  // Options of the conversion: { pose: 'keyframer' | 'mesh', normals: 'smooth' | 'always', up: 'z' }.
+  setConvertOptions(options) {
+    this.convertOptions = { ...options };
+    return this;
+  }
+
+  async module() {
+    if (this.meshpeek) return this.meshpeek;
+    if (!shared) shared = createMeshpeek();
+    return shared;
+  }
+
+  load(url, onLoad, onProgress, onError) {
+    const path = this.path !== '' ? this.path : LoaderUtils.extractUrlBase(url);
+    const resourcePath = this.resourcePath || path;
+    const fail = (error) => {
+      if (onError) onError(error);
+      else console.error(error);
+      this.manager.itemError(url);
+      this.manager.itemEnd(url);
+    };
+    const loader = new FileLoader(this.manager);
+    loader.setPath(this.path);
+    loader.setResponseType('arraybuffer');
+    loader.setRequestHeader(this.requestHeader);
+    loader.setWithCredentials(this.withCredentials);
+    this.manager.itemStart(url);
+    loader.load(url, (buffer) => {
+      const name = decodeURIComponent(url.split(/[?#]/)[0].split('/').pop() || 'model.3ds');
+      this.parseAsync(buffer, resourcePath, name).then((result) => {
+        onLoad(result);
+        this.manager.itemEnd(url);
+      }, fail);
+    }, onProgress, fail);
+  }
+
+  // parse(buffer, resourcePath, onLoad, onError): textures come from the
+  // resource map, then from resourcePath (through the manager's URL modifier).
+  parse(buffer, resourcePath, onLoad, onError) {
+    this.parseAsync(buffer, resourcePath, 'model.3ds').then(onLoad, onError || ((e) => console.error(e)));
+  }
+
+  async parseAsync(buffer, resourcePath = '', name = 'model.3ds') {
+    const mp = await this.module();
+    const files = new Map();
+    for (const [key, bytes] of Object.entries(this.resourceMap || {})) files.set(key, bytes);
+    let converted = mp.toGlb(buffer, { ...this.convertOptions, name, files });
+    if (!converted.glb) throw meshpeekError(converted.error);
+    // Maps not among the given files: asked from resourcePath, then converted again.
+    const missing = [...new Set(converted.maps.filter((m) => m.found === '').map((m) => m.file))];
+    if (missing.length > 0 && resourcePath !== null) {
+      const fetched = await Promise.all(missing.map((file) => this.fetchTexture(resourcePath, file)));
+      let any = false;
+      fetched.forEach((bytes, i) => {
+        if (bytes) files.set(missing[i].split(/[\\/]/).pop(), bytes), any = true;
+      });
+      if (any) converted = mp.toGlb(buffer, { ...this.convertOptions, name, files });
+      if (!converted.glb) throw meshpeekError(converted.error);
+    }
+    const gltf = await new GLTFLoader(this.manager).parseAsync(converted.glb.buffer, resourcePath || '');
+    return { scene: gltf.scene, animations: gltf.animations, cameras: gltf.cameras, gltf, glb: converted.glb,
+             report: converted.report, warnings: converted.warnings, error: converted.error, maps: converted.maps };
+  }
+
+  async fetchTexture(resourcePath, file) {
+    const base = file.split(/[\\/]/).pop();
+    const url = this.manager.resolveURL(resourcePath + encodeURIComponent(base));
+    try {
+      const response = await fetch(url, { credentials: this.withCredentials ? 'include' : 'same-origin' });
+      return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+    } catch (error) {
+      return null;
+    }
+  }
+}
