@@ -151,6 +151,8 @@ function sceneFrom(meta, blobBytes) {
     o.smoothingGroups = array(Uint32Array, o.smoothingGroups);
     o.normals = array(Float32Array, o.normals);
   }
+  for (const t of meta.scene.tracks)
+    for (const k of ['positionKeys', 'rotationKeys', 'scaleKeys', 'fovKeys', 'rollKeys']) t[k] = array(Float32Array, t[k]);
   return meta.scene;
 }
 

@@ -200,52 +200,72 @@ void WriteObject(mpjson::JsonOut& out, std::string& blob, const l3ds::MeshObject
   mpjson::EndObject(out);
 }
 
-void WriteSpline(mpjson::JsonOut& out, const l3ds::SplineParams& s) {
-  mpjson::Field(out, "flags", s.Flags);
-  mpjson::Field(out, "tension", s.Tension);
-  mpjson::Field(out, "continuity", s.Continuity);
-  mpjson::Field(out, "bias", s.Bias);
-  mpjson::Field(out, "easeTo", s.EaseTo);
-  mpjson::Field(out, "easeFrom", s.EaseFrom);
-}
-
+// A key list as one Float32Array in the blob: per key its frame, its flags
+// word, tension, continuity, bias, ease to, ease from, then its `width`
+// values (all exact in a float: frames and flags are 16-bit).
 template <typename Key, typename Values>
-void WriteKeys(mpjson::JsonOut& out, std::string_view name, const Key* keys, uint16_t count, Values values) {
-  mpjson::Key(out, name);
-  mpjson::BeginArray(out, mpjson::kInline);
+void WriteKeys(mpjson::JsonOut& out, std::string& blob, std::string_view name, const Key* keys, uint16_t count,
+               size_t width, Values values) {
+  std::vector<float> row, all;
+  all.reserve(count * (7 + width));
   for (uint16_t i = 0; i < count; ++i) {
-    mpjson::BeginObject(out, mpjson::kInline);
-    mpjson::Field(out, "frame", keys[i].Frame);
-    values(keys[i]);
-    WriteSpline(out, keys[i].Spline);
-    mpjson::EndObject(out);
+    const l3ds::SplineParams& s = keys[i].Spline;
+    row = {float(keys[i].Frame), float(s.Flags), s.Tension, s.Continuity, s.Bias, s.EaseTo, s.EaseFrom};
+    values(keys[i], row);
+    all.insert(all.end(), row.begin(), row.end());
   }
-  mpjson::EndArray(out);
+  BlobArray(out, blob, name, all.data(), all.size());
 }
 
-void WriteTrack(mpjson::JsonOut& out, const l3ds::Track& t) {
+void WriteTrack(mpjson::JsonOut& out, std::string& blob, const l3ds::Track& t) {
   mpjson::BeginObject(out, mpjson::kInline);
   NameField(out, "name", t.Name, l3ds::kNameCapacity);
   mpjson::Field(out, "trackNumber", t.TrackNumber);
   mpjson::Field(out, "parent", t.Parent);
   mpjson::Field(out, "type", t.TrackType);
   Triple(out, "pivot", t.Pivot.X, t.Pivot.Y, t.Pivot.Z);
-  auto xyz = [&](const auto& k) { Triple(out, "value", k.X, k.Y, k.Z); };
-  WriteKeys(out, "positionKeys", t.PositionKeys, t.PositionKeyCount, xyz);
-  WriteKeys(out, "rotationKeys", t.RotationKeys, t.RotationKeyCount, [&](const l3ds::RotationKey& k) {
-    mpjson::Field(out, "angle", k.Angle);
-    Triple(out, "axis", k.AxisX, k.AxisY, k.AxisZ);
-  });
-  WriteKeys(out, "scaleKeys", t.ScaleKeys, t.ScaleKeyCount, xyz);
-  WriteKeys(out, "morphKeys", t.MorphKeys, t.MorphKeyCount,
-            [&](const l3ds::MorphKey& k) { NameField(out, "objectName", k.ObjectName, l3ds::kNameCapacity); });
-  WriteKeys(out, "fovKeys", t.FovKeys, t.FovKeyCount, [&](const l3ds::FovKey& k) { mpjson::Field(out, "fov", k.Fov); });
-  WriteKeys(out, "rollKeys", t.RollKeys, t.RollKeyCount,
-            [&](const l3ds::RollKey& k) { mpjson::Field(out, "roll", k.Roll); });
+  auto xyz = [](const auto& k, std::vector<float>& row) { row.insert(row.end(), {k.X, k.Y, k.Z}); };
+  WriteKeys(out, blob, "positionKeys", t.PositionKeys, t.PositionKeyCount, 3, xyz);
+  WriteKeys(out, blob, "rotationKeys", t.RotationKeys, t.RotationKeyCount, 4,
+            [](const l3ds::RotationKey& k, std::vector<float>& row) {
+              row.insert(row.end(), {k.Angle, k.AxisX, k.AxisY, k.AxisZ});
+            });
+  WriteKeys(out, blob, "scaleKeys", t.ScaleKeys, t.ScaleKeyCount, 3, xyz);
+  WriteKeys(out, blob, "fovKeys", t.FovKeys, t.FovKeyCount, 1,
+            [](const l3ds::FovKey& k, std::vector<float>& row) { row.push_back(k.Fov); });
+  WriteKeys(out, blob, "rollKeys", t.RollKeys, t.RollKeyCount, 1,
+            [](const l3ds::RollKey& k, std::vector<float>& row) { row.push_back(k.Roll); });
+  // Morph keys name objects: written as records.
+  mpjson::Key(out, "morphKeys");
+  mpjson::BeginArray(out, mpjson::kInline);
+  for (uint16_t i = 0; i < t.MorphKeyCount; ++i) {
+    mpjson::BeginObject(out, mpjson::kInline);
+    mpjson::Field(out, "frame", t.MorphKeys[i].Frame);
+    NameField(out, "objectName", t.MorphKeys[i].ObjectName, l3ds::kNameCapacity);
+    mpjson::EndObject(out);
+  }
+  mpjson::EndArray(out);
   mpjson::EndObject(out);
 }
 
+// The blob's size for the scene's arrays, so that it is made once.
+size_t BlobSize(const l3ds::Scene& s, const l3ds::WholeScene* whole) {
+  size_t bytes = 0;
+  for (uint32_t i = 0; i < s.ObjectCount; ++i) {
+    const l3ds::MeshObject& o = *s.Objects[i];
+    bytes += 20 * size_t(o.VertexCount) + (6 + 2 + 2 + 36) * size_t(o.FaceCount) +
+             4 * size_t(l3ds::ObjectDetails(whole, i).SmoothingGroupCount) + 7 * 4;
+  }
+  for (uint32_t i = 0; i < s.TrackCount; ++i) {
+    const l3ds::Track& t = *s.Tracks[i];
+    bytes += 4 * (10 * size_t(t.PositionKeyCount) + 11 * size_t(t.RotationKeyCount) + 10 * size_t(t.ScaleKeyCount) +
+                  8 * size_t(t.FovKeyCount) + 8 * size_t(t.RollKeyCount)) + 5 * 4;
+  }
+  return bytes;
+}
+
 void WriteScene(mpjson::JsonOut& out, std::string& blob, const l3ds::Scene& s, const l3ds::WholeScene* whole) {
+  blob.reserve(BlobSize(s, whole));
   mpjson::Key(out, "scene");
   mpjson::BeginObject(out, mpjson::kInline);
   mpjson::Field(out, "memoryUsed", s.MemoryUsed);
@@ -296,7 +316,7 @@ void WriteScene(mpjson::JsonOut& out, std::string& blob, const l3ds::Scene& s, c
   mpjson::EndArray(out);
   mpjson::Key(out, "tracks");
   mpjson::BeginArray(out, mpjson::kInline);
-  for (uint32_t i = 0; i < s.TrackCount; ++i) WriteTrack(out, *s.Tracks[i]);
+  for (uint32_t i = 0; i < s.TrackCount; ++i) WriteTrack(out, blob, *s.Tracks[i]);
   mpjson::EndArray(out);
   mpjson::EndObject(out);
 }

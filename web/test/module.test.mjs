@@ -1,0 +1,228 @@
+// The WebAssembly module under Node.js against the native tools: the same
+// debug log byte for byte, the same meshpeek-json document, a .glb equal to
+// meshpeek-gltf's within a tolerance and valid for the Khronos validator;
+// the bench files' logs against their recorded checksums; errors as data;
+// memory given back after every call.
+//
+// Run by scripts/web.sh test, which sets:
+//   MESHPEEK_NPM          the built npm package (build/web/npm)
+//   MESHPEEK_NATIVE       the native build (driver/meshpeek, tools/meshpeek-json/..., tools/meshpeek-gltf/...)
+//   MESHPEEK_BENCH_FILES  the bench generator's files (empty: that test is skipped)
+//   MESHPEEK_VALIDATOR    the gltf-validator package folder
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, resolve } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import { fnv1a64 } from './fnv.mjs';
+import { compareGlb, compareValues, parseGlb } from './glb_compare.mjs';
+
+const root = join(dirname(new URL(import.meta.url).pathname), '..', '..');
+const npm = process.env.MESHPEEK_NPM || join(root, 'build/web/npm');
+const native = resolve(process.env.MESHPEEK_NATIVE || join(root, 'build/web/native'));
+const benchFiles = process.env.MESHPEEK_BENCH_FILES || '';
+const validatorPath = process.env.MESHPEEK_VALIDATOR || join(root, 'build/web/node_modules/gltf-validator');
+const { createMeshpeek } = await import(pathToFileURL(join(npm, 'index.js')));
+const mp = await createMeshpeek();
+
+const tool = (path) => join(native, path);
+const MESHPEEK = tool('driver/meshpeek'), MESHPEEK_JSON = tool('tools/meshpeek-json/meshpeek-json'),
+      MESHPEEK_GLTF = tool('tools/meshpeek-gltf/meshpeek-gltf');
+
+// The files every comparison runs on: the samples, the real files of
+// Debian's assimp-testmodels when installed, and damaged and foreign files
+// made here from the samples (each in a folder of its own, beside its textures).
+const work = mkdtempSync(join(tmpdir(), 'meshpeek-web-'));
+function fixtures() {
+  const list = [];
+  for (const f of readdirSync(join(root, 'samples')).filter((f) => /\.3ds$/i.test(f)))
+    list.push(join(root, 'samples', f));
+  const real = '/usr/share/assimp/models/3DS';
+  if (existsSync(real)) {
+    const copy = join(work, 'assimp');
+    cpSync(real, copy, { recursive: true });
+    for (const f of readdirSync(copy).filter((f) => /\.3ds$/i.test(f))) list.push(join(copy, f));
+  }
+  const made = join(work, 'made');
+  cpSync(join(root, 'samples'), made, { recursive: true });
+  const scene = readFileSync(join(root, 'samples/scene.3ds'));
+  const madeFiles = {
+    'truncated.3ds': scene.subarray(0, Math.floor(scene.length * 0.6)),
+    'picture.png': Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex'),
+    'empty.3ds': Buffer.alloc(0),
+    'main_only.3ds': Buffer.from([0x4d, 0x4d, 6, 0, 0, 0]),
+    'cut_header.3ds': scene.subarray(0, 9),
+  };
+  for (const [name, bytes] of Object.entries(madeFiles)) {
+    writeFileSync(join(made, name), bytes);
+    list.push(join(made, name));
+  }
+  return list;
+}
+const files = fixtures();
+
+// What the native program prints, run in the file's folder on its bare name.
+function runNative(program, args, cwd) {
+  const run = spawnSync(program, args, { cwd, maxBuffer: 1 << 30 });
+  assert.ok(run.error === undefined, `${program}: ${run.error}`);
+  return run;
+}
+
+// The image files beside a model, by name, for the module's in-memory folder.
+function besideFiles(path) {
+  const folder = dirname(path);
+  const files = {};
+  for (const f of readdirSync(folder).filter((f) => /\.(png|jpe?g|bmp|tga|gif)$/i.test(f)))
+    files[f] = readFileSync(join(folder, f));
+  return files;
+}
+
+test('the debug log is the native meshpeek\'s byte for byte, under the name given', () => {
+  for (const path of files) {
+    const name = basename(path);
+    runNative(MESHPEEK, [name], dirname(path));
+    const expected = readFileSync(join(dirname(path), '3dsload.log'));
+    const result = mp.load(readFileSync(path), { log: true, name });
+    assert.ok(result.log instanceof Uint8Array, name);
+    assert.ok(Buffer.from(result.log).equals(expected), `${name}: the logs differ`);
+  }
+});
+
+test('the warnings are the log\'s warning lines, with their chunks\' offsets', () => {
+  for (const path of files) {
+    const result = mp.load(readFileSync(path), { log: true, name: basename(path) });
+    const lines = Buffer.from(result.log).toString('latin1').split('\r\n').join('\n').split('\n')
+        .filter((l) => l.includes(' - WARNING! ')).map((l) => l.slice(l.indexOf(' - WARNING! ') + 12));
+    assert.deepEqual(result.warnings.map((w) => w.text), lines, basename(path));
+    for (const w of result.warnings) {
+      assert.ok(w.offset < readFileSync(path).length, 'offset inside the file');
+      assert.ok(Array.isArray(w.chunkPath) && w.chunkPath.length > 0 && w.chunkPath[0] === 0x4d4d);
+    }
+    if (result.warnings.length > 0) assert.equal(result.error.code, 6, basename(path));
+  }
+});
+
+test('the scene\'s arrays are the records\' values, in JavaScript-owned memory', () => {
+  const result = mp.load(readFileSync(join(root, 'samples/scene.3ds')), { whole: true });
+  const doc = JSON.parse(mp.toJson(readFileSync(join(root, 'samples/scene.3ds'))).json);
+  assert.equal(result.scene.objects.length, doc.ObjectCount);
+  result.scene.objects.forEach((o, i) => {
+    const record = doc.Objects[i];
+    assert.equal(o.name, record.Name);
+    assert.equal(o.positions.length, 3 * record.VertexCount);
+    assert.equal(o.faces.length, 3 * record.FaceCount);
+    assert.equal(o.normals.length, 9 * record.FaceCount);
+    record.Vertices.forEach((v, k) => {
+      assert.deepEqual([...o.positions.subarray(3 * k, 3 * k + 3)], [v.X, v.Y, v.Z].map(Math.fround));
+      assert.deepEqual([...o.uvs.subarray(2 * k, 2 * k + 2)], [v.U, v.V].map(Math.fround));
+    });
+    record.Faces.forEach((f, k) => assert.deepEqual([...o.faces.subarray(3 * k, 3 * k + 3)], [f.A, f.B, f.C]));
+    for (let k = 0; k < o.normals.length; k += 3) {  // unit normals (or zero for an unusable face)
+      const n = Math.hypot(o.normals[k], o.normals[k + 1], o.normals[k + 2]);
+      assert.ok(Math.abs(n - 1) < 1e-5 || n === 0);
+    }
+    assert.ok(o.positions.buffer instanceof ArrayBuffer && o.positions.byteOffset % 4 === 0);
+  });
+  assert.equal(result.scene.tracks.length, doc.TrackCount);
+  result.scene.tracks.forEach((t, i) => assert.equal(t.positionKeys.length, 10 * doc.Tracks[i].PositionKeyCount));
+});
+
+// Without --full the document is the native one byte for byte; with it, the
+// geometry's matrices and angles come from sines and cosines, which the
+// module's mathematics library rounds in the last bit otherwise than glibc's
+// now and then: those numbers are compared within a tolerance, all else exactly.
+test('toJson gives meshpeek-json\'s document, with and without --full', () => {
+  for (const path of files) {
+    const name = basename(path), folder = dirname(path), bytes = readFileSync(path);
+    for (const args of [[], ['--full'], ['--full', '--normals']]) {
+      const expected = runNative(MESHPEEK_JSON, [...args, name], folder).stdout.toString('latin1');
+      const result = mp.toJson(bytes, { name, full: args.includes('--full'), normals: args.includes('--normals'),
+                                        files: besideFiles(path) });
+      if (args.length === 0) assert.equal(result.json, expected, name);
+      else assert.deepEqual(compareValues(JSON.parse(expected), JSON.parse(result.json), 1e-6), [], `${name} ${args}`);
+    }
+  }
+});
+
+test('toGlb gives meshpeek-gltf\'s .glb within a tolerance, and the validator passes it', async () => {
+  const require = createRequire(import.meta.url);
+  const validator = require(validatorPath);
+  for (const path of files) {
+    const name = basename(path), folder = dirname(path), bytes = readFileSync(path);
+    for (const args of [[], ['--pose', 'mesh', '--normals', 'always']]) {
+      const out = join(work, 'native.glb');
+      const run = runNative(MESHPEEK_GLTF, ['--quiet', '--threads', '1', ...args, name, '-o', out], folder);
+      const result = mp.toGlb(bytes, { name, files: besideFiles(path), pose: args.includes('mesh') ? 'mesh' : undefined,
+                                       normals: args.includes('always') ? 'always' : undefined });
+      if (run.status !== 0) {  // not a scene: neither writes a .glb
+        assert.equal(result.glb, null, name);
+        assert.ok(result.error.code >= 1 && result.error.code <= 5, name);
+        continue;
+      }
+      assert.ok(result.glb, `${name}: no .glb`);
+      const differences = compareGlb(parseGlb(readFileSync(out)), parseGlb(result.glb), 1e-5);
+      assert.deepEqual(differences, [], `${name} ${args.join(' ')}`);
+      // Valid, as the native .glb is: a file without any node (main_only.3ds)
+      // gives a scene without nodes, which the validator calls an error in both.
+      const codes = async (glb) => (await validator.validateBytes(glb, { uri: name + '.glb', maxIssues: 0 }))
+          .issues.messages.filter((m) => m.severity === 0).map((m) => m.code);
+      const errors = await codes(result.glb);
+      assert.deepEqual(errors, await codes(new Uint8Array(readFileSync(out))), name);
+      if (parseGlb(result.glb).json.nodes) assert.deepEqual(errors, [], name);
+    }
+  }
+});
+
+test('the bench files\' logs have the checksums recorded in bench/log_checksums.txt', { skip: !benchFiles }, () => {
+  const recorded = readFileSync(join(root, 'bench/log_checksums.txt'), 'utf8').split('\n')
+      .filter((l) => l && !l.startsWith('#')).map((l) => l.split(/\s+/));
+  assert.ok(recorded.length >= 8);
+  for (const [file, checksum, length] of recorded) {
+    const hash = fnv1a64();
+    // The load bench's logs name the file by its bare name.
+    const result = mp.load(readFileSync(join(benchFiles, file)), { log: (block) => hash.update(block), name: file });
+    assert.equal(result.error.code, 0, file);
+    assert.equal(`${hash.hex()} ${hash.length}`, `${checksum} ${length}`, file);
+  }
+});
+
+test('bad input gives an error object, never an exception', () => {
+  const cases = [
+    [new Uint8Array(0), 'empty'],
+    [readFileSync(join(root, 'samples/box.3ds')).subarray(0, 3), 'three bytes'],
+    [new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]), 'a PNG'],
+    [new Uint8Array([0x4d, 0x4d, 0xff, 0xff, 0xff, 0x7f, 0x02, 0x00, 0x0a, 0, 0, 0]), 'a main chunk claiming 2 GiB'],
+  ];
+  for (const [bytes, what] of cases) {
+    for (const call of [() => mp.load(bytes, { log: true }), () => mp.toJson(bytes, { full: true }), () => mp.toGlb(bytes)]) {
+      const result = call();
+      assert.equal(typeof result.error.code, 'number', what);
+      assert.equal(typeof result.error.message, 'string', what);
+      assert.equal(result.ok, result.error.code === 0, what);
+    }
+  }
+  assert.equal(mp.load(cases[2][0]).error.code, 5);
+  assert.throws(() => mp.load(new Uint8Array(8), { up: 'y' }), RangeError);
+  assert.throws(() => mp.load('not bytes'), TypeError);
+});
+
+test('memory is given back after every call: no heap growth over 1,000 calls', () => {
+  const bytes = readFileSync(join(root, 'samples/scene.3ds'));
+  const truncated = bytes.subarray(0, 300);
+  const once = () => {
+    mp.load(bytes, { log: true, whole: true });
+    mp.load(truncated, { log: true });
+    mp.toJson(bytes, { full: true, normals: true });
+    mp.toGlb(bytes, { files: { 'WAVES.BMP': new Uint8Array(10) } });
+  };
+  once();
+  const before = mp.memory();
+  for (let i = 0; i < 1000; ++i) once();
+  const after = mp.memory();
+  assert.equal(after.inUse, before.inUse, 'bytes in use');
+  assert.equal(after.heapSize, before.heapSize, 'heap size');
+});
