@@ -6,13 +6,17 @@
 #   scripts/test.sh --thread    the loads on many threads under ThreadSanitizer
 #   scripts/test.sh --cross     the cross builds for aarch64 and i686, their tests
 #                               under qemu-user (scripts/cross.sh)
+#   scripts/test.sh --web       the WebAssembly module, the npm package and the page
+#                               against the native tools (scripts/web.sh test)
 # The default run also builds the Python package and runs its tests
 # (scripts/test_python.sh).
 # MESHPEEK_JOBS sets the build and test jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${MESHPEEK_JOBS:-$(nproc)}
-if [ "${1:-}" = "--cross" ]; then
+if [ "${1:-}" = "--web" ]; then
+  exec scripts/web.sh test
+elif [ "${1:-}" = "--cross" ]; then
   scripts/cross.sh aarch64
   scripts/cross.sh i686
   exit 0

@@ -48,6 +48,13 @@ build() {
   node web/tools/assemble.mjs "$out"
 }
 
+# The native programs the tests compare against, and the bench files' generator.
+native() {
+  cmake -S . -B $out/native -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_TESTS=OFF -DMESHPEEK_BENCH=ON >/dev/null
+  cmake --build $out/native -j"$jobs" --target meshpeek meshpeek-json meshpeek-gltf make_bench_files >/dev/null
+  $out/native/bench/make_bench_files $out/bench-files >/dev/null
+}
+
 case "${1:-}" in
   build) build ;;
   serve)
@@ -56,10 +63,17 @@ case "${1:-}" in
     echo "meshpeek's page: http://127.0.0.1:$port/"
     exec python3 -m http.server --bind 127.0.0.1 --directory $out/site "$port" ;;
   test)
+    scripts/deps.sh web build tools
     build
-    exec node web/test/run.mjs "$out" ;;
+    native
+    export MESHPEEK_NPM=$out/npm MESHPEEK_SITE=$out/site MESHPEEK_NATIVE=$out/native \
+           MESHPEEK_BENCH_FILES=$out/bench-files MESHPEEK_MODULES=$out/node_modules \
+           MESHPEEK_VALIDATOR=$out/node_modules/gltf-validator
+    exec node --test web/test/module.test.mjs web/test/page.test.mjs ;;
   bench)
+    scripts/deps.sh web build tools
     build
+    native
     exec node bench/web/bench.mjs "$out" ;;
   screenshot)
     build

@@ -22,10 +22,10 @@ import { fnv1a64 } from './fnv.mjs';
 import { compareGlb, compareValues, parseGlb } from './glb_compare.mjs';
 
 const root = join(dirname(new URL(import.meta.url).pathname), '..', '..');
-const npm = process.env.MESHPEEK_NPM || join(root, 'build/web/npm');
+const npm = resolve(process.env.MESHPEEK_NPM || join(root, 'build/web/npm'));
 const native = resolve(process.env.MESHPEEK_NATIVE || join(root, 'build/web/native'));
-const benchFiles = process.env.MESHPEEK_BENCH_FILES || '';
-const validatorPath = process.env.MESHPEEK_VALIDATOR || join(root, 'build/web/node_modules/gltf-validator');
+const benchFiles = process.env.MESHPEEK_BENCH_FILES ? resolve(process.env.MESHPEEK_BENCH_FILES) : '';
+const validatorPath = resolve(process.env.MESHPEEK_VALIDATOR || join(root, 'build/web/node_modules/gltf-validator'));
 const { createMeshpeek } = await import(pathToFileURL(join(npm, 'index.js')));
 const mp = await createMeshpeek();
 

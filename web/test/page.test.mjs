@@ -1,0 +1,129 @@
+// The page in headless Chromium (Debian's, driven by playwright-core, with
+// software GL): a dropped model is drawn in its colours, the panel counts
+// what meshpeek-json counts, the offered .glb passes the validator, and a
+// PNG and a truncated file get their messages. No request leaves the page's
+// own server.
+//
+// Run by scripts/web.sh test, which sets MESHPEEK_SITE (build/web/site),
+// MESHPEEK_NATIVE and MESHPEEK_MODULES (build/web/node_modules).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { serve } from './static_server.mjs';
+
+const root = join(dirname(new URL(import.meta.url).pathname), '..', '..');
+const site = resolve(process.env.MESHPEEK_SITE || join(root, 'build/web/site'));
+const native = resolve(process.env.MESHPEEK_NATIVE || join(root, 'build/web/native'));
+const modules = resolve(process.env.MESHPEEK_MODULES || join(root, 'build/web/node_modules'));
+const require = createRequire(join(modules, 'x.js'));
+const { chromium } = require('playwright-core');
+const validator = require('gltf-validator');
+
+// A .3DS file written here, chunk by chunk: one square of two faces in the
+// file's XY plane (Z up, facing up), its one material pure green (diffuse 0, 255, 0).
+function chunk(id, ...parts) {
+  const body = Buffer.concat(parts);
+  const head = Buffer.alloc(6);
+  head.writeUInt16LE(id, 0);
+  head.writeUInt32LE(6 + body.length, 2);
+  return Buffer.concat([head, body]);
+}
+const text = (s) => Buffer.from(s + '\0', 'latin1');
+const u16 = (...v) => { const b = Buffer.alloc(2 * v.length); v.forEach((x, i) => b.writeUInt16LE(x, 2 * i)); return b; };
+const f32 = (...v) => { const b = Buffer.alloc(4 * v.length); v.forEach((x, i) => b.writeFloatLE(x, 4 * i)); return b; };
+const greenSquare = chunk(0x4d4d, chunk(0x0002, Buffer.from([3, 0, 0, 0])), chunk(0x3d3d,
+  chunk(0xafff, chunk(0xa000, text('GREEN')), chunk(0xa020, chunk(0x0011, Buffer.from([0, 255, 0])))),
+  chunk(0x4000, text('SQUARE'), chunk(0x4100,
+    chunk(0x4110, u16(4), f32(-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0)),
+    chunk(0x4120, u16(2), u16(0, 1, 2, 7, 0, 2, 3, 7), chunk(0x4130, text('GREEN'), u16(2, 0, 1)))))));
+
+let server, browser;
+const foreign = [];
+before(async () => {
+  server = await serve(site);
+  browser = await chromium.launch({ executablePath: process.env.MESHPEEK_CHROMIUM || '/usr/bin/chromium',
+                                    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'] });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openPage() {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 }, acceptDownloads: true });
+  page.on('request', (r) => { if (!r.url().startsWith(server.url) && !r.url().startsWith('blob:') &&
+                                   !r.url().startsWith('data:')) foreign.push(r.url()); });
+  await page.goto(server.url);
+  return page;
+}
+
+// Drops `files` ([{ name, bytes }]) on the view, as a drag from the desktop does.
+async function drop(page, files) {
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const f of files) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
+    document.getElementById('view').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map((f) => ({ name: f.name, bytes: [...f.bytes] })));
+  await page.waitForFunction(() => ['ready', 'damaged', 'error'].includes(document.body.dataset.status), null,
+                             { timeout: 30000 });
+}
+
+test('a dropped model is drawn in its colours where it is, the background elsewhere', async () => {
+  const page = await openPage();
+  await drop(page, [{ name: 'green.3ds', bytes: greenSquare }]);
+  assert.equal(await page.evaluate(() => document.body.dataset.status), 'ready');
+  await page.waitForTimeout(300);
+  const box = await page.locator('#canvas').boundingBox();
+  const [r, g, b] = await page.evaluate(([x, y]) => window.meshpeekPage.pixel(x, y), [box.width / 2, box.height / 2]);
+  assert.ok(g > 60 && g > 2 * r && g > 2 * b, `the square's middle is green: ${[r, g, b]}`);
+  const corner = await page.evaluate(() => window.meshpeekPage.pixel(5, 5));
+  assert.ok(!(corner[1] > 2 * corner[0]), `the corner is not green: ${corner}`);
+  const rows = await page.$$eval('#objects tr', (trs) => trs.slice(1).map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows, [['SQUARE', '4', '2']]);
+  await page.close();
+});
+
+test('the panel counts what meshpeek-json counts, and the offered .glb is valid', async () => {
+  const page = await openPage();
+  const sample = join(root, 'samples/scene.3ds');
+  await drop(page, [{ name: 'scene.3ds', bytes: readFileSync(sample) }]);
+  assert.equal(await page.evaluate(() => document.body.dataset.status), 'ready');
+  const doc = JSON.parse(spawnSync(join(native, 'tools/meshpeek-json/meshpeek-json'), [sample]).stdout);
+  const rows = await page.$$eval('#objects tr', (trs) => trs.slice(1).map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows, doc.Objects.map((o) => [o.Name, String(o.VertexCount), String(o.FaceCount)]));
+  const counts = await page.textContent('#counts');
+  assert.match(counts, new RegExp(`${doc.MaterialCount} materials, ${doc.CameraCount} cameras, ${doc.LightCount} lights, ` +
+                                  `${doc.TrackCount} tracks`));
+  assert.ok((await page.$$('#camera option')).length >= 1 + doc.CameraCount);
+  assert.equal(await page.isDisabled('#play'), false, 'the animation can be played');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#getGlb')]);
+  const glb = readFileSync(await download.path());
+  const report = await validator.validateBytes(new Uint8Array(glb), { uri: 'scene.glb', maxIssues: 0 });
+  assert.equal(report.issues.numErrors, 0, JSON.stringify(report.issues.messages.slice(0, 3)));
+  await page.close();
+});
+
+test('a PNG is said not to be a .3DS file, a truncated file to be damaged and where', async () => {
+  const page = await openPage();
+  const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex');
+  await drop(page, [{ name: 'picture.png', bytes: png }]);
+  assert.equal(await page.evaluate(() => document.body.dataset.status), 'error');
+  assert.match(await page.textContent('#message'), /picture\.png is not a \.3DS file: it looks like a PNG image/);
+
+  const scene = readFileSync(join(root, 'samples/scene.3ds'));
+  await drop(page, [{ name: 'cut.3ds', bytes: scene.subarray(0, Math.floor(scene.length * 0.6)) }]);
+  assert.equal(await page.evaluate(() => document.body.dataset.status), 'damaged');
+  const message = await page.textContent('#message');
+  assert.match(message, /cut\.3ds is damaged: what could be read is shown/);
+  assert.match(message, /at offset \d+ \(0x[0-9A-F]{6}\), in chunks 4D4D › /);
+  assert.ok((await page.$$('#warnings tr')).length > 1);
+  await page.close();
+});
+
+test('the page asked no other host for anything', () => {
+  assert.deepEqual(foreign, []);
+});
