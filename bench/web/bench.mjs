@@ -62,11 +62,11 @@ async function memoryOf(file) {
   const { createMeshpeek } = await import(pathToFileURL(join(out, 'npm/index.js')));
   const bytes = readFileSync(join(out, 'bench-files', file));
   const mp = await createMeshpeek();
-  const start = mp.memory().heapSize;
+  const start = mp.memory().peak;
   const t = performance.now();
   const glb = mp.toGlb(bytes, { name: file }).glb;
   const time = performance.now() - t;
-  return { start, heap: mp.memory().heapSize, glb: glb ? glb.length : 0, size: bytes.length, time };
+  return { start, heap: mp.memory().peak, glb: glb ? glb.length : 0, size: bytes.length, time };
 }
 
 // The bench page: the npm package, three.js and its TDSLoader, and the bench files.
@@ -102,7 +102,7 @@ say(`createMeshpeek() in Chromium, fetch and compile included: ${ms(Math.min(...
 say();
 say('## Conversion to .glb (warm, least of ' + reps + ' runs), ms');
 say();
-say('| file | MB | native 1 thread | browser toGlb | ratio | toGlb + GLTFLoader | three TDSLoader.parse | TDSLoader / ours |');
+say('| file | MB | native 1 thread | browser toGlb | ratio | toGlb (mesh pose) + GLTFLoader | three TDSLoader.parse | TDSLoader / ours |');
 say('|---|---:|---:|---:|---:|---:|---:|---:|');
 const memory = [];
 for (const file of files) {
@@ -128,7 +128,10 @@ await server.close();
 say();
 say('## Memory of one conversion (Node.js, a fresh module per file)');
 say();
-say('| file | MB | heap at start, MB | heap after, MB | heap / file | .glb MB | (heap + .glb) / file | time, ms |');
+say('The heap\'s high-water mark (what the module\'s allocator held at most), before and after the conversion; ' +
+    'the .glb is then a JavaScript copy beside it.');
+say();
+say('| file | MB | peak before, MB | peak after, MB | peak / file | .glb MB | (peak + .glb) / file | cold time, ms |');
 say('|---|---:|---:|---:|---:|---:|---:|---:|');
 for (const file of files) {
   const m = await memoryOf(file);

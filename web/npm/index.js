@@ -346,10 +346,11 @@ export async function createMeshpeek(options = {}) {
     }, (error) => empty(noMemory(String(error))));
   }
 
-  // Bytes of the module's heap in use (for leak checks) and its whole size.
+  // The module's memory: bytes of its heap in use (for leak checks), the
+  // most it has held at once, and the whole memory's size (which never shrinks).
   function memory() {
     const m = runtime.module();
-    return { inUse: m._mp_heap_in_use(), heapSize: m.HEAPU8.length };
+    return { inUse: m._mp_heap_in_use(), peak: m._mp_heap_peak(), heapSize: m.HEAPU8.length };
   }
 
   return { load, toJson, toGlb, memory };

@@ -107,14 +107,20 @@ export class MeshpeekLoader extends Loader {
              report: converted.report, warnings: converted.warnings, error: converted.error, maps: converted.maps };
   }
 
+  // A map's file from resourcePath: its name as the material gives it, then
+  // in lower and in upper case (a web server's names are case-sensitive,
+  // the format's are not). null when none answers.
   async fetchTexture(resourcePath, file) {
     const base = file.split(/[\\/]/).pop();
-    const url = this.manager.resolveURL(resourcePath + encodeURIComponent(base));
-    try {
-      const response = await fetch(url, { credentials: this.withCredentials ? 'include' : 'same-origin' });
-      return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-    } catch (error) {
-      return null;
+    for (const name of new Set([base, base.toLowerCase(), base.toUpperCase()])) {
+      const url = this.manager.resolveURL(resourcePath + encodeURIComponent(name));
+      try {
+        const response = await fetch(url, { credentials: this.withCredentials ? 'include' : 'same-origin' });
+        if (response.ok) return new Uint8Array(await response.arrayBuffer());
+      } catch (error) {
+        // the next spelling
+      }
     }
+    return null;
   }
 }

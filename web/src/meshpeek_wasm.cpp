@@ -476,6 +476,9 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
 // Bytes of the heap in use: what a leak check compares between calls.
 EMSCRIPTEN_KEEPALIVE uint32_t mp_heap_in_use() { return uint32_t(mallinfo().uordblks); }
 
+// The most bytes the heap has held at once since the module started.
+EMSCRIPTEN_KEEPALIVE uint32_t mp_heap_peak() { return uint32_t(mallinfo().usmblks); }
+
 EMSCRIPTEN_KEEPALIVE void mp_reply_free(Reply* reply) {
   if (reply != &StaticOutOfMemoryReply()) delete reply;
 }

@@ -8,7 +8,7 @@
 // MESHPEEK_NATIVE and MESHPEEK_MODULES (build/web/node_modules).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -41,6 +41,7 @@ const greenSquare = chunk(0x4d4d, chunk(0x0002, Buffer.from([3, 0, 0, 0])), chun
     chunk(0x4110, u16(4), f32(-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0)),
     chunk(0x4120, u16(2), u16(0, 1, 2, 7, 0, 2, 3, 7), chunk(0x4130, text('GREEN'), u16(2, 0, 1)))))));
 
+const real = '/usr/share/assimp/models/3DS';  // Debian's assimp-testmodels
 let server, browser;
 const foreign = [];
 before(async () => {
@@ -121,6 +122,68 @@ test('a PNG is said not to be a .3DS file, a truncated file to be damaged and wh
   assert.match(message, /cut\.3ds is damaged: what could be read is shown/);
   assert.match(message, /at offset \d+ \(0x[0-9A-F]{6}\), in chunks 4D4D › /);
   assert.ok((await page.$$('#warnings tr')).length > 1);
+  await page.close();
+});
+
+// A .zip of a folder: the model at its top, its texture in a folder beside
+// it (in another case), found by the converter's rules and drawn.
+test('a dropped .zip gives the model with its texture found in the archive', { skip: !existsSync(real) }, async () => {
+  const { zipSync } = require('fflate');
+  const zip = zipSync({ 'cube/cube_with_diffuse_texture.3DS': readFileSync(join(real, 'cube_with_diffuse_texture.3DS')),
+                        'cube/maps/test.png': readFileSync(join(real, 'test.png')) });
+  const page = await openPage();
+  await drop(page, [{ name: 'cube.zip', bytes: Buffer.from(zip) }]);
+  assert.equal(await page.evaluate(() => document.body.dataset.status), 'ready');
+  const rows = await page.$$eval('#materials tr', (trs) => trs.slice(1).map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows, [['01 - Default', 'TEST.PNG → maps/test.png']]);
+  assert.ok(await page.evaluate(() => {
+    let textured = false;
+    window.meshpeekPage.state.gltf.scene.traverse((o) => { textured = textured || (o.isMesh && !!o.material.map); });
+    return textured;
+  }));
+  await page.close();
+});
+
+// The package's three.js loader in the page's browser: load(url) fetches
+// the model and the texture its material names (in another case than the
+// server's file), parse() takes bytes; a PNG is refused with the loader's code.
+test('MeshpeekLoader gives a three.js scene with its textures and animation, and errors with codes', async () => {
+  const page = await openPage();
+  await page.route('**/models/*', (route) => {
+    const name = decodeURIComponent(new URL(route.request().url()).pathname.split('/').pop());
+    const path = name === 'scene.3ds' ? join(root, 'samples', name) : join(real, name);
+    try {
+      route.fulfill({ status: 200, body: readFileSync(path) });
+    } catch (error) {
+      route.fulfill({ status: 404, body: '' });
+    }
+  });
+  const result = await page.evaluate(async (withTexture) => {
+    const { MeshpeekLoader } = await import('./meshpeek/three.js');
+    const loader = new MeshpeekLoader();
+    const scene = await loader.loadAsync('models/scene.3ds');
+    let meshes = 0, cameras = 0, lights = 0;
+    scene.scene.traverse((o) => { meshes += o.isMesh ? 1 : 0; cameras += o.isCamera ? 1 : 0; lights += o.isLight ? 1 : 0; });
+    let textured = null;
+    if (withTexture) {
+      const cube = await loader.loadAsync('models/cube_with_diffuse_texture.3DS');
+      textured = { maps: cube.maps, hasMap: false };
+      cube.scene.traverse((o) => { if (o.isMesh && o.material.map) textured.hasMap = true; });
+    }
+    const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).buffer;
+    const refused = await loader.parseAsync(png, '').then(() => null, (e) => ({ name: e.name, code: e.code }));
+    return { meshes, cameras, lights, clips: scene.animations.length, textured, refused };
+  }, existsSync(real));
+  const doc = JSON.parse(spawnSync(join(native, 'tools/meshpeek-json/meshpeek-json'), [join(root, 'samples/scene.3ds')]).stdout);
+  assert.ok(result.meshes >= doc.ObjectCount, `${result.meshes} meshes`);
+  assert.equal(result.cameras, doc.CameraCount);
+  assert.equal(result.lights, doc.LightCount);
+  assert.equal(result.clips, 1);
+  if (result.textured) {
+    assert.deepEqual(result.textured.maps.map((m) => [m.file, m.found]), [['TEST.PNG', 'TEST.PNG']]);
+    assert.ok(result.textured.hasMap, 'the material has its texture');
+  }
+  assert.deepEqual(result.refused, { name: 'MeshpeekError', code: 5 });
   await page.close();
 });
 
