@@ -29,7 +29,12 @@ struct DepthTarget {
   std::vector<uint32_t> id;   // kNoTriangle where nothing is drawn
   std::vector<float> blockMin;  // the farthest depth key in each 8x8 block
   std::vector<float> tileMin;   // ... and in each 32x32 tile
+  // The work done so far: pixels tested, blocks and tiles looked at, and
+  // kTriangleWork per triangle set up (see Render's budget).
+  uint64_t work = 0;
 };
+
+constexpr uint64_t kTriangleWork = 16;
 
 DepthTarget MakeDepthTarget(int width, int height);
 
