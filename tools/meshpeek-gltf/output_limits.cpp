@@ -115,9 +115,12 @@ void MakeOutputFinite(Context& c) {
   size_t fixed = 0;
   for (Accessor& a : c.Doc.Accessors) fixed += FixAccessor(c.Doc, a);
   for (Node& n : c.Doc.Nodes) {
-    size_t before = fixed;
-    fixed += FixNumbers(n.Translation, 3) + FixNumbers(n.Scale, 3) + FixNumbers(n.Rotation, 4);
-    if (fixed != before) n.Rotation[0] = n.Rotation[1] = n.Rotation[2] = 0.0, n.Rotation[3] = 1.0;
+    fixed += FixNumbers(n.Translation, 3) + FixNumbers(n.Scale, 3);
+    // A rotation must stay a unit quaternion: one that is not finite becomes none.
+    if (FixNumbers(n.Rotation, 4) > 0) {
+      n.Rotation[0] = n.Rotation[1] = n.Rotation[2] = 0.0, n.Rotation[3] = 1.0;
+      ++fixed;
+    }
   }
   for (Camera& cam : c.Doc.Cameras) fixed += FixNumbers(&cam.AspectRatio, 1) + FixNumbers(&cam.Yfov, 1) +
                                              FixNumbers(&cam.Znear, 1) + FixNumbers(&cam.Zfar, 1);

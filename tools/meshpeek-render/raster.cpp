@@ -204,7 +204,6 @@ void DrawBlockRow(DepthTarget& target, const Setup& s, int by, const Rect& rows,
 
 void Rasterise(DepthTarget& target, ScreenVertex v[3], uint32_t id) {
   Setup s;
-  target.work += kTriangleWork;
   if (!MakeSetup(target, v, s)) return;
   for (int ty = s.box.y0 / kTile; ty <= s.box.y1 / kTile; ++ty) {
     int rowY0 = std::max(s.box.y0, ty * kTile), rowY1 = std::min(s.box.y1, ty * kTile + kTile - 1);

@@ -79,10 +79,10 @@ struct RenderOptions {
 };
 
 // The rasteriser's default budget for a picture: 2^30 units of work (a
-// pixel tested, a block or tile looked at; a triangle set up counts 16),
-// and 64 more per pixel, so that a picture of any size may be covered 64
-// times over. A small file may hold millions of screen-filling triangles,
-// placed many times over: past the budget they are not drawn.
+// pixel tested, a block or tile looked at), and 64 more per pixel, so that
+// a picture of any size may be covered 64 times over. A small file may hold
+// millions of screen-filling triangles, placed many times over: past the
+// budget they are not drawn.
 uint64_t DefaultWorkLimit(int width, int height);
 
 // What drawing a picture cost.

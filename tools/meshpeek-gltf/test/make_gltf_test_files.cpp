@@ -241,6 +241,13 @@ struct Lcg {
   float Unit() { return float(Next() % 10000) / 10000.0f; }
 };
 
+// "D12" and the like (snprintf: GCC 12 warns wrongly about "D" + std::to_string).
+std::string Numbered(const char* prefix, unsigned n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%u", prefix, n);
+  return text;
+}
+
 Key Eased(uint32_t frame, std::vector<float> value) {
   Key k{frame, std::move(value)};
   k.EaseTo = 1.0f;
@@ -263,7 +270,7 @@ std::vector<uint8_t> ManyEasedTracks() {
                                       Eased(b, {random.Unit(), random.Unit(), random.Unit()})}),
         Keys(test3ds::kRotationKeys, {Eased(a, {0, 0, 0, 1}), Eased(b, {3.0f * random.Unit(), 1, random.Unit(), 0})}),
         Keys(test3ds::kScaleKeys, {Eased(a, {1, 1, 1}), Eased(b, {2, 1 + random.Unit(), 1})})};
-    keyframer.push_back(Node(i, "$$$DUMMY", 0xFFFF, {0, 0, 0}, std::move(tracks), "D" + std::to_string(i)));
+    keyframer.push_back(Node(i, "$$$DUMMY", 0xFFFF, {0, 0, 0}, std::move(tracks), Numbered("D", i)));
   }
   return SceneFile({}, std::move(keyframer));
 }
@@ -277,7 +284,7 @@ std::vector<uint8_t> FarRotations() {
     keyframer.push_back(Node(i, "R", 0xFFFF, {0, 0, 0},
                              {Keys(test3ds::kPositionKeys, {{0, {float(i), 0, 0}}}),
                               Keys(test3ds::kRotationKeys, {Eased(0, {0, 0, 0, 1}), Eased(65535, {3.0f, 0, 0, 1})})},
-                             "I" + std::to_string(i)));
+                             Numbered("I", i)));
   return SceneFile(std::move(editor), std::move(keyframer));
 }
 
@@ -325,7 +332,7 @@ std::vector<uint8_t> Chain(uint16_t count, bool cycle) {
     keyframer.push_back(Node(i, tip ? "Tip" : "$$$DUMMY", parent, {0, 0, 0},
                              {Keys(test3ds::kPositionKeys, {{0, {1, 0, 0}}}),
                               Keys(test3ds::kRotationKeys, {{0, {kTurn, 0, 0, 1}}})},
-                             tip ? "" : "N" + std::to_string(i)));
+                             tip ? "" : Numbered("N", i)));
   }
   return SceneFile(std::move(editor), std::move(keyframer));
 }

@@ -1225,8 +1225,8 @@ TEST(RenderBudget, CoplanarCopiesStopAtTheBudgetAndLookAsOneCopyDoes) {
   EXPECT_EQ(stats.triangles, many.triangles.size());
   EXPECT_LT(stats.drawn, stats.triangles);
   // The budget is looked at before each triangle: it is passed by at most
-  // one triangle's work (every pixel, block and tile, and its setup).
-  uint64_t mostPerTriangle = uint64_t(size) * size + (size / 8) * (size / 8) + (size / 32) * (size / 32) + 16;
+  // one triangle's work (every pixel, block and tile).
+  uint64_t mostPerTriangle = uint64_t(size) * size + (size / 8) * (size / 8) + (size / 32) * (size / 32);
   EXPECT_LE(stats.work, stats.limit + mostPerTriangle);
   EXPECT_FALSE(singleStats.limitReached);
   EXPECT_EQ(singleStats.drawn, 2u);
