@@ -1217,10 +1217,11 @@ TEST(RenderBudget, CoplanarCopiesStopAtTheBudgetAndLookAsOneCopyDoes) {
   mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(many), size, size);
   mprender::RenderOptions options;
   options.width = options.height = size;
+  options.workLimit = 20000000;  // the default's stop is the program's test below
   mprender::RenderStats stats, singleStats;
   mprender::Image picture = mprender::Render(many, view, options, &stats);
   mprender::Image expected = mprender::Render(single, view, options, &singleStats);
-  EXPECT_EQ(stats.limit, mprender::DefaultWorkLimit(size, size));
+  EXPECT_EQ(stats.limit, 20000000u);
   EXPECT_TRUE(stats.limitReached);
   EXPECT_EQ(stats.triangles, many.triangles.size());
   EXPECT_LT(stats.drawn, stats.triangles);
@@ -1232,7 +1233,7 @@ TEST(RenderBudget, CoplanarCopiesStopAtTheBudgetAndLookAsOneCopyDoes) {
   EXPECT_EQ(singleStats.drawn, 2u);
   // Nearest first: the first copies already cover all that the rest would.
   EXPECT_EQ(picture.rgb, expected.rgb);
-  // A budget of its own: the same stop, sooner.
+  // A smaller budget: the same stop, sooner.
   options.workLimit = 100000;
   mprender::Render(many, view, options, &stats);
   EXPECT_TRUE(stats.limitReached);
