@@ -21,6 +21,8 @@ def find_gltf_tool():
 
 
 def scene_to_gltf(scene, path):
+    if "\0" in os.fsdecode(os.fspath(path)):
+        raise ValueError("embedded null byte")  # as open() refuses it: the tool would write another file
     tool = find_gltf_tool()
     if tool is None:
         raise NotImplementedError(

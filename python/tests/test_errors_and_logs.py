@@ -3,6 +3,7 @@ damaged files give their scene with warnings (or raise with strict=True);
 the log goes to a path or a callable, byte for byte the driver's."""
 import errno
 import os
+import pathlib
 import struct
 import subprocess
 
@@ -126,3 +127,26 @@ def test_a_callable_that_raises_makes_the_load_raise():
 
     with pytest.raises(RuntimeError, match="no, thanks"):
         meshpeek.load(SCENE, log=refuse)
+
+
+def test_paths_with_an_embedded_nul_are_refused_as_open_refuses_them(tmp_path):
+    """The system reads a path only to its first NUL: "scene.3ds\\0.txt" would load scene.3ds, a log path
+    "x\\0/etc/passwd" would write x. Python's open() refuses such paths with ValueError; so does load()."""
+    scene = tmp_path / "scene.3ds"
+    scene.write_bytes(SCENE.read_bytes())
+    log = tmp_path / "x"
+    for source in (str(scene) + "\0.txt", pathlib.Path(str(scene) + "\0.txt")):
+        with pytest.raises(ValueError):
+            open(source, "rb")
+        with pytest.raises(ValueError, match="embedded null byte"):
+            meshpeek.load(source)
+    for log_path in (str(log) + "\0/etc/passwd", os.fsencode(log) + b"\0/etc/passwd"):
+        with pytest.raises(ValueError):
+            open(log_path, "wb")
+        with pytest.raises(ValueError, match="embedded null byte"):
+            meshpeek.load(str(scene), log=log_path)
+        with pytest.raises(ValueError, match="embedded null byte"):
+            meshpeek.load(scene.read_bytes(), log=log_path)
+    assert not log.exists()
+    assert meshpeek.load(str(scene)).object_count > 0  # the same paths without the NUL load
+

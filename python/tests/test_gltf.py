@@ -1,5 +1,6 @@
 """Scene.to_gltf runs the meshpeek-gltf tool; without the tool it says so."""
 import json
+import os
 
 import pytest
 
@@ -13,6 +14,19 @@ def test_without_the_tool_to_gltf_is_not_implemented(tmp_path, monkeypatch):
     with pytest.raises(NotImplementedError, match="meshpeek-gltf"):
         meshpeek.load(SAMPLES[0]).to_gltf(tmp_path / "out.gltf")
     assert not (tmp_path / "out.gltf").exists()
+
+
+def test_an_output_path_with_an_embedded_nul_is_refused_before_anything_runs(tmp_path, monkeypatch):
+    """"out.glb\\0.txt" would be written as out.glb: refused with ValueError, as open() refuses it, whether
+    the tool is there or not."""
+    scene = meshpeek.load(SAMPLES[0])
+    for tool in (None, str(tmp_path / "no-such-tool")):
+        if tool is not None:
+            monkeypatch.setenv("MESHPEEK_GLTF", tool)
+        for path in (str(tmp_path / "out.glb") + "\0.txt", os.fsencode(tmp_path / "out.glb") + b"\0.txt"):
+            with pytest.raises(ValueError, match="embedded null byte"):
+                scene.to_gltf(path)
+    assert not (tmp_path / "out.glb").exists()
 
 
 @pytest.mark.skipif(meshpeek.find_gltf_tool() is None, reason="meshpeek-gltf is not built or installed")

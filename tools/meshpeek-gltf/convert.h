@@ -30,6 +30,14 @@ struct ConvertOptions {
   bool AllNormals = false;               // NORMAL also for primitives of faceted faces only
 };
 
+// The ranges of the options' numbers (the tool refuses others): beyond them
+// the written numbers would leave a float's range (times frame / fps near
+// frame 2^32, tangents times fps) or the scene would shrink to nothing.
+constexpr double kSmallestScale = 1e-6, kLargestScale = 1e6;  // also for Scale times the master scale
+constexpr double kSmallestFps = 1e-3, kLargestFps = 1e6;
+constexpr double kSmallestAspect = 1e-3, kLargestAspect = 1e3;
+bool InRange(double value, double smallest, double largest);
+
 // One thing that was dropped, approximated or worth telling.
 struct ReportItem {
   std::string Kind;  // a short word: "faces-left-out", "texture-not-found", "map-dropped", ...
@@ -55,7 +63,8 @@ struct Report {
 
 // Builds `doc` from the scene (and its whole scene, which may be nullptr)
 // and tells in `report` what was written and what was left out. Never fails:
-// what cannot be converted is reported.
+// what cannot be converted is reported (options out of their ranges too,
+// which are replaced by their defaults). Every number written is finite.
 void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
                   Document& doc, Report& report);
 

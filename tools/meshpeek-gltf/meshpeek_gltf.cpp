@@ -25,12 +25,12 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  -o OUT              the output file (default: FILE with .glb for its extension)\n"
-    "  --scale S           metres per file unit (default 1)\n"
+    "  --scale S           metres per file unit, 1e-6 to 1e6 (default 1)\n"
     "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
     "  --pose keyframer    nodes from the keyframer at its start frame, with the animation (default)\n"
     "  --pose mesh         every object as its vertices are stored (modelling pose), no animation\n"
-    "  --fps N             frames per second of the animation (default 30)\n"
-    "  --aspect W:H        the cameras' aspect ratio, W:H or a number (default 4:3)\n"
+    "  --fps N             frames per second of the animation, 0.001 to 1e6 (default 30)\n"
+    "  --aspect W:H        the cameras' aspect ratio, W:H or a number, 0.001 to 1000 (default 4:3)\n"
     "  --normals smooth    NORMAL only for primitives with smoothed faces (default): glTF viewers shade\n"
     "                      primitives without normals flat, which is the faceted look\n"
     "  --normals always    NORMAL for every primitive (faceted faces: their own normal at each corner)\n"
@@ -58,6 +58,11 @@ const char kHelp[] =
     "  spotlights turned to their targets are sampled once per frame (LINEAR), the report giving the\n"
     "  largest deviation at the midpoints between frames; hide keys are STEP channels of the mesh's\n"
     "  scale (0 hidden).\n"
+    "  Limits: the sampled channels take at most 65,536 samples plus 256 per key of the file (at\n"
+    "  most 4,194,304), sampled more coarsely past that (reported); nodes deeper than 64 levels\n"
+    "  hang from their ancestor at level 63, in their place at the start frame, without their\n"
+    "  animation (reported); every number written is finite (tangents beyond 1e30 are clamped;\n"
+    "  key times that a float cannot tell apart are moved apart by the smallest step; reported).\n"
     "\n"
     "Exit status: 0 converted (also a damaged file, with a warning, unless --strict); 1 the file\n"
     "could not be loaded or the output not written; 2 a usage error.\n";
@@ -138,18 +143,22 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "-o") {
       if (!value("-o", a.Output)) return UsageError("-o needs a file name");
     } else if (arg == "--scale") {
-      if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) || !(a.Convert.Scale > 0.0))
-        return UsageError("--scale needs a positive number");
+      if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) ||
+          !gltf::InRange(a.Convert.Scale, gltf::kSmallestScale, gltf::kLargestScale))
+        return UsageError("--scale needs a number from 1e-6 to 1e6");
     } else if (arg == "--master-scale") {
       a.Convert.ApplyMasterScale = true;
     } else if (arg == "--pose") {
       if (!value("--pose", v) || (v != "keyframer" && v != "mesh")) return UsageError("--pose is keyframer or mesh");
       a.Convert.MeshPose = v == "mesh";
     } else if (arg == "--fps") {
-      if (!value("--fps", v) || !ParseNumber(v.c_str(), a.Convert.Fps) || !(a.Convert.Fps > 0.0))
-        return UsageError("--fps needs a positive number");
+      if (!value("--fps", v) || !ParseNumber(v.c_str(), a.Convert.Fps) ||
+          !gltf::InRange(a.Convert.Fps, gltf::kSmallestFps, gltf::kLargestFps))
+        return UsageError("--fps needs a number from 0.001 to 1e6");
     } else if (arg == "--aspect") {
-      if (!value("--aspect", v) || !ParseAspect(v, a.Convert.Aspect)) return UsageError("--aspect needs W:H or a positive number");
+      if (!value("--aspect", v) || !ParseAspect(v, a.Convert.Aspect) ||
+          !gltf::InRange(a.Convert.Aspect, gltf::kSmallestAspect, gltf::kLargestAspect))
+        return UsageError("--aspect needs W:H or a number, from 0.001 to 1000");
     } else if (arg == "--textures") {
       if (!value("--textures", v)) return UsageError("--textures needs a directory");
       a.Convert.TextureDirs.push_back(v);

@@ -97,7 +97,12 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
     return result;
   }
   if (!warning.empty()) result.warnings.push_back(warning);
-  result.image = Render(input, view, options);
+  RenderStats stats;
+  result.image = Render(input, view, options, &stats);
+  if (stats.limitReached)
+    result.warnings.push_back("the picture's drawing budget of " + std::to_string(stats.limit) +
+                              " units of work (--work-limit) was reached: " + std::to_string(stats.drawn) + " of " +
+                              std::to_string(stats.triangles) + " triangles drawn, the farther ones left out");
   return result;
 }
 

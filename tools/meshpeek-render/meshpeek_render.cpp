@@ -65,11 +65,18 @@ const char kHelp[] =
     "  --columns N             tiles per row on a sheet (default: about square)\n"
     "  --filter nearest|bilinear\n"
     "                          texture filtering (default bilinear)\n"
+    "  --work-limit N          the rasteriser's budget per picture (or tile), in\n"
+    "                          units of work: a pixel tested, a block or tile looked\n"
+    "                          at (default 2^30, and 64 per pixel of the picture).\n"
+    "                          Triangles are drawn nearest first;\n"
+    "                          past the budget the farther ones are left out and a\n"
+    "                          warning says so (the picture is still written)\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 on success; 1 when an input could not be loaded or the\n"
     "picture not written (the cause on standard error); 2 on a usage error.\n"
-    "A damaged file is rendered from what could be decoded, with a warning.\n"
+    "A damaged file is rendered from what could be decoded, with a warning; so\n"
+    "is a picture whose drawing budget (--work-limit) ran out, exit status 0.\n"
     "\n"
     "Labels on sheets use DejaVu Sans (fonts-dejavu-core), or the font file\n"
     "named by MESHPEEK_RENDER_FONT.\n";
@@ -82,6 +89,7 @@ struct Options {
   bool sheet = false;
   int columns = 0;
   TextureFilter filter = TextureFilter::Bilinear;
+  uint64_t workLimit = 0;
   bool help = false, version = false;
 };
 
@@ -192,6 +200,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--pose wants mesh or keyframer: " + value;
         return false;
       }
+    } else if (arg == "--work-limit") {
+      if (!takeValue()) return false;
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long n = value.empty() || value[0] == '-' ? 0 : std::strtoull(value.c_str(), &end, 10);
+      if (n == 0 || errno != 0 || *end != 0) {
+        error = "--work-limit wants a positive whole number: " + value;
+        return false;
+      }
+      o.workLimit = uint64_t(n);
     } else if (arg == "--filter") {
       if (!takeValue()) return false;
       if (value == "nearest") o.filter = TextureFilter::Nearest;
@@ -287,5 +305,6 @@ int main(int argc, char** argv) {
   render.width = o.size ? o.size->first : defaultSize;
   render.height = o.size ? o.size->second : defaultSize;
   render.filter = o.filter;
+  render.workLimit = o.workLimit;
   return o.sheet ? RenderSheet(o, render) : RenderOne(o, render);
 }

@@ -463,6 +463,10 @@ def main():
         test_tcb_tangents(args, work)
         test_textures(args, work)
         test_keys_far_apart_cost_in_proportion_to_the_file(args, work)
+        test_small_files_give_output_in_proportion(args, work)
+        test_extreme_values_give_valid_gltf(args, work)
+        test_options_out_of_range_are_usage_errors(args, work)
+        test_deep_hierarchies_are_flattened_in_place(args, work)
         test_command_line(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -695,6 +699,118 @@ def test_keys_far_apart_cost_in_proportion_to_the_file(args, work):
     check(os.path.getsize(out) < 64 * len(data) + (8 << 20),
           "keys far apart: %d bytes of glTF for a %d-byte file" % (os.path.getsize(out), len(data)))
     check("animation-coarse" in result.stderr, "keys far apart: the report says the samples were coarser")
+
+
+# ---------------------------------------------------------------------------
+# Hostile files (make_gltf_test_files): the output stays in proportion to the
+# file and valid glTF.
+
+def node_levels(g):
+    """The level of every node reached from the scene (roots 1), walked without recursion."""
+    levels = {}
+    stack = [(root, 1) for root in g.json["scenes"][g.json.get("scene", 0)]["nodes"]]
+    while stack:
+        index, level = stack.pop()
+        levels[index] = level
+        stack.extend((child, level + 1) for child in g.nodes[index].get("children", []))
+    return levels
+
+
+def test_small_files_give_output_in_proportion(args, work):
+    """36 nodes with eased keys anywhere in 0..65535 (about 10 KB), and ten nodes with eased rotation keys
+    65,535 frames apart: sampled every frame they would give 81 MB and 13 MB. The output may take a fixed
+    4 MB and 1000 bytes per byte of the file, and the report says the budget was reached."""
+    outputs = []
+    for name in ("many_eased_tracks", "far_rotations"):
+        path = os.path.join(work, name + ".3ds")
+        out = os.path.join(work, name + ".glb")
+        result = run(args, path, "-o", out)
+        size, limit = os.path.getsize(out), (4 << 20) + 1000 * os.path.getsize(path)
+        check(size <= limit and size <= 20 << 20, "%s: %d bytes of glTF for a %d-byte file (at most %d)" %
+              (name, size, os.path.getsize(path), limit))
+        check("animation-coarse" in result.stderr and "budget" in result.stderr,
+              "%s: the report says the samples' budget was reached: %s" % (name, result.stderr))
+        outputs.append(out)
+    validate(args, outputs)
+
+
+def test_extreme_values_give_valid_gltf(args, work):
+    """Tension, continuity and bias of 1e30 (tangents beyond a float) and hide keys one frame apart near
+    frame 2^31 (equal float times): valid glTF, the tangents clamped to 1e30, the times strictly increasing
+    and the hide keys' states kept (shown, hidden, shown, ...)."""
+    tcb, hide = os.path.join(work, "extreme_tcb.glb"), os.path.join(work, "late_hide_keys.glb")
+    result = run(args, os.path.join(work, "extreme_tcb.3ds"), "-o", tcb)
+    check("animation-clamped" in result.stderr, "the clamped tangents are reported: " + result.stderr)
+    g = Gltf(tcb)
+    for sampler in g.json["animations"][0]["samplers"]:
+        values = g.accessor(sampler["output"])
+        check(all(math.isfinite(x) and abs(x) <= f32(1e30) for v in values for x in v), "finite tangents: %s" % values)
+    result = run(args, os.path.join(work, "late_hide_keys.3ds"), "-o", hide)
+    check("times-spread" in result.stderr, "the moved times are reported: " + result.stderr)
+    g = Gltf(hide)
+    samplers = [s for s in g.json["animations"][0]["samplers"] if s["interpolation"] == "STEP"]
+    if check(len(samplers) == 1, "one hide channel: %s" % samplers):
+        times = g.accessor(samplers[0]["input"])
+        check(all(b > a for a, b in zip(times, times[1:])), "hide times strictly increasing: %s" % (times,))
+        check(len(times) == 6, "all six hide keys kept: %s" % (times,))
+        states = [v[0] for v in g.accessor(samplers[0]["output"])]
+        check(states == [1, 0, 1, 0, 1, 0], "hide states alternate from shown: %s" % states)
+    validate(args, [tcb, hide])
+
+
+def test_options_out_of_range_are_usage_errors(args, work):
+    source = os.path.join(work, "tcb.3ds")
+    for option, value in (("--fps", "1e-300"), ("--fps", "1e300"), ("--fps", "0"), ("--fps", "nan"),
+                          ("--scale", "1e300"), ("--scale", "1e-300"), ("--scale", "inf"), ("--scale", "0"),
+                          ("--aspect", "1e-300"), ("--aspect", "1e300:1"), ("--aspect", "1:0")):
+        out = os.path.join(work, "range_%s_%s.glb" % (option.strip("-"), value.replace(":", "_")))
+        result = run(args, option, value, source, "-o", out, expect=2)
+        check(option in result.stderr, "%s %s: the message names the option: %s" % (option, value, result.stderr))
+        check(not os.path.exists(out), "%s %s: nothing written" % (option, value))
+    for option, value in (("--fps", "0.001"), ("--fps", "1e6"), ("--scale", "1e-6"), ("--scale", "1e6")):
+        out = os.path.join(work, "range_ok.glb")
+        run(args, option, value, source, "-o", out, "--quiet")
+        validate(args, [out])
+
+
+def chain_worlds(order):
+    """World points (glTF axes) of a chain's nodes in `order` (root first): each is one unit along x from
+    its parent and turned by the key's angle 0.01 (negated, as rotation keys are) about z."""
+    step = mat_mul(translation((1, 0, 0)), axis_angle((0, 0, 1), -f32(0.01)))
+    world, out = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]], {}
+    for name in order:
+        world = mat_mul(world, step)
+        out[name] = axes_turn(mat_point(world, (0, 0, 0)))
+    return out
+
+
+def test_deep_hierarchies_are_flattened_in_place(args, work):
+    """A chain of 10,000 nodes, and the same chain closed into a loop (which the loader cuts): the glTF
+    hierarchy is at most 64 levels deep, every node stands where the deep chain puts it at the start
+    frame, the report says so, and the validator (which walks the tree recursively) passes."""
+    outputs = []
+    for name in ("chain", "cycle"):
+        out = os.path.join(work, name + ".glb")
+        result = run(args, os.path.join(work, name + ".3ds"), "-o", out)
+        check("nodes-moved-up" in result.stderr, "%s: the report tells of the moved nodes: %s" % (name, result.stderr[-500:]))
+        g = Gltf(out)
+        levels = node_levels(g)
+        check(len(levels) == 10000 and max(levels.values()) <= 64,
+              "%s: %d nodes, %d levels deep" % (name, len(levels), max(levels.values())))
+        names = ["N%d" % i for i in range(9999)] + ["Tip"]
+        # The file's chain: node i below node i - 1 (node 0 below the last in the loop); the loop is cut
+        # where the output's one root is.
+        roots = [g.nodes[r]["name"] for r in g.json["scenes"][0]["nodes"]]
+        if not check(len(roots) == 1 and roots[0] in names, "%s: one root, a node of the chain: %s" % (name, roots)):
+            continue
+        first = names.index(roots[0])
+        expected = chain_worlds(names[first:] + names[:first])
+        worlds = g.worlds()
+        wrong = [(g.nodes[i]["name"], mat_point(w, (0, 0, 0)), expected[g.nodes[i]["name"]])
+                 for i, w in worlds.items() if not close(mat_point(w, (0, 0, 0)), expected[g.nodes[i]["name"]], 1e-3)]
+        check(not wrong, "%s: %d nodes out of place, the first: %s" % (name, len(wrong), wrong[:1]))
+        outputs.append(out)
+    validate(args, outputs)
 
 
 def test_textures(args, work):

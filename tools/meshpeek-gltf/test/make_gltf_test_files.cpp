@@ -227,6 +227,116 @@ std::vector<uint8_t> Outside() {
   return SceneFile(std::move(editor), {});
 }
 
+// ---------------------------------------------------------------------------
+// Hostile files: small files whose naive conversion costs output, or gives
+// glTF that is not valid, out of proportion to them.
+
+// A little generator of its own, so that the files are the same everywhere.
+struct Lcg {
+  uint32_t State;
+  uint32_t Next() {
+    State = State * 1664525u + 1013904223u;
+    return State >> 8;
+  }
+  float Unit() { return float(Next() % 10000) / 10000.0f; }
+};
+
+// "D12" and the like (snprintf: GCC 12 warns wrongly about "D" + std::to_string).
+std::string Numbered(const char* prefix, unsigned n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%u", prefix, n);
+  return text;
+}
+
+Key Eased(uint32_t frame, std::vector<float> value) {
+  Key k{frame, std::move(value)};
+  k.EaseTo = 1.0f;
+  k.EaseFrom = 1.0f;
+  return k;
+}
+
+// 36 dummy nodes, each with eased position, rotation and scale keys at
+// frames anywhere in 0..65535 (about 10 KB): sampled once per frame, their
+// tracks would take hundreds of megabytes.
+std::vector<uint8_t> ManyEasedTracks() {
+  Lcg random{12345};
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(65535))};
+  for (uint16_t i = 0; i < 36; ++i) {
+    uint32_t a = random.Next() % 65536, b = random.Next() % 65536;
+    if (a > b) std::swap(a, b);
+    if (a == b) b = a + 1;
+    std::vector<Chunk> tracks = {
+        Keys(test3ds::kPositionKeys, {Eased(a, {random.Unit(), random.Unit(), random.Unit()}),
+                                      Eased(b, {random.Unit(), random.Unit(), random.Unit()})}),
+        Keys(test3ds::kRotationKeys, {Eased(a, {0, 0, 0, 1}), Eased(b, {3.0f * random.Unit(), 1, random.Unit(), 0})}),
+        Keys(test3ds::kScaleKeys, {Eased(a, {1, 1, 1}), Eased(b, {2, 1 + random.Unit(), 1})})};
+    keyframer.push_back(Node(i, "$$$DUMMY", 0xFFFF, {0, 0, 0}, std::move(tracks), Numbered("D", i)));
+  }
+  return SceneFile({}, std::move(keyframer));
+}
+
+// Ten nodes, each with two eased rotation keys 65,535 frames apart.
+std::vector<uint8_t> FarRotations() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("R", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(65535))};
+  for (uint16_t i = 0; i < 10; ++i)
+    keyframer.push_back(Node(i, "R", 0xFFFF, {0, 0, 0},
+                             {Keys(test3ds::kPositionKeys, {{0, {float(i), 0, 0}}}),
+                              Keys(test3ds::kRotationKeys, {Eased(0, {0, 0, 0, 1}), Eased(65535, {3.0f, 0, 0, 1})})},
+                             Numbered("I", i)));
+  return SceneFile(std::move(editor), std::move(keyframer));
+}
+
+// Tension, continuity and bias of 1e30 on a position track's middle key:
+// its tangents are beyond what a float holds.
+std::vector<uint8_t> ExtremeTcb() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("X", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  Key middle{10, {10, 0, 0}};
+  middle.Tension = -1e30f;
+  middle.Continuity = 1e30f;
+  middle.Bias = -1e30f;
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(30))};
+  keyframer.push_back(Node(0, "X", 0xFFFF, {0, 0, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {0, 0, 0}}, middle, {30, {40, 0, 0}}}),
+                            Keys(test3ds::kScaleKeys, {{0, {1, 1, 1}}, middle, {30, {2, 2, 2}}})}));
+  return SceneFile(std::move(editor), std::move(keyframer));
+}
+
+// Hide keys one frame apart near frame 2^31, where a float time in
+// seconds steps by 8 s: their times would be equal.
+std::vector<uint8_t> LateHideKeys() {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("H", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(30))};
+  const uint32_t late = 2147483000u;
+  keyframer.push_back(Node(0, "H", 0xFFFF, {0, 0, 0},
+                           {Keys(test3ds::kPositionKeys, {{0, {0, 0, 0}}}),
+                            HideKeys({0, late, late + 1, late + 2, late + 3, late + 40})}));
+  return SceneFile(std::move(editor), std::move(keyframer));
+}
+
+// A chain of `count` dummy nodes, each one unit along x from its parent
+// and turned by `degrees` about z, the last one holding a mesh. With
+// `cycle` the first node's parent is the last one (a loop, which the
+// loader's node tree cuts).
+std::vector<uint8_t> Chain(uint16_t count, bool cycle) {
+  std::vector<Chunk> editor;
+  editor.push_back(Object("Tip", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2}}, "", {}), Matrix({0, 0, 0})}));
+  const float kTurn = 0.01f;  // radians per level
+  std::vector<Chunk> keyframer = {C(test3ds::kFramesInfo, Bytes().U32(0).U32(10))};
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t parent = i == 0 ? (cycle ? uint16_t(count - 1) : uint16_t(0xFFFF)) : uint16_t(i - 1);
+    bool tip = i + 1 == count;
+    keyframer.push_back(Node(i, tip ? "Tip" : "$$$DUMMY", parent, {0, 0, 0},
+                             {Keys(test3ds::kPositionKeys, {{0, {1, 0, 0}}}),
+                              Keys(test3ds::kRotationKeys, {{0, {kTurn, 0, 0, 1}}})},
+                             tip ? "" : Numbered("N", i)));
+  }
+  return SceneFile(std::move(editor), std::move(keyframer));
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -248,6 +358,9 @@ int main(int argc, char** argv) {
   bool ok = Write(dir + "/asymmetric.3ds", Asymmetric()) && Write(dir + "/hierarchy.3ds", Hierarchy()) &&
             Write(dir + "/tcb.3ds", Tcb()) && Write(dir + "/textured.3ds", Textured()) &&
             Write(dir + "/smoothed.3ds", Smoothed()) && Write(dir + "/damaged.3ds", damaged) &&
-            Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene());
+            Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene()) &&
+            Write(dir + "/many_eased_tracks.3ds", ManyEasedTracks()) && Write(dir + "/far_rotations.3ds", FarRotations()) &&
+            Write(dir + "/extreme_tcb.3ds", ExtremeTcb()) && Write(dir + "/late_hide_keys.3ds", LateHideKeys()) &&
+            Write(dir + "/chain.3ds", Chain(10000, false)) && Write(dir + "/cycle.3ds", Chain(10000, true));
   return ok ? 0 : 1;
 }

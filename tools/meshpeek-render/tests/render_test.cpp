@@ -1183,4 +1183,80 @@ TEST(RenderPose, CopiesOfMeshesStayWithinTheirLimit) {
   }
 }
 
+// ---- The rasteriser's budget ----------------------------------------------------------------
+
+// One mesh of 65,534 faces, all the same front-facing square, placed by 64
+// nodes at the same place: 4 million coplanar triangles that each cover
+// the front view's middle (527 KB of file). Drawn in full this takes
+// minutes; the budget stops it.
+std::vector<uint8_t> CoplanarInstances() {
+  MeshSpec sheet = FrontSquare("Sheet", 0, -1, 1, "Red");
+  sheet.faces.clear();
+  for (int i = 0; i < 32767; ++i) sheet.faces.push_back({0, 1, 2}), sheet.faces.push_back({0, 2, 3});
+  std::vector<Chunk> keyframer = {C(kFramesInfo, Bytes().U32(0).U32(10))};
+  for (uint16_t n = 0; n < 64; ++n) keyframer.push_back(ObjectNode(n, "Sheet", 0xFFFF, {}));
+  return File({C(kMain, {C(kEditor, {MaterialChunk("Red", 255, 0, 0), MeshChunk(sheet)}), C(kKeyframer, keyframer)})});
+}
+
+mprender::RenderInput InputOf(const std::vector<uint8_t>& file) {
+  l3ds::LoadOptions options{};
+  options.WholeScene = true;
+  l3ds::LoadResult load = l3ds::LoadMemory(file.data(), file.size(), options);
+  std::vector<std::string> warnings;
+  return load.Scene == nullptr ? mprender::RenderInput{}
+                               : mprender::InputFromScene(*load.Scene, load.Whole, "sheet.3ds", {}, warnings);
+}
+
+TEST(RenderBudget, CoplanarCopiesStopAtTheBudgetAndLookAsOneCopyDoes) {
+  const int size = 64;
+  mprender::RenderInput many = InputOf(CoplanarInstances());
+  MeshSpec one = FrontSquare("Sheet", 0, -1, 1, "Red");
+  mprender::RenderInput single =
+      InputOf(File({C(kMain, {C(kEditor, {MaterialChunk("Red", 255, 0, 0), MeshChunk(one)})})}));
+  ASSERT_EQ(many.triangles.size(), 64u * 65534u);
+  mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(many), size, size);
+  mprender::RenderOptions options;
+  options.width = options.height = size;
+  options.workLimit = 20000000;  // the default's stop is the program's test below
+  mprender::RenderStats stats, singleStats;
+  mprender::Image picture = mprender::Render(many, view, options, &stats);
+  mprender::Image expected = mprender::Render(single, view, options, &singleStats);
+  EXPECT_EQ(stats.limit, 20000000u);
+  EXPECT_TRUE(stats.limitReached);
+  EXPECT_EQ(stats.triangles, many.triangles.size());
+  EXPECT_LT(stats.drawn, stats.triangles);
+  // The budget is looked at before each triangle: it is passed by at most
+  // one triangle's work (every pixel, block and tile).
+  uint64_t mostPerTriangle = uint64_t(size) * size + (size / 8) * (size / 8) + (size / 32) * (size / 32);
+  EXPECT_LE(stats.work, stats.limit + mostPerTriangle);
+  EXPECT_FALSE(singleStats.limitReached);
+  EXPECT_EQ(singleStats.drawn, 2u);
+  // Nearest first: the first copies already cover all that the rest would.
+  EXPECT_EQ(picture.rgb, expected.rgb);
+  // A smaller budget: the same stop, sooner.
+  options.workLimit = 100000;
+  mprender::Render(many, view, options, &stats);
+  EXPECT_TRUE(stats.limitReached);
+  EXPECT_LE(stats.work, 100000 + mostPerTriangle);
+}
+
+TEST(RenderBudget, ProgramWarnsWhenTheBudgetRunsOutAndStillWritesThePicture) {
+  std::string dir = Folder("budget");
+  WriteFile(dir + "/sheet.3ds", CoplanarInstances());
+  RunResult run = RunRender({"--view", "front", "--size", "96x96", dir + "/sheet.3ds", "-o", dir + "/sheet.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("sheet.3ds: warning: the picture's drawing budget of " +
+                         std::to_string(mprender::DefaultWorkLimit(96, 96)) + " units of work (--work-limit) was reached"),
+            std::string::npos) << run.err;
+  EXPECT_TRUE(IsRed(ReadPicture(dir + "/sheet.png").At(48, 48)));
+  run = RunRender({"--view", "front", "--size", "96x96", "--work-limit", "5000", dir + "/sheet.3ds", "-o", dir + "/small.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("budget of 5000 units"), std::string::npos) << run.err;
+  for (const char* bad : {"0", "-5", "x", "99999999999999999999999"}) {
+    run = RunRender({"--work-limit", bad, dir + "/sheet.3ds", "-o", dir + "/bad.png"});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("--work-limit"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
