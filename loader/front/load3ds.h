@@ -48,7 +48,7 @@ L3DS_API bool Free3DS(Scene*& scene);
 L3DS_API uint32_t GetError3DS();
 
 // The message of an error code; "Unknown error!" for 0 and unknown codes.
-const char* ErrorText3DS(uint32_t code);
+L3DS_API const char* ErrorText3DS(uint32_t code);
 
 // Chooses where the next loads write their debug log: `path`, or no log at all
 // when `path` is nullptr or empty. The default is "3dsload.log" in the current

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The shared library exports the public interface and nothing else.
 
-Reads the public headers with a scanner of its own: the C functions of
-loader3ds_c.h and the C++ functions and classes marked L3DS_API elsewhere.
-Then every symbol `nm -D --defined-only` lists must be one of them (the C
-functions by their plain names, the C++ ones as l3ds::Name(...) or
-l3ds::Class::member after demangling), every C function must be there, and
-the library's SONAME must name its major and minor version.
+Reads the public headers with a scanner of its own: every function declared
+at namespace scope (a line that starts with a return type and a name and an
+opening parenthesis, marked L3DS_API or not) and the classes marked
+L3DS_API. Then every symbol `nm -D --defined-only` lists must be one of them
+(the C functions by their plain names, the C++ ones as l3ds::Name(...) or
+l3ds::Class::member after demangling), every declared function must be
+there, and the library's SONAME must name its major and minor version.
 
   exported_symbols_test.py --library libmeshpeek.so --version 0.4.7 HEADER...
 """
@@ -15,7 +16,11 @@ import re
 import subprocess
 import sys
 
-MARKED_FUNCTION = re.compile(r"^L3DS_API\s+[^;{]*?\b(\w+)\s*\(", re.MULTILINE)
+# A declaration at column 0: return type words, then the name and "(".
+# Comments, preprocessor lines, records, enums and constants do not match.
+DECLARED_FUNCTION = re.compile(
+    r"^(?:L3DS_API\s+)?(?!typedef|struct|enum|namespace|using|return)[A-Za-z_][\w:<>,]*(?:\s*[*&]+\s*|\s+)"
+    r"(?:[\w:<>,]+(?:\s*[*&]+\s*|\s+))*?(\w+)\(", re.MULTILINE)
 MARKED_CLASS = re.compile(r"^struct\s+L3DS_API\s+(\w+)", re.MULTILINE)
 
 
@@ -24,7 +29,7 @@ def public_names(headers):
     for path in headers:
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        names = MARKED_FUNCTION.findall(text)
+        names = DECLARED_FUNCTION.findall(text)
         if path.endswith("loader3ds_c.h"):
             c_functions.update(names)
         else:
