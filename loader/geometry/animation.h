@@ -93,7 +93,7 @@ L3DS_API Vec3d EvaluateCurve(const VectorCurve& curve, double frame, const Vec3d
 // A scalar track (FOV, roll, hotspot, falloff) prepared as a vector curve
 // with its value in X.
 L3DS_API VectorCurve MakeScalarCurve(const double* frames, const double* values, const KeyTiming* timings, size_t count,
-                            uint16_t flags);
+                                     uint16_t flags);
 
 // Prepares rotation keys: key k's turn is the rotation by −Angle about its
 // normalised Axis (every reader negates the stored angle); key 0 is absolute,

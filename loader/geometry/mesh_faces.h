@@ -60,7 +60,7 @@ const uint32_t kMaxMasksSmoothedAtVertex = 1024;
 // vertex indices with equal positions are not blended. Time and memory are
 // linear in the face count (see kMaxMasksSmoothedAtVertex).
 L3DS_API CornerNormals ComputeCornerNormals(const Vec3d* positions, size_t vertexCount, const Triangle* faces,
-                                   size_t faceCount, const uint32_t* smoothingGroups, size_t groupCount);
+                                            size_t faceCount, const uint32_t* smoothingGroups, size_t groupCount);
 
 // ComputeCornerNormals for a mesh object of the scene: its vertices converted
 // to the file's axes, normals returned in the file's axes. `smoothingGroups`

@@ -125,13 +125,13 @@ L3DS_API bool NodeHidden(const SceneGeometry& geometry, size_t node, double fram
 // (the vertices as stored) when the scene has no keyframer, no node places
 // the object, `node` does not place this object, or `object` is out of range.
 L3DS_API Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int node,
-                            const std::vector<Matrix4>& world);
+                                     const std::vector<Matrix4>& world);
 
 // The world positions (file's axes) of object `object`'s vertices at
 // `frame`, placed by node `node` (-1: its first node), per
 // StoredToWorldMatrix. Empty for an object out of range.
 L3DS_API std::vector<Vec3d> MeshWorldVertices(const Scene& scene, const SceneGeometry& geometry, size_t object, int node,
-                                     double frame);
+                                              double frame);
 
 // Horizontal field of view in degrees of a lens of `lens` mm on 36 mm wide
 // film: 2·atan(18/lens); 45 for a lens ≤ 0, NaN or infinite.
@@ -179,6 +179,6 @@ struct SpotlightView {
 // nodes (found by name) and the whole scene's 4610 values. False (and `view`
 // untouched) when `whole` is nullptr, the light is out of range or not a spot.
 L3DS_API bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometry& geometry, size_t light,
-                 double frame, SpotlightView& view);
+                          double frame, SpotlightView& view);
 
 }  // namespace l3ds

@@ -49,7 +49,7 @@ L3DS_API std::vector<std::string> ShortNameForms(const std::string& name, unsign
 // one pass in one directory, the first in byte order. Reads directory
 // listings only; never throws.
 L3DS_API TextureLookup FindTextureFile(const std::string& mapName, const std::string& modelPath,
-                              const std::vector<std::string>& directories);
+                                       const std::vector<std::string>& directories);
 
 struct MaterialTexture {
   int Material;  // index into Scene::Materials
@@ -63,7 +63,7 @@ struct MaterialTexture {
 // stands for an empty name, names no file). Maps without a name are skipped.
 // In material order, then map order. Those not found have Match kTextureNotFound and an empty Path.
 L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole,
-                                                  const std::string& modelPath,
-                                                  const std::vector<std::string>& directories);
+                                                           const std::string& modelPath,
+                                                           const std::vector<std::string>& directories);
 
 }  // namespace l3ds
