@@ -125,8 +125,9 @@ L3DS_SAME_FIELD(L3dsCameraView, CameraView, CameraToWorld);
 #undef L3DS_SAME_FIELD
 static_assert(offsetof(l3ds::WholeTrack, Node) == 0 && offsetof(l3ds::WholeAmbientNode, Node) == 0,
               "a track's and an ambient node's details are their node");
-static_assert(L3DS_KEY_LIST_KIND_COUNT == l3ds::kKeyListKindCount && L3DS_MAP_REFLECTION == l3ds::kMapReflection &&
-                  L3DS_MAP_HAS_TINTB == l3ds::kMapHasTintB && L3DS_MATERIAL_USE_REFLECT_BLUR == l3ds::kMaterialUseReflectBlur &&
+static_assert(L3DS_KEY_LIST_KIND_COUNT == l3ds::kKeyListKindCount && L3DS_HIDE_LIST == l3ds::kHideList &&
+                  L3DS_MAP_REFLECTION == l3ds::kMapReflection && L3DS_MAP_HAS_TINTB == l3ds::kMapHasTintB &&
+                  L3DS_MATERIAL_USE_REFLECT_BLUR == l3ds::kMaterialUseReflectBlur &&
                   L3DS_OBJECT_NO_RECEIVE_SHADOWS == l3ds::kObjectNoReceiveShadows &&
                   L3DS_NODE_OBJECT == l3ds::kObjectNode && L3DS_NODE_SPOT_LIGHT == l3ds::kSpotLightNode,
               "the C constants are the C++ ones");
@@ -306,9 +307,9 @@ bool l3ds_object_corner_normals(const L3dsResult* result, uint32_t object, L3dsV
   if (capacity < size_t(3) * mesh.FaceCount) return false;
   const l3ds::WholeMeshObject* details = ObjectDetails(result, object);
   try {
-    l3ds::CornerNormals corners = details == nullptr
-                                      ? l3ds::MeshCornerNormals(mesh, nullptr, 0)
-                                      : l3ds::MeshCornerNormals(mesh, details->SmoothingGroups, details->SmoothingGroupCount);
+    const uint32_t* groups = details == nullptr ? nullptr : details->SmoothingGroups;
+    l3ds::CornerNormals corners =
+        l3ds::MeshCornerNormals(mesh, groups, details == nullptr ? 0 : details->SmoothingGroupCount);
     if (corners.Normals.size() > capacity) return false;
     for (size_t i = 0; i < corners.Normals.size(); ++i) {
       normals[i] = L3dsVec3d{corners.Normals[i].X, corners.Normals[i].Y, corners.Normals[i].Z};

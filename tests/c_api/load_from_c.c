@@ -175,6 +175,106 @@ static void normals_are_the_box_faces(const char* path) {
   l3ds_result_free(result);
 }
 
+/* A little-endian file written by the test itself. */
+typedef struct Bytes {
+  unsigned char data[256];
+  size_t size;
+} Bytes;
+
+static void put(Bytes* bytes, uint32_t value, int count) {
+  int i;
+  for (i = 0; i < count; ++i) bytes->data[bytes->size++] = (unsigned char)(value >> (8 * i));
+}
+static void put_float(Bytes* bytes, float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  put(bytes, bits, 4);
+}
+static size_t open_chunk(Bytes* bytes, uint32_t id) {
+  size_t start = bytes->size;
+  put(bytes, id, 2);
+  put(bytes, 0, 4);
+  return start;
+}
+static void close_chunk(Bytes* bytes, size_t start) {
+  uint32_t length = (uint32_t)(bytes->size - start);
+  int i;
+  for (i = 0; i < 4; ++i) bytes->data[start + 2 + i] = (unsigned char)(length >> (8 * i));
+}
+
+/* Two faces folded at a right angle along the edge v0-v1: face 0 (0,1,2) in
+ * z = 0, facing +z; face 1 (0,3,1) in y = 0, facing +y; with the given
+ * smoothing masks. */
+static Bytes folded_pair(uint32_t mask0, uint32_t mask1) {
+  static const float corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  static const uint16_t faces[2][3] = {{0, 1, 2}, {0, 3, 1}};
+  Bytes bytes;
+  size_t main_chunk, editor, object, mesh, list, face_list, groups;
+  int i, j;
+  bytes.size = 0;
+  main_chunk = open_chunk(&bytes, 0x4D4D);
+  editor = open_chunk(&bytes, 0x3D3D);
+  object = open_chunk(&bytes, 0x4000);
+  put(&bytes, 'M', 1);
+  put(&bytes, 0, 1);
+  mesh = open_chunk(&bytes, 0x4100);
+  list = open_chunk(&bytes, 0x4110);
+  put(&bytes, 4, 2);
+  for (i = 0; i < 4; ++i)
+    for (j = 0; j < 3; ++j) put_float(&bytes, corners[i][j]);
+  close_chunk(&bytes, list);
+  face_list = open_chunk(&bytes, 0x4120);
+  put(&bytes, 2, 2);
+  for (i = 0; i < 2; ++i) {
+    for (j = 0; j < 3; ++j) put(&bytes, faces[i][j], 2);
+    put(&bytes, 0, 2);
+  }
+  groups = open_chunk(&bytes, 0x4150);
+  put(&bytes, mask0, 4);
+  put(&bytes, mask1, 4);
+  close_chunk(&bytes, groups);
+  close_chunk(&bytes, face_list);
+  close_chunk(&bytes, mesh);
+  close_chunk(&bytes, object);
+  close_chunk(&bytes, editor);
+  close_chunk(&bytes, main_chunk);
+  return bytes;
+}
+
+static void smoothing_groups_blend_shared_corners(void) {
+  /* One group: at v0 and v1 both faces have a right angle (v0) or 45
+   * degrees (v1), so the normal there is the even blend (0, 1, 1)/sqrt(2);
+   * v2 and v3 have one face each. Two groups: every corner its face's. */
+  const double half = sqrt(0.5);
+  Bytes same = folded_pair(1, 1), different = folded_pair(1, 2);
+  L3dsLoadOptions options;
+  L3dsResult* smooth;
+  L3dsResult* faceted;
+  const L3dsWholeMeshObject* details;
+  L3dsVec3d normals[6];
+  memset(&options, 0, sizeof options);
+  options.WholeScene = true;
+  smooth = l3ds_load_memory(same.data, same.size, &options);
+  faceted = l3ds_load_memory(different.data, different.size, &options);
+  details = l3ds_result_object_details(smooth, 0);
+  check(details != NULL && details->SmoothingGroupCount == 2 && details->SmoothingGroups[0] == 1 &&
+            details->SmoothingGroups[1] == 1,
+        "the smoothing masks, one per face");
+  check(l3ds_object_corner_normals(smooth, 0, normals, 6), "the folded pair's corner normals");
+  check(same_vector(normals[0], 0, half, half) && same_vector(normals[1], 0, half, half) &&
+            same_vector(normals[2], 0, 0, 1),
+        "face 0: blended at v0 and v1, its own at v2");
+  check(same_vector(normals[3], 0, half, half) && same_vector(normals[4], 0, 1, 0) &&
+            same_vector(normals[5], 0, half, half),
+        "face 1: blended at v0 and v1, its own at v3");
+  check(l3ds_object_corner_normals(faceted, 0, normals, 6), "the corner normals with two groups");
+  check(same_vector(normals[0], 0, 0, 1) && same_vector(normals[1], 0, 0, 1) && same_vector(normals[3], 0, 1, 0) &&
+            same_vector(normals[5], 0, 1, 0),
+        "faces of different groups are not blended");
+  l3ds_result_free(smooth);
+  l3ds_result_free(faceted);
+}
+
 static void geometry_places_the_nodes(const char* path) {
   L3dsResult* result = load_whole(path);
   L3dsGeometry* geometry = l3ds_geometry_prepare(result);
@@ -228,6 +328,7 @@ int main(int argc, char** argv) {
   missing_file_has_no_scene();
   details_hold_the_sample_chunks(argv[1]);
   normals_are_the_box_faces(argv[1]);
+  smoothing_groups_blend_shared_corners();
   geometry_places_the_nodes(argv[1]);
   printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

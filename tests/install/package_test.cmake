@@ -146,7 +146,7 @@ if(MODE STREQUAL "installed")
   file(COPY ${SOURCE_DIR}/examples/load_file.c DESTINATION ${WORK_DIR})
   file(RENAME ${WORK_DIR}/load_file.c ${WORK_DIR}/prog.c)
   run("compiling a C program with gcc alone" sh -c
-      "${CC} ${C_FLAGS} -std=c99 -Wall -pedantic prog.c $(pkg-config --cflags --libs meshpeek) -o load_file_c")
+      "${CC} ${C_FLAGS} -std=c99 -Wall -pedantic prog.c $(pkg-config --cflags --libs meshpeek) ${C_LINK_FLAGS} -o load_file_c")
   expect_summary(${WORK_DIR}/load_file_c ${WORK_DIR} ${SOURCE_DIR}/samples/box.3ds 0 ${EXPECTED_DIR}/load_file_box.txt)
   if(SHARED)
     run("reading the C program's dynamic section" readelf -d ${WORK_DIR}/load_file_c)
