@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../loader3ds_export.h"
 #include "../scene/scene3ds.h"
 #include "../whole/whole_scene.h"
 
@@ -37,7 +38,7 @@ struct TextureLookup {
 // removed, every dot but the last removed), and the numbered form: the first
 // 6 characters, "~", `number`, the extension cut to 3. A name that already
 // is a valid 8.3 name has only itself (upper case).
-std::vector<std::string> ShortNameForms(const std::string& name, unsigned number);
+L3DS_API std::vector<std::string> ShortNameForms(const std::string& name, unsigned number);
 
 // Looks for the file of map `mapName` (a path part before the last '/' or
 // '\' is dropped) in the directory of `modelPath` (the .3DS file; "" for the
@@ -47,8 +48,8 @@ std::vector<std::string> ShortNameForms(const std::string& name, unsigned number
 // extension in byte order of their names, from 1). Among several files of
 // one pass in one directory, the first in byte order. Reads directory
 // listings only; never throws.
-TextureLookup FindTextureFile(const std::string& mapName, const std::string& modelPath,
-                              const std::vector<std::string>& directories);
+L3DS_API TextureLookup FindTextureFile(const std::string& mapName, const std::string& modelPath,
+                                       const std::vector<std::string>& directories);
 
 struct MaterialTexture {
   int Material;  // index into Scene::Materials
@@ -61,8 +62,8 @@ struct MaterialTexture {
 // material's TextureFile (cut to 12 characters; the scene's "$DUMMY$", which
 // stands for an empty name, names no file). Maps without a name are skipped.
 // In material order, then map order. Those not found have Match kTextureNotFound and an empty Path.
-std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole,
-                                                  const std::string& modelPath,
-                                                  const std::vector<std::string>& directories);
+L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole,
+                                                           const std::string& modelPath,
+                                                           const std::vector<std::string>& directories);
 
 }  // namespace l3ds
