@@ -109,6 +109,22 @@ ImageKind KindOf(const std::vector<uint8_t>& bytes) {
   return ImageKind::Other;
 }
 
+// The width and height of a PNG's header chunk, when the file begins with one.
+bool PngHeader(int fd, uint32_t& width, uint32_t& height) {
+  uint8_t start[24];
+  if (::pread(fd, start, sizeof start, 0) != ssize_t(sizeof start)) return false;
+  if (std::memcmp(start, kPngSignature, 8) != 0 || BigEndian32(start + 8) != 13 || std::memcmp(start + 12, "IHDR", 4) != 0)
+    return false;
+  width = BigEndian32(start + 16);
+  height = BigEndian32(start + 20);
+  return true;
+}
+
+std::string PixelCapText(uint64_t width, uint64_t height, uint64_t cap) {
+  return "declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the cap of " +
+         std::to_string(cap) + " (--max-image-pixels)";
+}
+
 std::string Reason() {
   const char* reason = stbi_failure_reason();
   return reason != nullptr ? reason : "unknown";
@@ -136,17 +152,23 @@ void ReadOpened(int fd, const ImageLimits& limits, int channels, bool keepPixels
     image.Error = "is too large for the decoder";
     return;
   }
+  // stb_image refuses a PNG header of more than 2^30 bytes of pixels with
+  // no more than "corrupt": the cap is told first.
+  uint32_t pngWidth = 0, pngHeight = 0;
+  if (PngHeader(fd, pngWidth, pngHeight) && uint64_t(pngWidth) * pngHeight > limits.MaxPixels) {
+    image.Error = PixelCapText(pngWidth, pngHeight, limits.MaxPixels);
+    return;
+  }
+  int width = 0, height = 0, stored = 0;
   HeaderReader header{fd};
   stbi_io_callbacks callbacks{ReadSome, SkipSome, AtEnd};
-  int width = 0, height = 0, stored = 0;
   if (stbi_info_from_callbacks(&callbacks, &header, &width, &height, &stored) == 0 || width <= 0 || height <= 0) {
     image.Error = "is not an image that can be read (" + Reason() + ")";
     return;
   }
   uint64_t pixels = uint64_t(width) * uint64_t(height);
   if (pixels > limits.MaxPixels) {
-    image.Error = "declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the cap of " +
-                  std::to_string(limits.MaxPixels) + " (--max-image-pixels)";
+    image.Error = PixelCapText(uint64_t(width), uint64_t(height), limits.MaxPixels);
     return;
   }
   AllowanceShare share(allowance, size + kDecodeBytesPerPixel * pixels);
