@@ -227,6 +227,48 @@ std::vector<uint8_t> Outside() {
   return SceneFile(std::move(editor), {});
 }
 
+// One mapped triangle per material, each material's texture map 1 naming
+// one of `maps`: every map is looked up (a material no face uses is not).
+std::vector<uint8_t> OneFacePerMap(const std::vector<std::string>& maps) {
+  std::vector<Chunk> editor;
+  std::vector<P> points;
+  std::vector<std::pair<float, float>> uv;
+  Bytes faces;
+  faces.U16(uint16_t(maps.size()));
+  std::vector<Chunk> groups;
+  for (size_t i = 0; i < maps.size(); ++i) {
+    std::string material = "M" + std::to_string(i);
+    editor.push_back(MaterialBlock(material, {C(0xA020, {ByteColor(0, 128, 255)}), Map(0xA200, maps[i])}));
+    float x = float(i);
+    points.insert(points.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+    uv.insert(uv.end(), {{0, 0}, {1, 0}, {0, 1}});
+    uint16_t v = uint16_t(3 * i);
+    faces.U16(v).U16(uint16_t(v + 1)).U16(uint16_t(v + 2)).U16(7);
+    groups.push_back(C(test3ds::kFacesMappingList, Bytes().Str(material).U16(1).U16(uint16_t(i))));
+  }
+  editor.push_back(
+      Object("Faces", {Vertices(points), Mapping(uv), C(test3ds::kFaceList, faces, std::move(groups)), Matrix({0, 0, 0})}));
+  return SceneFile(std::move(editor), {});
+}
+
+// The maps of gltf_test.py's hostile folder (see test_hostile_textures);
+// one names a file outside by its absolute path under `dir`.
+std::vector<uint8_t> Hostile(const std::string& dir) {
+  return OneFacePerMap({"LINK.PNG", "INSIDE.PNG", "../outside/secret.png", dir + "/outside/secret.png", "PIPE.TGA",
+                        "FOLDER.TGA", "HUGE.TGA", "SIGNATURE.PNG", "WIDE.PNG", "SHORT.JPG", "REAL.PNG"});
+}
+
+// 2,000 maps, T00000.PNG, T00010.PNG, ... T19990.PNG.
+std::vector<uint8_t> ManyMaps() {
+  std::vector<std::string> maps;
+  char name[16];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, "T%05d.PNG", 10 * i);
+    maps.push_back(name);
+  }
+  return OneFacePerMap(maps);
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -248,6 +290,7 @@ int main(int argc, char** argv) {
   bool ok = Write(dir + "/asymmetric.3ds", Asymmetric()) && Write(dir + "/hierarchy.3ds", Hierarchy()) &&
             Write(dir + "/tcb.3ds", Tcb()) && Write(dir + "/textured.3ds", Textured()) &&
             Write(dir + "/smoothed.3ds", Smoothed()) && Write(dir + "/damaged.3ds", damaged) &&
-            Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene());
+            Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene()) &&
+            Write(dir + "/hostile.3ds", Hostile(dir)) && Write(dir + "/many_maps.3ds", ManyMaps());
   return ok ? 0 : 1;
 }
