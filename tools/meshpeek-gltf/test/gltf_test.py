@@ -849,9 +849,11 @@ def test_texture_folder_listed_once(args, work):
         open(os.path.join(folder, "t%05d.png" % i), "wb").close()
     shutil.copy(os.path.join(work, "many_maps.3ds"), folder)
     trace = os.path.join(work, "many.trace")
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"  # LeakSanitizer cannot run under ptrace
     result = subprocess.run([strace, "-f", "-e", "trace=open,openat", "-o", trace, args.tool,
                              os.path.join(folder, "many_maps.3ds"), "-o", os.path.join(work, "many.glb"), "--quiet"],
-                            capture_output=True, text=True)
+                            capture_output=True, text=True, env=env)
     check(result.returncode == 0, "many maps: exit %d\n%s" % (result.returncode, result.stderr[-2000:]))
     listings = [line for line in open(trace) if "O_DIRECTORY" in line and '"%s"' % folder in line]
     check(len(listings) == 1, "many maps: the folder was listed %d times" % len(listings))

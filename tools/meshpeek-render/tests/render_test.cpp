@@ -930,7 +930,8 @@ TEST(RenderTextures, RefusedMapsLeaveTheColourAndAreTold) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string told = c.Told;
     EXPECT_TRUE(told.empty() ? run.err.empty() : run.err.find(told) != std::string::npos) << c.Map << ": " << run.err;
-    const uint8_t* centre = ReadPicture(dir + "/quad.png").At(20, 20);
+    auto picture = ReadPicture(dir + "/quad.png");
+    const uint8_t* centre = picture.At(20, 20);
     EXPECT_TRUE(told.empty() ? IsRed(centre) : IsGreen(centre)) << c.Map;
   }
   EXPECT_EQ(RunRender({"--max-image-bytes", "0", "refused/quad.3ds", "-o", "refused/quad.png"}).status, 2);
