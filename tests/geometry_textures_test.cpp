@@ -214,8 +214,10 @@ TEST(TextureLookup, AFolderIsListedOnceWhateverTheNumberOfNames) {
   }
   std::vector<Chunk> materials;
   for (int i = 0; i < 2000; ++i) {
+    char material[32];
+    std::snprintf(material, sizeof material, "M%d", i);
     std::snprintf(name, sizeof name, "T%05d.PNG", i * 10);
-    materials.push_back(C(kMaterialBlock, {C(kMaterialName, Bytes().Str("M" + std::to_string(i))),
+    materials.push_back(C(kMaterialBlock, {C(kMaterialName, Bytes().Str(material)),
                                            C(kTextureData, {C(kTextureFile, Bytes().Str(name))})}));
   }
   WriteFile("many/model.3ds", File({C(kMain, {C(kEditor, materials)})}));

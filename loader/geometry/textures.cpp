@@ -62,12 +62,12 @@ std::string CanonicalFolder(const std::string& directory) {
   return error ? std::string() : resolved.string();
 }
 
+// Whether the resolved path `target` lies below one of the resolved folders.
 bool Inside(const std::string& target, const std::vector<std::string>& roots) {
   for (const std::string& root : roots) {
     if (root.empty()) continue;
-    if (root == "/" ? target.size() > 1 : target.size() > root.size() + 1 && target.compare(0, root.size(), root) == 0 &&
-                                              target[root.size()] == '/')
-      return true;
+    std::string prefix = root == "/" ? root : root + "/";
+    if (target.size() > prefix.size() && target.compare(0, prefix.size(), prefix) == 0) return true;
   }
   return false;
 }
@@ -94,8 +94,6 @@ bool CandidateOf(const fs::directory_entry& entry, const std::string& directory,
   return true;
 }
 
-void AddKey(std::unordered_map<std::string, size_t>& keys, const std::string& key, size_t file) { keys.emplace(key, file); }
-
 TextureFolder ListFolder(const std::string& directory, const std::vector<std::string>& roots, TextureLinks links) {
   std::vector<Candidate> candidates;
   std::error_code error;
@@ -121,9 +119,9 @@ TextureFolder ListFolder(const std::string& directory, const std::vector<std::st
       number = ++taken[stem.substr(0, 6) + "." + extension.substr(0, 3)];
     }
     std::vector<std::unordered_map<std::string, size_t> >& keys = candidates[i].Target.empty() ? folder.Refused : folder.Usable;
-    AddKey(keys[0], file, i);
-    AddKey(keys[1], UpperCase(file), i);
-    for (const std::string& form : ShortNameForms(file, number)) AddKey(keys[2], form, i);
+    keys[0].emplace(file, i);  // the first in byte order keeps each key
+    keys[1].emplace(UpperCase(file), i);
+    for (const std::string& form : ShortNameForms(file, number)) keys[2].emplace(form, i);
     folder.Files.push_back(file);
     folder.Targets.push_back(candidates[i].Target);
   }

@@ -8,7 +8,6 @@
 
 #include <geometry/geometry.h>
 
-
 namespace mprender {
 
 namespace {

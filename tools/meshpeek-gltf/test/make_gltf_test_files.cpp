@@ -237,7 +237,8 @@ std::vector<uint8_t> OneFacePerMap(const std::vector<std::string>& maps) {
   faces.U16(uint16_t(maps.size()));
   std::vector<Chunk> groups;
   for (size_t i = 0; i < maps.size(); ++i) {
-    std::string material = "M" + std::to_string(i);
+    char material[32];
+    std::snprintf(material, sizeof material, "M%zu", i);
     editor.push_back(MaterialBlock(material, {C(0xA020, {ByteColor(0, 128, 255)}), Map(0xA200, maps[i])}));
     float x = float(i);
     points.insert(points.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
