@@ -378,7 +378,6 @@ std::vector<uint8_t> ManyMaps() {
     maps.push_back(name);
   }
   return OneFacePerMap(maps);
->>>>>>> h-tex
 }
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -403,7 +402,6 @@ int main(int argc, char** argv) {
             Write(dir + "/tcb.3ds", Tcb()) && Write(dir + "/textured.3ds", Textured()) &&
             Write(dir + "/smoothed.3ds", Smoothed()) && Write(dir + "/damaged.3ds", damaged) &&
             Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene()) &&
-<<<<<<< HEAD
             Write(dir + "/many_eased_tracks.3ds", ManyEasedTracks()) && Write(dir + "/far_rotations.3ds", FarRotations()) &&
             Write(dir + "/extreme_tcb.3ds", ExtremeTcb()) && Write(dir + "/late_hide_keys.3ds", LateHideKeys()) &&
             Write(dir + "/chain.3ds", Chain(10000, false)) && Write(dir + "/cycle.3ds", Chain(10000, true)) &&
