@@ -123,6 +123,6 @@ L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, c
                                                            const std::vector<std::string>& directories);
 
 // The same in folders already listed.
-std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole, const TextureIndex& index);
+L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole, const TextureIndex& index);
 
 }  // namespace l3ds
