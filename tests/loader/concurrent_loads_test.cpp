@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../fuzz/scene_checks.h"
+#include "../../fuzz/scene_checks.h"
 #include "file_sets.h"
 #include "loader3ds.h"
 

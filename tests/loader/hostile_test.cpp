@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/scene_checks.h"
+#include "../../fuzz/scene_checks.h"
 #include "chunk_writer.h"
 #include "chunks/walker.h"
 #include "hostile_files.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/scene_checks.h"
+#include "../../fuzz/scene_checks.h"
 #include "chunk_writer.h"
 #include "file_sets.h"
 #include "hostile_files.h"
