@@ -64,6 +64,7 @@ EngineOutcome RunLoad(const EngineRun& run) {
       outcome.DetailsDamaged = run.Warnings->size() != warnings;
     }
   } catch (...) {  // a warning's text could not be had: the caller releases what was made
+    if (ctx.Details != nullptr) whole::FinishDetails(*ctx.Details, false, *run.Warnings);  // gives its blocks back
     EndPrefaulting(ctx.Build.Budget);
     *run.Budget = ctx.Build.Budget;
     throw;
