@@ -18,9 +18,6 @@ constexpr uint16_t kMainChunk = 0x4D4D;  // the only chunk a file may hold at it
 // no chunk can make more than 64 log bytes per byte of file.
 constexpr int kMaxNesting = 7;
 
-// The most records of one kind a scene can hold: counts are 16-bit.
-constexpr uint32_t kMaxRecords = 65535;
-
 // The warnings of the rules, the same in the log and in the warnings as data.
 inline constexpr const char* kPastFileWarning = "Chunk runs past the end of the file.";
 inline constexpr const char* kPastParentWarning = "Chunk runs past the end of its parent.";

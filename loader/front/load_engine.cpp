@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "../chunks/walker.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../scene/build.h"
 #include "../scene/finalise.h"
 #include "../whole/whole_context.h"

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "../chunks/format.h"
-#include "../chunks/reader.h"
-#include "../editor/editor_state.h"
-#include "../front/load_api.h"
-#include "../keyframer/keyframer_state.h"
 #include "../scene/build.h"
 #include "../text/log.h"
+#include "editor_state.h"
+#include "format.h"
+#include "keyframer_state.h"
+#include "reader.h"
+#include "warning.h"
 
 namespace l3ds {
 
