@@ -74,18 +74,17 @@ void FinishEndingLog(LogChoice& log) {
   std::free(log.Buffer);
 }
 
-// The whole-scene records beside the scene; damage found only there makes
-// the load damaged too.
-void ReadWhole(const uint8_t* image, uint32_t size, MemoryBudget& budget, LoadResult& result) {
-  size_t warningsBefore = result.Warnings.size();
-  result.Whole = ReadWholeScene(image, size, *result.Scene, budget, result.Warnings);
+// The details, read in the load's walk: damage found only there makes the
+// load damaged too; memory that ran out while they were gathered fails it.
+void KeepDetails(const EngineOutcome& outcome, MemoryBudget& budget, LoadResult& result) {
+  if (result.Scene == nullptr) return;
   if (budget.Exhausted) {
     ReleaseWholeScene(result.Whole, budget);
     result.Whole = nullptr;
     ReleaseScene(result.Scene);
     result.Scene = nullptr;
     result.Error = kErrorNoMemory;
-  } else if (result.Warnings.size() != warningsBefore && result.Error == kErrorNone) {
+  } else if (outcome.DetailsDamaged && result.Error == kErrorNone) {
     result.Error = kErrorDamaged;
   }
 }
@@ -94,12 +93,13 @@ void ReadWhole(const uint8_t* image, uint32_t size, MemoryBudget& budget, LoadRe
 void Run(const uint8_t* image, uint32_t size, const char* name, const LoadOptions& options, MemoryBudget& budget,
          LogChoice& log, LoadResult& result) {
   ChooseLog(options, log);
-  EngineRun run{image, size, name, log.Output, log.Buffer, &budget, &result.Warnings};
+  EngineRun run{image, size, name, log.Output, log.Buffer, &budget, &result.Warnings,
+                options.WholeScene ? &result.Whole : nullptr};
   EngineOutcome outcome = RunLoad(run);
   StartEndingLog(log, outcome.LogWhole);
   result.Scene = outcome.Scene;
   result.Error = outcome.Error;
-  if (options.WholeScene && result.Scene != nullptr) ReadWhole(image, size, budget, result);
+  KeepDetails(outcome, budget, result);
 }
 
 void Release(LoadResult& result) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../loader3ds_export.h"
+#include "../chunks/warning.h"  // Warning: damage found in the file
 #include "../scene/scene3ds.h"
 
 namespace l3ds {
@@ -47,15 +48,6 @@ struct LoadOptions {
   // The file name the log's header shows for LoadMemory (LoadFile shows its
   // path); nullptr: empty.
   const char* SourceName;
-};
-
-// Damage found in the file: the text of its log line (what follows
-// " - WARNING! ") and where it was found.
-struct Warning {
-  std::string Text;
-  uint32_t ChunkOffset;              // offset in the file of the chunk's header
-  std::vector<uint16_t> ChunkPath;   // identifiers from the top-level chunk down to that chunk
-  uint16_t ChunkId() const { return ChunkPath.empty() ? 0 : ChunkPath.back(); }
 };
 
 // The outcome of one load. Owns its scene (and whole-scene records), which

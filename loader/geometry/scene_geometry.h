@@ -72,9 +72,10 @@ struct MeshPlacement {
   std::vector<uint32_t> FacesLeftOut;  // see FacesLeftOut() in mesh_faces.h
 };
 
-// The mesh matrix of a scene object in the file's axes: from the whole
-// scene's raw 4160 floats when `wholeObject` is given, else from the scene's
-// exchanged Rotation and Translation. Point = x·X + y·Y + z·Z + O.
+// The mesh matrix of a scene object in the file's axes: from its details'
+// raw 4160 floats when `wholeObject` is given (ObjectDetails), else (details
+// not read) from the scene's exchanged Rotation and Translation.
+// Point = x·X + y·Y + z·Z + O.
 L3DS_API MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject);
 
 // The prepared tracks of one node, values in the file's axes.

@@ -50,6 +50,7 @@ constexpr uint32_t kIndexEntryAmount = 4;
 // The most records of one kind a scene can hold: counts are 16-bit.
 constexpr uint32_t kMaxRecords = 65535;
 
+
 // Creates the empty scene of a load as `build.CurrentScene`, counts it, and
 // starts its pool: until EndScenePool, records and small arrays are taken
 // from pool chunks that ReleaseScenePool releases with the scene. nullptr

@@ -260,10 +260,8 @@ py::tuple MakeRecords(const PyScene& scene, Record* const* index, uint32_t count
 
 PyScene& SceneOf(py::object& self) { return self.cast<PyScene&>(); }
 
-const l3ds::WholeMeshObject* WholeMeshOf(const PyMesh& mesh) {
-  const l3ds::WholeScene* whole = mesh.Load->Result.Whole;
-  if (whole == nullptr || whole->Objects == nullptr || mesh.Index >= whole->ObjectCount) return nullptr;
-  return &whole->Objects[mesh.Index];
+const l3ds::WholeMeshObject& DetailsOf(const PyMesh& mesh) {
+  return l3ds::ObjectDetails(mesh.Load->Result.Whole, mesh.Index);
 }
 
 // Positions in the file's order x, y, z: the scene keeps (x, z, y), which no
@@ -309,10 +307,8 @@ py::array FaceMaterials(const l3ds::Scene& scene, const l3ds::MeshObject& mesh) 
 
 // Normals per face corner (faces × 3 corners × xyz, file's axes).
 py::array CornerNormalArray(const PyMesh& mesh) {
-  const l3ds::WholeMeshObject* whole = WholeMeshOf(mesh);
-  l3ds::CornerNormals normals = whole != nullptr ? l3ds::MeshCornerNormals(*mesh.Item, whole->SmoothingGroups,
-                                                                            whole->SmoothingGroupCount)
-                                                 : l3ds::MeshCornerNormals(*mesh.Item, nullptr, 0);
+  const l3ds::WholeMeshObject& details = DetailsOf(mesh);
+  l3ds::CornerNormals normals = l3ds::MeshCornerNormals(*mesh.Item, details.SmoothingGroups, details.SmoothingGroupCount);
   size_t faces = normals.Normals.size() / 3;
   py::array_t<double> out({py::ssize_t(faces), py::ssize_t(3), py::ssize_t(3)});
   double* data = out.mutable_data();
@@ -473,7 +469,7 @@ std::string FullDocument(PyScene& scene, const std::string& source, std::optiona
   const l3ds::Scene* loaded = scene.Load->Result.Scene;
   std::optional<mpjson::GeometryJson> geometry;
   if (loaded != nullptr)
-    geometry = mpjson::PrepareGeometryJson(*loaded, whole, source.c_str(), FrameOr(scene, frame), normals);
+    geometry = mpjson::PrepareGeometryJson(*loaded, scene.Whole(), source.c_str(), FrameOr(scene, frame), normals);
   std::string text;
   mpjson::JsonOut out{-1};
   out.Text = &text;
@@ -583,10 +579,9 @@ void BindMesh(py::module_& m) {
                              })
       .def_property_readonly("smoothing_groups",
                              [](const PyMesh& r) {
-                               const l3ds::WholeMeshObject* whole = WholeMeshOf(r);
-                               uint32_t count = whole != nullptr ? whole->SmoothingGroupCount : 0;
-                               return View(U4(), {py::ssize_t(count)}, {4},
-                                           whole != nullptr ? whole->SmoothingGroups : nullptr, r.Owner);
+                               const l3ds::WholeMeshObject& details = DetailsOf(r);
+                               return View(U4(), {py::ssize_t(details.SmoothingGroupCount)}, {4},
+                                           details.SmoothingGroups, r.Owner);
                              })
       .def_property_readonly("normals",
                              [](PyMesh& r) { return Cached(r.Normals, [&] { return CornerNormalArray(r); }); })

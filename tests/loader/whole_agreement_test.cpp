@@ -1,14 +1,17 @@
-// The whole reading stands beside the scene: one record per scene record of
-// each kind, on well-formed and hostile files alike; it leaves the scene and
-// the log as they are; it reads nothing outside the image (the image is an
-// exact heap block, so a sanitizer sees any read past it); and when memory
-// runs out it gives everything back.
+// The details, read in the scene's own walk, give one record per scene
+// record of each kind, on well-formed and hostile files alike (each record
+// with facts that both handlers take from the same chunk); they leave the
+// scene and the log as they are; they read nothing outside the image (the
+// image is an exact heap block, so a sanitizer sees any read past it); and
+// when memory runs out the load fails whole, giving everything back.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "chunk_writer.h"
+#include "scene/memory_budget.h"
+#include "whole/whole_reader.h"
 #include "hostile_files.h"
 #include "whole_harness.h"
 
@@ -50,12 +53,6 @@ void ExpectAgreement(const l3ds::Scene& scene, const l3ds::WholeScene& whole) {
   }
 }
 
-bool HasCountWarning(const std::vector<l3ds::Warning>& warnings) {
-  for (const l3ds::Warning& w : warnings)
-    if (w.Text.find("another number") != std::string::npos) return true;
-  return false;
-}
-
 // Every hostile file, and a catalogue tour with the whole reading's own
 // chunks in hostile places.
 std::vector<NamedFile> Files() {
@@ -79,17 +76,16 @@ TEST(WholeAgreement, OneRecordPerSceneRecordOnEveryFile) {
     auto load = LoadWhole(file.Bytes);
     if (load->Load.Scene == nullptr) continue;
     ASSERT_NE(load->Whole, nullptr);
-    ExpectAgreement(*load->Load.Scene, *load->Whole);
-    EXPECT_FALSE(HasCountWarning(load->Warnings)) << WarningTexts(load->Warnings);
+    ExpectAgreement(*load->WithDetails.Scene, *load->Whole);
   }
 }
 
 TEST(WholeAgreement, RecordsOnlyWhereTheOrdinaryWalkMakesThem) {
   auto load = LoadWhole(Files()[Files().size() - 3].Bytes);  // RecordsInsideLightAndColour
   ASSERT_NE(load->Whole, nullptr);
-  EXPECT_EQ(load->Load.Scene->ObjectCount, 1);    // only the one in the ambient colour container
-  EXPECT_EQ(load->Load.Scene->MaterialCount, 1);  // the outer material block
-  ExpectAgreement(*load->Load.Scene, *load->Whole);
+  EXPECT_EQ(load->WithDetails.Scene->ObjectCount, 1);    // only the one in the ambient colour container
+  EXPECT_EQ(load->WithDetails.Scene->MaterialCount, 1);  // the outer material block
+  ExpectAgreement(*load->WithDetails.Scene, *load->Whole);
 }
 
 TEST(WholeAgreement, EveryFileCutAtEveryLength) {
@@ -117,8 +113,7 @@ TEST(WholeAgreement, EveryFileCutAtEveryLength) {
     auto load = LoadWhole(cut);
     if (load->Load.Scene == nullptr) continue;
     ASSERT_NE(load->Whole, nullptr);
-    ExpectAgreement(*load->Load.Scene, *load->Whole);
-    EXPECT_FALSE(HasCountWarning(load->Warnings));
+    ExpectAgreement(*load->WithDetails.Scene, *load->Whole);
   }
 }
 
@@ -164,46 +159,63 @@ TEST(WholeAgreement, TheSceneAndTheLogAreUntouched) {
                                 Files()[Files().size() - 2]}) {
     SCOPED_TRACE(file.Name);
     LoadResult alone = LoadBytes(file.Bytes, "alone.3ds");
-    auto with = LoadWhole(file.Bytes);
-    ASSERT_NE(with->Load.Scene, nullptr);
-    const std::string before = SceneText(*with->Load.Scene);
-    EXPECT_EQ(before, SceneText(*alone.Scene));
-    EXPECT_EQ(SceneText(*with->Load.Scene), before) << "the whole reading changed the scene";
-    EXPECT_EQ(ReadFileText("3dsload.log"), with->Load.Log) << "the whole reading wrote to the log";
-    EXPECT_EQ(with->Load.Error, alone.Error);
+    l3ds::LoadOptions options{};
+    options.WholeScene = true;
+    options.LogPath = "with.log";
+    options.SourceName = "alone.3ds";
+    l3ds::LoadResult with = LoadExactCopy(file.Bytes, options);
+    ASSERT_NE(with.Scene, nullptr);
+    ASSERT_NE(with.Whole, nullptr);
+    EXPECT_EQ(SceneText(*with.Scene), SceneText(*alone.Scene)) << "the details changed the scene";
+    EXPECT_EQ(ReadFileText("with.log"), alone.Log) << "the details wrote to the log";
+    // Damage that only the details show makes the load damaged, nothing else.
+    const bool detailsDamage = with.Warnings.size() > LoadExactCopy(file.Bytes, l3ds::LoadOptions{}).Warnings.size();
+    EXPECT_EQ(with.Error, alone.Error == 0 && detailsDamage ? uint32_t(l3ds::kErrorDamaged) : alone.Error);
   }
 }
 
-TEST(WholeAgreement, OutOfMemoryGivesEverythingBack) {
+// The least memory limit under which `bytes` loads (with or without the
+// details): limits are searched by halves, a load failing with code 4 below it.
+uint64_t LeastLimit(const FileBytes& bytes, bool details) {
+  uint64_t low = 0, high = uint64_t(1) << 32;  // low fails, high passes
+  while (high - low > 1) {
+    l3ds::LoadOptions options{};
+    options.WholeScene = details;
+    options.MemoryLimit = low + (high - low) / 2;
+    l3ds::LoadResult r = LoadExactCopy(bytes, options);
+    (r.Error == l3ds::kErrorNoMemory ? low : high) = options.MemoryLimit;
+  }
+  return high;
+}
+
+TEST(WholeAgreement, OutOfMemoryFailsTheLoadWhole) {
   const FileBytes file = CatalogueTourScene();
-  LoadResult load = LoadBytes(file);
-  ASSERT_NE(load.Scene, nullptr);
-  std::unique_ptr<uint8_t[]> image = ExactCopy(file);
-  // Refuse the first, second, ... block until a reading needs no more.
+  l3ds::LoadOptions options{};
+  options.WholeScene = true;
+  // Refuse the first, second, ... block until a load needs no more: every
+  // refusal fails the load, handing out neither scene nor details (the
+  // sanitizers' run sees any block kept).
   for (uint64_t refused = 1;; ++refused) {
     SCOPED_TRACE(refused);
-    l3ds::MemoryBudget budget = {};
-    std::vector<l3ds::Warning> warnings;
     l3ds::FailAllocationNumber(refused);
-    l3ds::WholeScene* whole = l3ds::ReadWholeScene(image.get(), uint32_t(file.size()), *load.Scene, budget, warnings);
+    l3ds::LoadResult r = LoadExactCopy(file, options);
     l3ds::FailAllocationNumber(0);
-    if (whole != nullptr) {
-      EXPECT_FALSE(budget.Exhausted);
-      l3ds::ReleaseWholeScene(whole, budget);
-      EXPECT_EQ(budget.Taken, 0u);
+    if (r.Error != l3ds::kErrorNoMemory) {
+      EXPECT_NE(r.Scene, nullptr);
+      EXPECT_NE(r.Whole, nullptr);
       EXPECT_GT(refused, 1u);
       break;
     }
-    EXPECT_TRUE(budget.Exhausted);
-    EXPECT_EQ(budget.Taken, 0u);
-    ASSERT_LT(refused, 100u);
+    EXPECT_EQ(r.Scene, nullptr);
+    EXPECT_EQ(r.Whole, nullptr);
+    ASSERT_LT(refused, 1000u);
   }
-  // A limit that a small reading passes is refused whole.
-  l3ds::MemoryBudget tight = {};
-  tight.Limit = 64;
-  std::vector<l3ds::Warning> warnings;
-  EXPECT_EQ(l3ds::ReadWholeScene(image.get(), uint32_t(file.size()), *load.Scene, tight, warnings), nullptr);
-  EXPECT_EQ(tight.Taken, 0u);
+  // The limit the load without details passes is too little with them.
+  options.MemoryLimit = LeastLimit(file, false);
+  l3ds::LoadResult tight = LoadExactCopy(file, options);
+  EXPECT_EQ(tight.Error, l3ds::kErrorNoMemory);
+  EXPECT_EQ(tight.Scene, nullptr);
+  EXPECT_EQ(tight.Whole, nullptr);
 }
 
 TEST(WholeAgreement, MemoryInProportionToTheFile) {
@@ -211,7 +223,7 @@ TEST(WholeAgreement, MemoryInProportionToTheFile) {
     SCOPED_TRACE(file.Name);
     auto load = LoadWhole(file.Bytes);
     if (load->Whole == nullptr) continue;
-    EXPECT_LE(load->Budget.Taken, 64 * file.Bytes.size() + 64 * 1024);
+    EXPECT_LE(l3ds::HeldBytes(load->Whole), 64 * file.Bytes.size() + 64 * 1024);
   }
 }
 

@@ -278,7 +278,7 @@ void BuildMaterials(Context& c) {
   for (const auto& groups : c.Groups)
     for (const l3ds::MaterialGroup& g : groups)
       if (g.MaterialIndex >= 0 && size_t(g.MaterialIndex) < count) used[size_t(g.MaterialIndex)] = true;
-  bool wholeMaterials = c.Whole != nullptr && c.Whole->Materials != nullptr && c.Whole->MaterialCount == count;
+  const bool detailsRead = l3ds::DetailsWereRead(c.Whole);  // else only the scene's fields
   MaterialBuilder b(c);
   size_t told = c.Out.Items.size();
   for (int pass = 0; pass < 2; ++pass) {
@@ -292,9 +292,10 @@ void BuildMaterials(Context& c) {
     }
     for (size_t i = 0; i < count; ++i) {
       if (!used[i]) continue;
-      std::string name = NameOf(wholeMaterials ? c.Whole->Materials[i].Name : c.Scene.Materials[i]->Name);
+      const l3ds::WholeMaterial& details = l3ds::MaterialDetails(c.Whole, i);
+      std::string name = NameOf(detailsRead ? details.Name : c.Scene.Materials[i]->Name);
       bool textured = false;
-      Material m = wholeMaterials ? FromWhole(b, c.Whole->Materials[i], name, textured)
+      Material m = detailsRead ? FromWhole(b, details, name, textured)
                                   : FromScene(b, *c.Scene.Materials[i], name, textured);
       if (b.Collecting) continue;
       c.MaterialOf[i] = int(c.Doc.Materials.size());

@@ -216,13 +216,13 @@ void BuildMeshes(Context& c) {
   c.MeshOf.assign(objects, -1);
   std::vector<MeshInput> inputs(objects);
   std::vector<MeshData> data(objects);
-  bool wholeObjects = c.Whole != nullptr && c.Whole->Objects != nullptr && c.Whole->ObjectCount == objects;
   for (size_t i = 0; i < objects; ++i) {
     MeshInput& in = inputs[i];
     in.Object = c.Scene.Objects[i];
     in.Groups = &c.Groups[i];
-    in.SmoothingGroups = wholeObjects ? c.Whole->Objects[i].SmoothingGroups : nullptr;
-    in.SmoothingGroupCount = wholeObjects ? c.Whole->Objects[i].SmoothingGroupCount : 0;
+    const l3ds::WholeMeshObject& details = l3ds::ObjectDetails(c.Whole, i);
+    in.SmoothingGroups = details.SmoothingGroups;
+    in.SmoothingGroupCount = details.SmoothingGroupCount;
     // The object's own map, then the turn into glTF's axes and units.
     in.ToOutput = l3ds::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
     bool mapped = HasMapping(*in.Object);

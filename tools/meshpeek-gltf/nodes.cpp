@@ -187,11 +187,9 @@ void BuildCameras(Context& c) {
       hfov = 45.0;
     }
     out.Yfov = 2.0 * std::atan(std::tan(hfov * kPi / 360.0) / c.Options.Aspect);
-    const l3ds::WholeCamera* w = c.Whole != nullptr && c.Whole->Cameras != nullptr && k < c.Whole->CameraCount
-                                     ? &c.Whole->Cameras[k] : nullptr;
-    if (w != nullptr && w->HasRanges && w->Near > 0.0f && std::isfinite(w->Near)) out.Znear = w->Near * c.Space.Scale;
-    if (w != nullptr && w->HasRanges && std::isfinite(w->Far) && w->Far * c.Space.Scale > out.Znear)
-      out.Zfar = w->Far * c.Space.Scale;
+    const l3ds::WholeCamera& w = l3ds::CameraDetails(c.Whole, k);
+    if (w.HasRanges && w.Near > 0.0f && std::isfinite(w.Near)) out.Znear = w.Near * c.Space.Scale;
+    if (w.HasRanges && std::isfinite(w.Far) && w.Far * c.Space.Scale > out.Znear) out.Zfar = w.Far * c.Space.Scale;
     c.Doc.Cameras.push_back(out);
     int node = AddViewNode(c, view, name + " view");
     c.Doc.Nodes[size_t(node)].Camera = int(c.Doc.Cameras.size() - 1);
@@ -206,12 +204,12 @@ double LinearFromSrgb(double v) {
 
 void BuildLights(Context& c) {
   size_t count = CountOf(c.Scene.LightCount, c.Scene.Lights);
-  if (count > 0 && (c.Whole == nullptr || c.Whole->Lights == nullptr || c.Whole->LightCount != count)) {
+  if (count > 0 && !l3ds::DetailsWereRead(c.Whole)) {
     c.Tell("lights-dropped", "", std::to_string(count) + " lights: their settings were not read; left out");
     return;
   }
   for (size_t k = 0; k < count; ++k) {
-    const l3ds::WholeLight& w = c.Whole->Lights[k];
+    const l3ds::WholeLight& w = l3ds::LightDetails(c.Whole, k);
     std::string name = NameOf(c.Scene.Lights[k]->Name);
     Light out;
     out.Name = name;
@@ -233,11 +231,10 @@ void BuildLights(Context& c) {
       c.Tell("light-approximated", name, std::to_string(w.ExcludeCount) + " excluded objects: glTF lights every object");
     int lightNode = FirstNodeOf(c, w.IsSpot ? l3ds::kSpotLightNode : l3ds::kOmniLightNode, int(k));
     if (lightNode >= 0) {
-      const l3ds::WholeNode* wn = c.Whole->Tracks != nullptr && size_t(lightNode) < c.Whole->TrackCount
-                                      ? &c.Whole->Tracks[lightNode].Node : nullptr;
-      if (wn != nullptr && wn->ColorKeyCount > 1)
-        c.Tell("light-keys", name, std::to_string(wn->ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
-      if (wn != nullptr && (wn->HotspotKeyCount > 1 || wn->FalloffKeyCount > 1))
+      const l3ds::WholeNode& wn = l3ds::TrackDetails(c.Whole, size_t(lightNode));
+      if (wn.ColorKeyCount > 1)
+        c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
+      if (wn.HotspotKeyCount > 1 || wn.FalloffKeyCount > 1)
         c.Tell("light-keys", name, "hotspot and falloff keys: glTF cannot animate them; the cone at the start frame is written");
     }
     c.Doc.Lights.push_back(out);
@@ -294,7 +291,7 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
     target = l3ds::FileFromScene(camera.Target);
     roll = camera.Roll;
   } else {
-    const l3ds::WholeLight& w = c.Whole->Lights[view.Index];
+    const l3ds::WholeLight& w = l3ds::LightDetails(c.Whole, view.Index);
     position = FileFromWhole(w.Position);
     target = FileFromWhole(w.Spot.Target);
     roll = w.Spot.Roll;

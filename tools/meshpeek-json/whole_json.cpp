@@ -266,21 +266,11 @@ void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
 void WriteWholeRecordFields(JsonOut& out, const WholeScene& whole, WholeKind kind, uint32_t position,
                             const GeometryJson* geometry) {
   switch (kind) {
-    case kWholeObject:
-      if (position < whole.ObjectCount) WriteObject(out, whole.Objects[position]);
-      break;
-    case kWholeCamera:
-      if (position < whole.CameraCount) WriteCamera(out, whole.Cameras[position]);
-      break;
-    case kWholeLight:
-      if (position < whole.LightCount) WriteLight(out, whole.Lights[position]);
-      break;
-    case kWholeMaterial:
-      if (position < whole.MaterialCount) WriteMaterial(out, whole.Materials[position], geometry, position);
-      break;
-    case kWholeTrack:
-      if (position < whole.TrackCount) WriteNode(out, whole.Tracks[position].Node);
-      break;
+    case kWholeObject: WriteObject(out, ObjectDetails(&whole, position)); break;
+    case kWholeCamera: WriteCamera(out, CameraDetails(&whole, position)); break;
+    case kWholeLight: WriteLight(out, LightDetails(&whole, position)); break;
+    case kWholeMaterial: WriteMaterial(out, MaterialDetails(&whole, position), geometry, position); break;
+    case kWholeTrack: WriteNode(out, TrackDetails(&whole, position)); break;
   }
   if (geometry != nullptr) WriteGeometryRecordFields(out, *geometry, kind, position);
 }

@@ -20,13 +20,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The whole scene's record beside scene record `index`, when the whole
-// scene was read and its counts agree.
-template <typename Record>
-const Record* Beside(const Record* records, uint32_t count, uint32_t sceneCount, size_t index) {
-  return records != nullptr && count == sceneCount && index < count ? &records[index] : nullptr;
-}
-
 // The position in Scene::Materials of the face's material; -1 for none.
 int MaterialOf(const l3ds::Scene& scene, const l3ds::Face& face) {
   if (scene.MaterialCount == 0 || face.MaterialIndex >= scene.MaterialCount) return -1;
@@ -47,8 +40,7 @@ void SetColour(Surface& s, const float rgb[3]) { s.red = Unit(rgb[0]), s.green =
 Surface SurfaceOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole, int index) {
   Surface s;
   if (index < 0) return s;
-  const l3ds::WholeMaterial* w =
-      whole != nullptr ? Beside(whole->Materials, whole->MaterialCount, scene.MaterialCount, size_t(index)) : nullptr;
+  const l3ds::WholeMaterial* w = &l3ds::MaterialDetails(whole, size_t(index));
   const uint8_t* bytes = scene.Materials[index]->AmbientColor;
   const float ambient[3] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f};
   if (w != nullptr && w->Diffuse.Present && !IsBlack(w->Diffuse.Rgb)) {
@@ -182,10 +174,9 @@ struct Surfaces {
     if (found != surfaceIndex.end()) return found->second;
     Surface s = SurfaceOf(scene, whole, material);
     if (mapped && material >= 0) {
-      const l3ds::WholeMaterial* w =
-          whole != nullptr ? Beside(whole->Materials, whole->MaterialCount, scene.MaterialCount, size_t(material)) : nullptr;
+      const l3ds::WholeMaterial* w = &l3ds::MaterialDetails(whole, size_t(material));
       const char* stored = scene.Materials[material]->TextureFile;
-      if (w != nullptr) {
+      if (l3ds::DetailsWereRead(whole)) {  // else only the scene's one texture name
         int map = FirstTextureMap(*w);
         if (map >= 0) {
           s.texture = TextureFor(w->Maps[map].File, material, map);
@@ -328,8 +319,7 @@ void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* w
                RenderInput& input) {
   const l3ds::MeshObject& object = *scene.Objects[index];
   if (object.Vertices == nullptr || object.Faces == nullptr) return;
-  const l3ds::WholeMeshObject* wholeObject =
-      whole != nullptr ? Beside(whole->Objects, whole->ObjectCount, scene.ObjectCount, index) : nullptr;
+  const l3ds::WholeMeshObject* wholeObject = &l3ds::ObjectDetails(whole, index);
   std::vector<Placement> placements = PlacementsOf(index, wholeObject, geometry, world, pose);
   size_t granted = 0;
   while (granted < placements.size() && budget.Take(object)) ++granted;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../chunks/reader.h"
+#include "reader.h"
 #include "../scene/scene3ds.h"
 
 namespace l3ds {

@@ -11,19 +11,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "../chunks/reader.h"
-#include "../editor/editor_state.h"
-#include "../front/load_api.h"
-#include "../keyframer/keyframer_state.h"
 #include "../scene/build.h"
 #include "../text/log.h"
+#include "editor_state.h"
+#include "format.h"
+#include "keyframer_state.h"
+#include "reader.h"
+#include "warning.h"
 
 namespace l3ds {
 
-// Real files nest at most six chunks deep. The limit also bounds the log's
-// indentation, and with it the log's size per byte of file: at seven levels
-// no chunk can make more than 64 log bytes per byte of file.
-constexpr int kMaxNesting = 7;
+namespace whole {
+struct Context;  // the reading of the details (whole/whole_context.h)
+}
 
 struct WalkOutcome {
   bool NotMainChunk;  // a top-level chunk was not the main chunk, or no chunk fits
@@ -53,6 +53,7 @@ struct LoadContext {
   EditorState Editor;
   KeyframerState Keyframer;
   LogWriter Log;
+  whole::Context* Details;  // nullptr: the details are not read
 };
 
 // Whether the load has run out of memory: the walk then stops and the load
