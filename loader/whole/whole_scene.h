@@ -511,6 +511,6 @@ L3DS_API const WholeLight& LightDetails(const WholeScene* details, size_t index)
 L3DS_API const WholeNode& TrackDetails(const WholeScene* details, size_t index);  // the node of scene.Tracks[index]
 
 // Whether `details` holds the details read from a file (false for nullptr).
-inline bool DetailsWereRead(const WholeScene* details) { return details != nullptr; }
+L3DS_API bool DetailsWereRead(const WholeScene* details);
 
 }  // namespace l3ds
