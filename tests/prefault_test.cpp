@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../loader/system/prefault.h"
+#include "../loader/platform/prefault.h"
 
 namespace {
 
