@@ -1,6 +1,6 @@
 #include "load_session.h"
 
-#include <errno.h>
+#include <cerrno>
 
 #include <cstdlib>
 #include <new>

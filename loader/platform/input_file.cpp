@@ -99,14 +99,15 @@ uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& imag
 
 // Makes room for at least one more byte, doubling the buffer.
 bool Grow(MemoryBudget& budget, FileImage& image) {
-  size_t capacity = image.Capacity == 0 ? kFirstStreamBlock : 2 * image.Capacity;
+  uint64_t capacity = image.Capacity == 0 ? kFirstStreamBlock : 2 * uint64_t(image.Capacity);
   if (capacity > kMostBytes + 1) capacity = kMostBytes + 1;  // one byte past the most tells a too long stream
-  auto* bytes = static_cast<uint8_t*>(TakeBudgeted(budget, capacity, false));
+  if (capacity > SIZE_MAX) return false;  // more than a 32-bit system can give
+  auto* bytes = static_cast<uint8_t*>(TakeBudgeted(budget, size_t(capacity), false));
   if (bytes == nullptr) return false;
   if (image.Size != 0) std::memcpy(bytes, image.Bytes, image.Size);
   GiveBackBudgeted(budget, image.Bytes, image.Capacity);
   image.Bytes = bytes;
-  image.Capacity = capacity;
+  image.Capacity = size_t(capacity);
   return true;
 }
 
