@@ -134,7 +134,8 @@ typedef struct L3dsLoadOptions {
   uint64_t MemoryLimit;       /* bytes the load may take from the heap; 0: no limit */
   bool WholeScene;            /* also read what the records leave out: see "The whole scene" below */
   const char* SourceName;     /* the name the log shows for l3ds_load_memory */
-  uint64_t Reserved[8];
+  uint64_t IoTuning;          /* the C++ API's IoTuningBits (1 | 2 | 4 | 8 = 15: all); 0: no thread, no cache call */
+  uint64_t Reserved[7];
 } L3dsLoadOptions;
 
 /* Damage found in the file: the text of its log line and where it was found. */

@@ -142,6 +142,7 @@ l3ds::LoadOptions OptionsOf(const L3dsLoadOptions* options) {
   cxx.MemoryLimit = options->MemoryLimit;
   cxx.WholeScene = options->WholeScene;
   cxx.SourceName = options->SourceName;
+  cxx.IoTuning = uint32_t(options->IoTuning & l3ds::kIoTuningAll);
   return cxx;
 }
 

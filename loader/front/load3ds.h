@@ -63,4 +63,17 @@ L3DS_API void SetLogFile3DS(const char* path);
 // log was wanted. Does not touch the error code.
 L3DS_API int LogError3DS();
 
+// Chooses the operating-system tuning of the next loads: IoTuningBits of
+// load_api.h (such as kIoTuningAll), or 0, the default, for none: a load
+// then starts no thread and makes no call about memory or the page cache.
+// The scene, the log's bytes and the error codes are the same either way.
+void SetIoTuning3DS(uint32_t bits);
+
+// Removes the new log file of a Load3DS under way, if any, so that no
+// hidden ".<log's name>.<random>" file stays behind; the old log stays as
+// it was. Async-signal-safe: for the handler of a signal that ends the
+// program, which then ends it (say, by raising the signal again with its
+// default action). The load must not go on afterwards.
+void RemoveUnfinishedLog3DS();
+
 }  // namespace l3ds

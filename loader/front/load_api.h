@@ -30,6 +30,30 @@ struct WholeScene;  // everything else a file holds; see whole/whole_scene.h
 // false drops the rest of the log (the load goes on unchanged).
 using LogSink = bool (*)(void* context, const char* bytes, size_t length);
 
+// The operating-system tuning a load may use, as bits of
+// LoadOptions::IoTuning. None is used by default: the load then starts no
+// thread, faults no memory in ahead and makes no call about the page cache;
+// it reads the file with plain reads and writes its log itself. Each bit
+// changes how fast a load runs, never what it gives (scene, warnings, log
+// bytes, error code). A bit the system cannot honour is left unused.
+enum IoTuningBits : uint32_t {
+  // A regular file from 1 MiB on is read by up to eight threads, each
+  // reading its own part into memory fresh from the system.
+  kIoReadInParts = 1u << 0,
+  // A log file's blocks are written by a thread of their own while the load
+  // fills the next, and that thread closes and renames the file while the
+  // load releases its memory.
+  kIoLogWriterThread = 1u << 1,
+  // A helper thread faults in big blocks that the load is about to fill
+  // (Linux's MADV_POPULATE_WRITE).
+  kIoPrefault = 1u << 2,
+  // When a log file replaces an old one: a thread drops the old log's
+  // cached pages, and the new log's writeback is started as it is written
+  // (Linux's cachestat, posix_fadvise and sync_file_range).
+  kIoCacheControl = 1u << 3,
+  kIoTuningAll = kIoReadInParts | kIoLogWriterThread | kIoPrefault | kIoCacheControl,
+};
+
 // Options of one load. A zero-initialised record (`LoadOptions options{};`)
 // is the default; fields added later keep 0 as "as before".
 struct LoadOptions {
@@ -48,6 +72,8 @@ struct LoadOptions {
   // The file name the log's header shows for LoadMemory (LoadFile shows its
   // path); nullptr: empty.
   const char* SourceName;
+  // IoTuningBits the load may use; 0: none (see IoTuningBits).
+  uint32_t IoTuning;
 };
 
 // The outcome of one load. Owns its scene (and whole-scene records), which

@@ -1,6 +1,7 @@
 // The meshpeek program, run as a user runs it: `meshpeek <file> > out.txt`
 // in a directory of its own. Its console line and exit status, and which log
 // it leaves behind.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "chunk_writer.h"
+#include "hostile_files.h"
 #include "load_harness.h"
 #include "sample_scenes.h"
 
@@ -202,4 +206,82 @@ TEST(Driver, ScenesKeptToTheEndAreStillReachableUnderValgrind) {
     EXPECT_EQ(run.Err, "");
   }
 #endif
+}
+
+namespace {
+
+// The hidden new log files (".3dsload.log.<random>") in `dir`.
+int TemporaryLogs(const std::string& dir) {
+  int count = 0;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return -1;
+  while (dirent* entry = readdir(listing)) count += std::string(entry->d_name).rfind(".3dsload.log.", 0) == 0;
+  closedir(listing);
+  return count;
+}
+
+// About 5 MB, its log about 40 MB: a load that writes for a long while.
+std::vector<uint8_t> BigScene() {
+  std::vector<Chunk> editor;
+  for (int m = 0; m < 8; ++m) {
+    std::string name = "Mesh";
+    name += std::to_string(m);
+    editor.push_back(C(kObjectBlock, Bytes().Str(name), {C(kObjectMesh, {C(kVertexList, VertexBody(50000, 50000))})}));
+  }
+  return File({C(kMain, {C(kEditor, editor)})});
+}
+
+// What became of a meshpeek sent `signal` while it was writing its log.
+struct StoppedRun {
+  bool Caught = false;    // the signal reached it while its new log file existed
+  int EndingSignal = 0;   // the signal that ended it; 0 when it exited
+  int LeftTemporaryLogs = -1;
+};
+
+// Starts meshpeek on big.3ds in `dir`, stops it once its new log file
+// exists, sends `signal` and lets it go on: the signal is then handled at
+// once, while the log is still being written.
+StoppedRun SignalWhileLogging(const std::string& dir, int signal) {
+  StoppedRun run;
+  pid_t child = fork();
+  if (child == 0) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);  // as from a terminal
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, 1) < 0) _exit(127);
+    execl(MESHPEEK_PATH, MESHPEEK_PATH, "big.3ds", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child < 0) return run;
+  int status = 0;
+  while (TemporaryLogs(dir) == 0 && waitpid(child, &status, WNOHANG) == 0) {
+  }
+  if (kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+    run.Caught = TemporaryLogs(dir) == 1;
+    kill(child, signal);
+    kill(child, SIGCONT);
+    waitpid(child, &status, 0);
+  }
+  if (WIFSIGNALED(status)) run.EndingSignal = WTERMSIG(status);
+  run.LeftTemporaryLogs = TemporaryLogs(dir);
+  return run;
+}
+
+}  // namespace
+
+// A meshpeek stopped by a signal leaves the old log as it was and no new log
+// file beside it, and ends by that signal.
+TEST(Driver, ASignalThatEndsTheProgramLeavesTheOldLogAndNoTemporaryFile) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::string dir = Workplace("signal" + std::to_string(signal));
+    WriteFile(dir + "/big.3ds", BigScene());
+    StoppedRun run;
+    for (int attempt = 0; attempt < 5 && !run.Caught; ++attempt) run = SignalWhileLogging(dir, signal);
+    ASSERT_TRUE(run.Caught) << "the load never ran long enough to be stopped while logging";
+    EXPECT_EQ(run.EndingSignal, signal);
+    EXPECT_EQ(run.LeftTemporaryLogs, 0);
+    EXPECT_EQ(ReadFileText(dir + "/3dsload.log"), kOldLog);
+    EXPECT_EQ(ReadFileText(dir + "/out.txt"), "");
+  }
 }

@@ -29,8 +29,9 @@ std::string FileText(const std::string& path) {
 }
 
 // The error, the scene, the warnings and the log of one load, as one text.
-// The log goes to a callback, or with `logPath` to that file (whose big
-// logs are written by a thread of the file's own).
+// The log goes to a callback, or with `logPath` to that file, with every
+// I/O tuning bit (so that big logs are written by a thread of the file's own
+// and big blocks are faulted in ahead).
 std::string LoadedText(const NamedFile& file, const std::string& logPath = "") {
   std::string log;
   l3ds::LoadOptions options{};
@@ -39,6 +40,7 @@ std::string LoadedText(const NamedFile& file, const std::string& logPath = "") {
     options.LogCallbackContext = &log;
   } else {
     options.LogPath = logPath.c_str();
+    options.IoTuning = l3ds::kIoTuningAll;
   }
   options.SourceName = file.Name.c_str();
   l3ds::LoadResult r = l3ds::LoadMemory(file.Bytes.data(), file.Bytes.size(), options);

@@ -98,6 +98,7 @@ TEST(FailingNew, EachFailingNewOfALoggedLoadEndsInCode4OrTheWholeLogAndLeavesNot
   WriteFile("big.3ds", BigDamagedFile());
   l3ds::LoadOptions options{};
   options.LogPath = "3dsload.log";
+  options.IoTuning = l3ds::kIoTuningAll;  // every thread the loader may start, each of which may fail to be had
   {
     l3ds::LoadResult reference = l3ds::LoadFile("big.3ds", options);
     ASSERT_EQ(reference.Error, l3ds::kErrorDamaged);

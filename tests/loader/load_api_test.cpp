@@ -111,17 +111,22 @@ TEST(LoadApi, ABigFileReadInPartsGivesEveryByteInItsPlace) {
     editor.push_back(C(kObjectBlock, Bytes().Str(name), {C(kObjectMesh, {C(kVertexList, vertices)})}));
   }
   WriteFile("big.3ds", File({C(kMain, {C(kEditor, std::move(editor))})}));
-  l3ds::LoadResult result = l3ds::LoadFile("big.3ds");
-  ASSERT_EQ(result.Error, 0u) << result.Message();
-  ASSERT_EQ(result.Scene->ObjectCount, kMeshes);
-  for (int m = 0; m < kMeshes; ++m) {
-    const l3ds::MeshObject& object = *result.Scene->Objects[m];
-    ASSERT_EQ(object.VertexCount, kVertices);
-    for (int v = 0; v < kVertices; ++v) {
-      const l3ds::Vertex& vertex = object.Vertices[v];
-      // (The record holds the file's second and third coordinates as Z and Y.)
-      if (vertex.X != value(m, v, 0) || vertex.Z != value(m, v, 1) || vertex.Y != value(m, v, 2)) {
-        FAIL() << "mesh " << m << ", vertex " << v;
+  for (uint32_t tuning : {0u, uint32_t(l3ds::kIoReadInParts)}) {  // one plain read, and the parts
+    SCOPED_TRACE(tuning);
+    l3ds::LoadOptions options{};
+    options.IoTuning = tuning;
+    l3ds::LoadResult result = l3ds::LoadFile("big.3ds", options);
+    ASSERT_EQ(result.Error, 0u) << result.Message();
+    ASSERT_EQ(result.Scene->ObjectCount, kMeshes);
+    for (int m = 0; m < kMeshes; ++m) {
+      const l3ds::MeshObject& object = *result.Scene->Objects[m];
+      ASSERT_EQ(object.VertexCount, kVertices);
+      for (int v = 0; v < kVertices; ++v) {
+        const l3ds::Vertex& vertex = object.Vertices[v];
+        // (The record holds the file's second and third coordinates as Z and Y.)
+        if (vertex.X != value(m, v, 0) || vertex.Z != value(m, v, 1) || vertex.Y != value(m, v, 2)) {
+          FAIL() << "mesh " << m << ", vertex " << v;
+        }
       }
     }
   }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "system/prefault.h"
+#include "platform/prefault.h"
 
 namespace {
 

@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
   Clock::time_point started = Clock::now();
   l3ds::LoadOptions load{};
   load.WholeScene = true;
+  load.IoTuning = l3ds::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   l3ds::LoadResult result = l3ds::LoadFile(a.Input.c_str(), load);
   if (result.Scene == nullptr || result.Error == l3ds::kErrorNot3DS) {
     std::string why = result.Message();

@@ -178,6 +178,7 @@ Loaded LoadInput(const char* file, const Arguments& args) {
   l3ds::LoadOptions options{};
   options.LogPath = args.WriteLog ? "3dsload.log" : nullptr;  // without --log the loader formats nothing
   options.WholeScene = args.Full;
+  options.IoTuning = l3ds::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
     int failure = 0;

@@ -73,6 +73,7 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   FileResult result;
   l3ds::LoadOptions loadOptions{};
   loadOptions.WholeScene = true;
+  loadOptions.IoTuning = l3ds::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   l3ds::LoadResult load = l3ds::LoadFile(path.c_str(), loadOptions);
   uint32_t code = load.Error;
   if (load.Scene == nullptr || code == l3ds::kErrorNot3DS) {

@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
 #include <sys/syscall.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -151,8 +153,12 @@ struct CacheCounts {
 };
 
 bool CountCache(int fd, uint64_t at, uint64_t length, CacheCounts& counts) {
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
-  constexpr long kCachestat = 451;
+#if defined(__linux__) && (defined(SYS_cachestat) || defined(__x86_64__) || defined(__aarch64__))
+#ifdef SYS_cachestat
+  constexpr long kCachestat = SYS_cachestat;
+#else
+  constexpr long kCachestat = 451;  // x86-64 and AArch64 alike, for headers older than the call
+#endif
   struct {
     uint64_t Offset, Length;
   } range{at, length};
@@ -168,7 +174,7 @@ void DropCacheOfOldLog(OldLogDropper* dropper) {
     CacheCounts counts{};
     if (!CountCache(dropper->Fd, at, kDropStep, counts)) return;
     if (counts.Cached == 0 || counts.Dirty != 0) continue;
-#if defined(POSIX_FADV_DONTNEED) && defined(SYNC_FILE_RANGE_WAIT_BEFORE)
+#if defined(__linux__) && defined(POSIX_FADV_DONTNEED) && defined(SYNC_FILE_RANGE_WAIT_BEFORE)
     if (counts.Writeback != 0) ::sync_file_range(dropper->Fd, off64_t(at), off64_t(kDropStep), SYNC_FILE_RANGE_WAIT_BEFORE);
     ::posix_fadvise(dropper->Fd, off_t(at), off_t(kDropStep), POSIX_FADV_DONTNEED);
 #endif
@@ -204,7 +210,7 @@ void StopDroppingOldLog(LogFile& file) {
 }
 
 void StartWriteback(int fd, LogFileWriter& writer, bool last) {
-#ifdef SYNC_FILE_RANGE_WRITE
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
   uint64_t pending = writer.Written - writer.WritebackStarted;
   if (pending == 0 || (!last && pending < kWritebackStep)) return;
   ::sync_file_range(fd, off64_t(writer.WritebackStarted), off64_t(pending), SYNC_FILE_RANGE_WRITE);
@@ -230,7 +236,7 @@ void ReplaceOrRemove(LogFile& file, bool whole);
 
 void WriteBlocks(LogFile* file, LogFileWriter* writerPointer) {
   LogFileWriter& writer = *writerPointer;
-  bool replacing = file->Replacing;
+  const bool replacing = file->Replacing && file->Tuning.CacheControl;
   bool failed = false;
   for (;;) {
     writer.Filled.acquire();
@@ -299,6 +305,17 @@ void JoinWriter(LogFile& file) {
   file.Writer = nullptr;
 }
 
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads TempLogSlot::Set");
+
+// Once the new file exists: recorded after the creation, so that a signal
+// handler never removes a file of another's that had the same name.
+void Record(LogFile& file, TempLogSlot* slot) {
+  if (slot == nullptr || std::strlen(file.TempPath) >= sizeof slot->Path) return;
+  std::memcpy(slot->Path, file.TempPath, std::strlen(file.TempPath) + 1);
+  slot->Set.store(true, std::memory_order_release);
+  file.Slot = slot;
+}
+
 void Forget(LogFile& file) {
   std::free(file.Path);
   std::free(file.TempPath);
@@ -308,8 +325,8 @@ void Forget(LogFile& file) {
 
 }  // namespace
 
-bool OpenLogFile(LogFile& file, const char* path) {
-  file = LogFile{-1, nullptr, nullptr, 0, nullptr, false, nullptr};
+bool OpenLogFile(LogFile& file, const char* path, LogFileTuning tuning, TempLogSlot* slot) {
+  file = LogFile{-1, nullptr, nullptr, 0, nullptr, false, nullptr, tuning, nullptr};
   file.Errno = CheckLogPath(path, &file.Replacing);
   if (file.Errno != 0) return false;
   file.Path = CopyText(path);
@@ -323,7 +340,8 @@ bool OpenLogFile(LogFile& file, const char* path) {
     }
     file.Fd = ::open(file.TempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file.Fd >= 0) {
-      if (file.Replacing) StartDroppingOldLog(file);
+      Record(file, slot);
+      if (file.Replacing && tuning.CacheControl) StartDroppingOldLog(file);
       return true;
     }
     if (errno != EEXIST) file.Errno = errno;
@@ -359,7 +377,14 @@ bool SettleLogFile(void* target) {
   return file.Errno == 0;
 }
 
-LogOutput LogFileOutput(LogFile& file) { return LogOutput{WriteLogFile, &file, HandLogFileBlock, SettleLogFile}; }
+LogOutput LogFileOutput(LogFile& file) {
+  if (!file.Tuning.WriterThread) return LogOutput{WriteLogFile, &file, nullptr, nullptr};
+  return LogOutput{WriteLogFile, &file, HandLogFileBlock, SettleLogFile};
+}
+
+void RemoveTempLog(TempLogSlot& slot) {
+  if (slot.Set.load(std::memory_order_acquire)) ::unlink(slot.Path);
+}
 
 namespace {
 
@@ -374,6 +399,8 @@ void ReplaceOrRemove(LogFile& file, bool whole) {
   if (file.Errno == 0) file.Errno = CheckLogPath(file.Path);
   if (file.Errno == 0 && ::rename(file.TempPath, file.Path) != 0) file.Errno = errno;
   if (file.Errno != 0) ::unlink(file.TempPath);
+  // Only now: a signal between the rename and here removes a name that is gone.
+  if (file.Slot != nullptr) file.Slot->Set.store(false, std::memory_order_release);
 }
 
 }  // namespace

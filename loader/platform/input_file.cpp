@@ -86,25 +86,28 @@ bool ReadInParts(int fd, uint8_t* bytes, uint32_t size, unsigned parts) {
 
 // Memory the heap hands out again costs only the copy, which one thread does
 // faster than several can be started.
-uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image) {
+// Without `inParts`, one thread reads it all, and no system call asks how
+// fresh the memory is.
+uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& image, bool inParts) {
   image.Bytes = static_cast<uint8_t*>(TakeBudgetedUnfilled(budget, size));
   if (image.Bytes == nullptr) return kNoMemory;
   image.Capacity = size;
   image.Size = size;
-  const unsigned parts = IsFreshMemory(image.Bytes, size) ? PartsFor(size) : 1;
+  const unsigned parts = inParts && IsFreshMemory(image.Bytes, size) ? PartsFor(size) : 1;
   return ReadInParts(fd, image.Bytes, size, parts) ? 0 : kCannotRead;
 }
 
 // Makes room for at least one more byte, doubling the buffer.
 bool Grow(MemoryBudget& budget, FileImage& image) {
-  size_t capacity = image.Capacity == 0 ? kFirstStreamBlock : 2 * image.Capacity;
+  uint64_t capacity = image.Capacity == 0 ? kFirstStreamBlock : 2 * uint64_t(image.Capacity);
   if (capacity > kMostBytes + 1) capacity = kMostBytes + 1;  // one byte past the most tells a too long stream
-  auto* bytes = static_cast<uint8_t*>(TakeBudgeted(budget, capacity, false));
+  if (capacity > SIZE_MAX) return false;  // more than a 32-bit system can give
+  auto* bytes = static_cast<uint8_t*>(TakeBudgeted(budget, size_t(capacity), false));
   if (bytes == nullptr) return false;
   if (image.Size != 0) std::memcpy(bytes, image.Bytes, image.Size);
   GiveBackBudgeted(budget, image.Bytes, image.Capacity);
   image.Bytes = bytes;
-  image.Capacity = capacity;
+  image.Capacity = size_t(capacity);
   return true;
 }
 
@@ -148,7 +151,7 @@ StreamStart ProbeStream(int fd, MemoryBudget& budget, FileImage& image, uint32_t
   return ready > 0 ? StreamStart::Writer : StreamStart::NoWriter;
 }
 
-uint32_t ReadOpenFile(int fd, const struct stat& info, MemoryBudget& budget, FileImage& image) {
+uint32_t ReadOpenFile(int fd, const struct stat& info, MemoryBudget& budget, FileImage& image, bool inParts) {
   if (S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return kCannotOpen;
   uint32_t code = 0;
   StreamStart start = S_ISFIFO(info.st_mode) ? ProbeStream(fd, budget, image, code) : StreamStart::Data;
@@ -158,21 +161,21 @@ uint32_t ReadOpenFile(int fd, const struct stat& info, MemoryBudget& budget, Fil
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return kCannotRead;
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     if (uint64_t(info.st_size) > kMostBytes) return kNoMemory;
-    return ReadBySize(fd, uint32_t(info.st_size), budget, image);
+    return ReadBySize(fd, uint32_t(info.st_size), budget, image, inParts);
   }
   return ReadToEnd(fd, budget, image);
 }
 
 }  // namespace
 
-uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image) {
+uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image, bool inParts) {
   image = FileImage{};
   if (path == nullptr || path[0] == '\0') return kEmptyName;
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return kCannotOpen;
   struct stat info;
-  uint32_t code = ::fstat(fd, &info) != 0 ? kCannotOpen : ReadOpenFile(fd, info, budget, image);
+  uint32_t code = ::fstat(fd, &info) != 0 ? kCannotOpen : ReadOpenFile(fd, info, budget, image, inParts);
   ::close(fd);
   if (code != 0) {
     ReleaseInputFile(budget, image);

@@ -60,7 +60,7 @@ void DropJob(Prefaulter& helper, int index) {
 // Faults in [from, from + bytes) as the first store to each page would;
 // false when the system has no way to.
 bool FaultIn(char* from, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (::madvise(from, bytes, MADV_POPULATE_WRITE) == 0) return true;
   return errno != EINVAL && errno != ENOSYS;
 #else
@@ -107,9 +107,16 @@ Prefaulter* StartHelper() {
 
 // Memory the heap hands out again is in place already: only a block whose
 // last page was never touched (fresh from the system) is worth a helper.
+// Only Linux's mincore is asked: elsewhere its vector's type differs, and
+// nothing can fault memory in ahead anyway.
 bool IsFresh(uintptr_t lastPage, size_t page) {
+#ifdef __linux__
   unsigned char resident = 0;
   return ::mincore(reinterpret_cast<void*>(lastPage), page, &resident) == 0 && (resident & 1) == 0;
+#else
+  (void)lastPage, (void)page;
+  return false;
+#endif
 }
 
 // The whole pages of a block, when its last page is fresh; false otherwise.
