@@ -1,5 +1,6 @@
 // MESHPEEK: loads one .3DS file and says on the console how the load went.
 // The debug log "3dsload.log" is written by the loader.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,21 @@ void ReportLogFailure() {
   if (failure != 0) std::fprintf(stderr, "meshpeek: cannot write 3dsload.log: %s\n", std::strerror(failure));
 }
 
+// A program stopped by a signal leaves no unfinished log file beside the
+// old log, and then ends by the signal as it would have.
+void EndBySignal(int signal) {
+  l3ds::RemoveUnfinishedLog3DS();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveUnfinishedLogOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored when the program started (nohup) stays ignored.
+    if (std::signal(signal, EndBySignal) == SIG_IGN) std::signal(signal, SIG_IGN);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +52,10 @@ int main(int argc, char** argv) {
     WriteConsoleLine("ERROR! Usage: MESHPEEK <filename.3DS>");
     return 1;
   }
+  RemoveUnfinishedLogOnSignals();
+  // One load in a process of its own: the threads and the page-cache calls
+  // pay for themselves here.
+  l3ds::SetIoTuning3DS(l3ds::kIoTuningAll);
   if (!l3ds::Load3DS(LoadedScene, argv[1])) {
     WriteConsoleLine("ERROR! ", l3ds::ErrorText3DS(l3ds::GetError3DS()));
     ReportLogFailure();

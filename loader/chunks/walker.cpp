@@ -27,21 +27,43 @@ void WriteChunkLine(LogWriter& log, int32_t level, const ChunkInfo& info, uint16
   LogEnd(log, PutText(p, " bytes."));
 }
 
+// The body of a known chunk, read by its scene handler with the reader
+// limited to the chunk.
+inline void EnterChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t end) {
+  Reader& reader = ctx.Read;
+  uint32_t outerLimit = reader.Limit;
+  bool outerOverrun = reader.Overrun;
+  reader.Limit = end;
+  reader.Overrun = false;
+  if (info.Handler != nullptr) {
+    info.Handler(ctx, level + 2, end);
+  } else {
+    ParseChunks(ctx, level + 2, end);
+  }
+  if (reader.Overrun) ReportDamage(ctx, level + 2, kCutShortWarning);
+  reader.Limit = outerLimit;
+  reader.Overrun = outerOverrun;
+}
+
 // Everything after the chunk line; returns false when the level ends here.
-bool HandleChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t start, const ChunkExtent& chunk) {
-  if (chunk.Start == ChunkStart::BelowHeader) {
+bool HandleChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd, const ChunkInfo& info, uint16_t identifier,
+                 uint32_t start, uint32_t length) {
+  if (ShorterThanHeader(length)) {
     ReportDamage(ctx, level + 2, kBelowHeaderWarning);
     return false;
   }
-  if (chunk.Damage != nullptr) ReportDamage(ctx, level + 2, chunk.Damage);
+  uint32_t end;
+  if (const char* damage = ChunkReach(ctx.Read, start, length, level == 0, levelEnd, end)) {
+    ReportDamage(ctx, level + 2, damage);
+  }
   if (ctx.Details != nullptr) {
-    VisitChunkDetails(ctx, level, info, chunk.Identifier, start, chunk.End);
+    VisitChunkDetails(ctx, level, info, identifier, start, end);
   } else if (info.Known) {
-    EnterKnownChunk(ctx, level, info, chunk.End);
+    EnterChunk(ctx, level, info, end);
   }
   // Never back: the bytes a chunk passing its parent's end has covered are
   // not walked again at the parent's level.
-  if (ctx.Read.Pos < chunk.End) ctx.Read.Pos = chunk.End;
+  if (ctx.Read.Pos < end) ctx.Read.Pos = end;
   return true;
 }
 
@@ -50,9 +72,8 @@ bool HandleChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_
 bool WalkOneChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd) {
   Reader& reader = ctx.Read;
   WalkState& walk = ctx.Walk;
-  const uint32_t start = reader.Pos;
-  const ChunkExtent chunk = MeasureChunk(reader, start, level == 0, levelEnd);
-  if (chunk.Start == ChunkStart::HeaderCut) {
+  uint32_t start = reader.Pos;
+  if (HeaderCutOff(reader, start)) {
     if (level != 0) {
       ReportDamage(ctx, level, kHeaderCutWarning);
     } else if (!walk.TopChunkSeen) {
@@ -60,14 +81,17 @@ bool WalkOneChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd) {
     }
     return false;  // bytes after the last top-level chunk are ignored
   }
+  uint16_t identifier = LoadWord(reader.Buffer + start);
+  uint32_t length = LoadDword(reader.Buffer + start + 2);
   reader.Pos = start + kHeaderSize;
-  if (chunk.Start == ChunkStart::Empty) return false;
-  if (chunk.Start == ChunkStart::NotMain) {
-    walk.Outcome.NotMainChunk = true;
-    return false;
+  if (EndsLevel(length)) return false;
+  if (level == 0) {
+    if (EndsTopLevel(true, identifier)) {
+      walk.Outcome.NotMainChunk = true;
+      return false;
+    }
+    walk.TopChunkSeen = true;
   }
-  if (level == 0) walk.TopChunkSeen = true;
-  const uint16_t identifier = chunk.Identifier;
   const ChunkInfo& info = LookupChunk(identifier);
   bool outerWarned = walk.WarnedInChunk;
   walk.WarnedInChunk = false;
@@ -75,8 +99,8 @@ bool WalkOneChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd) {
   // a load of many small chunks feels each store.
   const bool noted = walk.Warnings != nullptr;
   if (noted) walk.Open[walk.OpenCount++] = {start, identifier};
-  if (LogActive(ctx.Log)) WriteChunkLine(ctx.Log, level, info, identifier, start, chunk.Length);
-  bool more = HandleChunk(ctx, level, info, start, chunk);
+  if (LogActive(ctx.Log)) WriteChunkLine(ctx.Log, level, info, identifier, start, length);
+  bool more = HandleChunk(ctx, level, levelEnd, info, identifier, start, length);
   if (noted) --walk.OpenCount;
   walk.WarnedInChunk = outerWarned;
   return more;
@@ -114,22 +138,8 @@ void ReportDamage(LoadContext& ctx, int32_t Level, const char* text) {
   LogEnd(ctx.Log, PutName(p, text));
 }
 
-// The body of a known chunk, read by its scene handler with the reader
-// limited to the chunk.
 void EnterKnownChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t end) {
-  Reader& reader = ctx.Read;
-  uint32_t outerLimit = reader.Limit;
-  bool outerOverrun = reader.Overrun;
-  reader.Limit = end;
-  reader.Overrun = false;
-  if (info.Handler != nullptr) {
-    info.Handler(ctx, level + 2, end);
-  } else {
-    ParseChunks(ctx, level + 2, end);
-  }
-  if (reader.Overrun) ReportDamage(ctx, level + 2, kCutShortWarning);
-  reader.Limit = outerLimit;
-  reader.Overrun = outerOverrun;
+  EnterChunk(ctx, level, info, end);
 }
 
 void ParseChunks(LoadContext& ctx, int32_t Level, uint32_t EndPos) {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "../context/load_context.h"
+#include "load_context.h"
 #include "catalogue.h"
 
 namespace l3ds {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../loader3ds_export.h"
+#include "../chunks/warning.h"  // Warning: damage found in the file
 #include "../scene/scene3ds.h"
 
 namespace l3ds {
@@ -27,6 +29,30 @@ struct WholeScene;  // everything else a file holds; see whole/whole_scene.h
 // Receives the log's bytes in order, in blocks of up to 1 MiB. Returning
 // false drops the rest of the log (the load goes on unchanged).
 using LogSink = bool (*)(void* context, const char* bytes, size_t length);
+
+// The operating-system tuning a load may use, as bits of
+// LoadOptions::IoTuning. None is used by default: the load then starts no
+// thread, faults no memory in ahead and makes no call about the page cache;
+// it reads the file with plain reads and writes its log itself. Each bit
+// changes how fast a load runs, never what it gives (scene, warnings, log
+// bytes, error code). A bit the system cannot honour is left unused.
+enum IoTuningBits : uint32_t {
+  // A regular file from 1 MiB on is read by up to eight threads, each
+  // reading its own part into memory fresh from the system.
+  kIoReadInParts = 1u << 0,
+  // A log file's blocks are written by a thread of their own while the load
+  // fills the next, and that thread closes and renames the file while the
+  // load releases its memory.
+  kIoLogWriterThread = 1u << 1,
+  // A helper thread faults in big blocks that the load is about to fill
+  // (Linux's MADV_POPULATE_WRITE).
+  kIoPrefault = 1u << 2,
+  // When a log file replaces an old one: a thread drops the old log's
+  // cached pages, and the new log's writeback is started as it is written
+  // (Linux's cachestat, posix_fadvise and sync_file_range).
+  kIoCacheControl = 1u << 3,
+  kIoTuningAll = kIoReadInParts | kIoLogWriterThread | kIoPrefault | kIoCacheControl,
+};
 
 // Options of one load. A zero-initialised record (`LoadOptions options{};`)
 // is the default; fields added later keep 0 as "as before".
@@ -46,20 +72,13 @@ struct LoadOptions {
   // The file name the log's header shows for LoadMemory (LoadFile shows its
   // path); nullptr: empty.
   const char* SourceName;
-};
-
-// Damage found in the file: the text of its log line (what follows
-// " - WARNING! ") and where it was found.
-struct Warning {
-  std::string Text;
-  uint32_t ChunkOffset;              // offset in the file of the chunk's header
-  std::vector<uint16_t> ChunkPath;   // identifiers from the top-level chunk down to that chunk
-  uint16_t ChunkId() const { return ChunkPath.empty() ? 0 : ChunkPath.back(); }
+  // IoTuningBits the load may use; 0: none (see IoTuningBits).
+  uint32_t IoTuning;
 };
 
 // The outcome of one load. Owns its scene (and whole-scene records), which
 // its destructor releases; movable, not copyable.
-struct LoadResult {
+struct L3DS_API LoadResult {
   l3ds::Scene* Scene = nullptr;           // nullptr for codes 1 to 4
   WholeScene* Whole = nullptr;       // with LoadOptions::WholeScene and a scene
   uint32_t Error = 0;                // 0, or a code of load3ds.h (6: damaged, see Warnings)
@@ -79,10 +98,10 @@ struct LoadResult {
 
 // Loads the .3DS file at `path`. Never throws for anything the file or the
 // system does; safe to call from any number of threads at once.
-LoadResult LoadFile(const char* path, const LoadOptions& options = LoadOptions{});
+L3DS_API LoadResult LoadFile(const char* path, const LoadOptions& options = LoadOptions{});
 
 // Loads a .3DS file from `size` bytes at `bytes` (not copied, not kept after
 // the call). Code 4 when `size` is 4 GiB or more. Thread-safe like LoadFile.
-LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options = LoadOptions{});
+L3DS_API LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options = LoadOptions{});
 
 }  // namespace l3ds

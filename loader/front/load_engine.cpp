@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "../chunks/walker.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../scene/build.h"
 #include "../scene/finalise.h"
 #include "../whole/whole_context.h"
@@ -64,6 +64,7 @@ EngineOutcome RunLoad(const EngineRun& run) {
       outcome.DetailsDamaged = run.Warnings->size() != warnings;
     }
   } catch (...) {  // a warning's text could not be had: the caller releases what was made
+    if (ctx.Details != nullptr) whole::FinishDetails(*ctx.Details, false, *run.Warnings);  // gives its blocks back
     EndPrefaulting(ctx.Build.Budget);
     *run.Budget = ctx.Build.Budget;
     throw;

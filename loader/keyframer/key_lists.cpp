@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../chunks/walker.h"
 #include "../text/log.h"
 #include "../scene/build.h"
 #include "keyframer_chunks.h"
-#include "keyframer_state.h"
+#include "../chunks/keyframer_state.h"
 
 namespace l3ds {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../text/log.h"
-#include "keyframer_state.h"
+#include "../chunks/keyframer_state.h"
 
 namespace l3ds {
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../chunks/format.h"
 #include "memory_budget.h"
 #include "scene3ds.h"
 
@@ -47,6 +46,9 @@ constexpr uint32_t kMorphKeyAmount = 58;
 constexpr uint32_t kFovKeyAmount = 28;
 constexpr uint32_t kRollKeyAmount = 28;
 constexpr uint32_t kIndexEntryAmount = 4;
+
+// The most records of one kind a scene can hold: counts are 16-bit.
+constexpr uint32_t kMaxRecords = 65535;
 
 
 // Creates the empty scene of a load as `build.CurrentScene`, counts it, and

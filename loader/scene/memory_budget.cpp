@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../system/prefault.h"
+#include "../platform/prefault.h"
 
 namespace l3ds {
 
@@ -53,7 +53,7 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
 void* TakeBudgetedUnfilled(MemoryBudget& budget, size_t bytes) { return TakeBlock(budget, bytes); }
 
 void FaultInAhead(MemoryBudget& budget, void* block, size_t bytes) {
-  if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
+  if (budget.Prefault && bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
 }
 
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes) {

@@ -69,4 +69,6 @@ const WholeNode& TrackDetails(const WholeScene* details, size_t index) {
   return details->Tracks[index].Node;
 }
 
+bool DetailsWereRead(const WholeScene* details) { return details != nullptr; }
+
 }  // namespace l3ds

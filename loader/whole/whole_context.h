@@ -18,7 +18,8 @@
 #include "../chunks/catalogue.h"
 #include "../chunks/format.h"
 #include "../chunks/reader.h"
-#include "../front/load_api.h"
+#include "../chunks/warning.h"
+#include "../scene/build.h"  // kMaxRecords
 #include "../scene/memory_budget.h"
 #include "../scene/scene3ds.h"
 #include "whole_scene.h"

@@ -58,7 +58,7 @@ void VisitMesh(Context& c) {
   WalkSubChunks(c, true, offer);
 }
 
-// 4120, as the ordinary walk reads it: the faces that lie wholly in the chunk
+// 4120, as the scene's walk reads it: the faces that lie wholly in the chunk
 // become the current mesh's faces (its smoothing list starts anew), and the
 // sub-chunks are walked only after a whole list.
 void VisitFaceList(Context& c) {
@@ -128,7 +128,7 @@ void VisitTextureInfo(Context& c, WholeTextureInfo& info) {
   info.CylinderHeight = ReadF32(c);
 }
 
-// 4160 and 4165, which the ordinary walk reads for its current mesh wherever
+// 4160 and 4165, which the scene's walk reads for its current mesh wherever
 // they stand: a matrix only whole, as there.
 void VisitMatrix(Context& c) {
   const uint8_t* bytes = ReadBytes(c, 48);
@@ -147,7 +147,7 @@ void VisitMeshColor(Context& c) {
 }
 
 // 4700: position, target, roll and lens (the scene keeps them), then
-// sub-chunks that the ordinary walk walks.
+// sub-chunks that the scene's walk walks.
 void VisitCamera(Context& c) {
   WholeCamera* camera = MakeRecord(c, c.Cameras);
   ReadBytes(c, 28);
@@ -172,7 +172,7 @@ bool VisitCameraChunk(Context& c, uint16_t id, WholeCamera& camera) {
   return false;
 }
 
-// 4600: the ordinary walk makes the light and reads nothing of it.
+// 4600: the scene's walk makes the light and reads nothing of it.
 void VisitLight(Context& c) {
   WholeLight* light = MakeRecord(c, c.Lights);
   if (light == nullptr) return;

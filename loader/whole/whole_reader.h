@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../front/load_api.h"
+#include "../chunks/warning.h"
 #include "../scene/memory_budget.h"
 #include "whole_scene.h"
 

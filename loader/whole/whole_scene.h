@@ -1,17 +1,21 @@
-// The whole scene: everything else a .3DS file holds, beside the scene.
+// The details of a scene: everything else a .3DS file holds, beside the
+// scene's records.
 //
 // The scene (scene3ds.h) keeps a fixed part of a file. A load asked for the
-// whole scene also hands out these records, read in a second walk over the
-// same file image. They stand beside the scene's records by position:
+// details (LoadOptions::WholeScene) reads them in the same walk over the
+// file, from the same chunks, and hands them out as LoadResult::Whole. Each
+// scene record has its details, reached with the functions at the end of
+// this header (ObjectDetails(details, i) for scene.Objects[i], and so on):
 //
-//   Objects[i]   describes scene.Objects[i]    (one per 4100 mesh chunk)
-//   Materials[i] describes scene.Materials[i]  (one per AFFF material block)
-//   Cameras[i]   describes scene.Cameras[i]    (one per 4700 camera chunk)
-//   Lights[i]    describes scene.Lights[i]     (one per 4600 light chunk)
-//   Tracks[i]    describes scene.Tracks[i]     (one per B002..B007 node chunk)
+//   ObjectDetails    a mesh object (4100 in its 4000 object block)
+//   MaterialDetails  a material (AFFF material block)
+//   CameraDetails    a camera (4700)
+//   LightDetails     a light (4600)
+//   TrackDetails     the node of a track (B002..B007)
 //
-// and each count equals the scene's. Ambient nodes (B001), which the scene
-// has no track for, have records of their own.
+// The arrays below hold one record per scene record of each kind, in the
+// scene's order (each count equals the scene's). Ambient nodes (B001), which
+// the scene has no track for, have records of their own.
 //
 // Conventions, the same for every record:
 // - Plain structs, C++11. Every record and array starts zero-filled, so a
@@ -36,6 +40,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "../loader3ds_export.h"
 
 namespace l3ds {
 
@@ -498,13 +504,13 @@ struct WholeScene {
 // program. DetailsWereRead tells the two cases apart where a consumer falls
 // back on the scene's own values.
 
-const WholeMeshObject& ObjectDetails(const WholeScene* details, size_t index);
-const WholeMaterial& MaterialDetails(const WholeScene* details, size_t index);
-const WholeCamera& CameraDetails(const WholeScene* details, size_t index);
-const WholeLight& LightDetails(const WholeScene* details, size_t index);
-const WholeNode& TrackDetails(const WholeScene* details, size_t index);  // the node of scene.Tracks[index]
+L3DS_API const WholeMeshObject& ObjectDetails(const WholeScene* details, size_t index);
+L3DS_API const WholeMaterial& MaterialDetails(const WholeScene* details, size_t index);
+L3DS_API const WholeCamera& CameraDetails(const WholeScene* details, size_t index);
+L3DS_API const WholeLight& LightDetails(const WholeScene* details, size_t index);
+L3DS_API const WholeNode& TrackDetails(const WholeScene* details, size_t index);  // the node of scene.Tracks[index]
 
 // Whether `details` holds the details read from a file (false for nullptr).
-inline bool DetailsWereRead(const WholeScene* details) { return details != nullptr; }
+L3DS_API bool DetailsWereRead(const WholeScene* details);
 
 }  // namespace l3ds

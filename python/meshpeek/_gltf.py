@@ -47,6 +47,8 @@ def _choice(name, value, allowed):
 
 def scene_to_gltf(scene, path, *, scale=1.0, master_scale=False, pose="keyframer", fps=30.0, aspect=4.0 / 3.0,
                   normals="smooth", textures=(), strict=False, threads=0):
+    if "\0" in os.fsdecode(os.fspath(path)):
+        raise ValueError("embedded null byte")  # as open() refuses it: the converter would write another file
     if not GLTF_AVAILABLE:
         raise NotImplementedError("this meshpeek module was built without the glTF converter "
                                   "(it needs Debian's libstb-dev when the package is built)")

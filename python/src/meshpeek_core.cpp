@@ -401,8 +401,15 @@ bool IsDirectory(const char* path) {
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A path with a NUL in it names another file than the one given (the
+// system reads it to the NUL): refused, as Python's own open() does.
+void RefuseEmbeddedNul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+}
+
 py::object LoadPath(const py::bytes& path, const LoadArguments& arguments) {
   std::string name = path;
+  RefuseEmbeddedNul(name);
   auto loaded = std::make_shared<Loaded>();
   PythonLog log;
   l3ds::LoadOptions options = OptionsFor(arguments, log);
@@ -448,6 +455,7 @@ py::object LoadBuffer(py::handle source, const LoadArguments& arguments) {
 LoadArguments ArgumentsFrom(py::object logPath, py::object logCallback, uint64_t memoryLimit, bool whole) {
   LoadArguments arguments;
   if (!logPath.is_none()) arguments.LogPath = std::string(logPath.cast<py::bytes>());
+  if (arguments.LogPath) RefuseEmbeddedNul(*arguments.LogPath);
   arguments.LogCallback = std::move(logCallback);
   arguments.MemoryLimit = memoryLimit;
   arguments.Whole = whole;

@@ -164,7 +164,10 @@ bool OpenOutput(OutputFile& out, const std::string& path) {
       return false;
     }
     out.OwnsFd = true;
-    return true;
+    // A regular file put there since the stat is replaced like any other.
+    if (::fstat(out.Fd, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    ::close(out.Fd);
+    out.Fd = -1;
   }
   return OpenTemporary(out);
 }

@@ -34,19 +34,27 @@ struct Builder {
   bool HasRange = false;
   // Samples the sampled channels may still take, in all: a file of a few
   // keys far apart (frames run to 65,535, hide keys' to 2^32) must not cost
-  // time or output out of proportion to it. Past it, channels are sampled
-  // more coarsely (and not refined), and the report says so.
-  uint64_t SamplesLeft = uint64_t(1) << 23;
+  // time or output out of proportion to it (see AnimationSampleBudget).
+  // Past it, channels are sampled more coarsely (and not refined), and the
+  // report says so.
+  SampleBudget Budget;
+  uint64_t SamplesLeft = 0;
   double CoarsestStep = 1.0;
+  bool RefinementSkipped = false;
+  size_t TimesSpread = 0, ValuesClamped = 0;
+
+  void Spend(size_t samples) { SamplesLeft -= std::min<uint64_t>(SamplesLeft, samples); }
 
   int TimeAccessor(const std::vector<double>& frames) {
     std::vector<float> times(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) times[i] = float(frames[i] / C.Options.Fps);
+    TimesSpread += SpreadEqualTimes(times);
     return AddFloatAccessor(C.Doc, times, 1, true, 0);
   }
 
   void AddChannel(int node, const char* path, const char* interpolation, const std::vector<double>& frames,
                   const std::vector<float>& values, int width) {
+    if (Moved(node)) return;
     AnimationSampler sampler;
     sampler.Input = TimeAccessor(frames);
     sampler.Output = AddFloatAccessor(C.Doc, values, width, false, 0);
@@ -57,6 +65,9 @@ struct Builder {
     else if (std::strcmp(interpolation, "STEP") == 0) ++C.Out.Counts.StepChannels;
     else ++C.Out.Counts.LinearChannels;
   }
+
+  // The node hangs elsewhere than its channels' values assume (LimitNodeDepth).
+  bool Moved(int node) const { return node >= 0 && size_t(node) < C.MovedUp.size() && C.MovedUp[size_t(node)]; }
 };
 
 bool Eased(const l3ds::VectorCurve& curve) {
@@ -82,17 +93,27 @@ std::vector<double> SampleFrames(Builder& b, const std::vector<double>& keys, ui
   std::vector<double> frames;
   for (double f = std::floor(first); f < last; f += step) frames.push_back(f);
   frames.push_back(last);
-  b.SamplesLeft -= std::min<uint64_t>(b.SamplesLeft, frames.size());
+  b.Spend(frames.size());
   return frames;
 }
 
 // Whether halvings between `count` samples still fit the budget (each
-// interval may take up to 2^kMostHalvings more).
-bool RoomToRefine(const Builder& b, size_t count) { return b.SamplesLeft / 16 > count; }
+// interval may take up to 2^kMostHalvings more); the caller spends what
+// they add.
+bool RoomToRefine(Builder& b, size_t count) {
+  bool room = b.SamplesLeft / 16 > count;
+  if (!room) b.RefinementSkipped = true;
+  return room;
+}
 
 enum class VectorKind { Translation, Scale };
 
-void Map(const Context& c, VectorKind kind, const Vec3d& v, bool isTangent, float out[3]) {
+// The largest number a written tangent or value may be: a viewer multiplies
+// tangents by segment durations, which must not take them past a float.
+constexpr double kLargestWritten = 1e30;
+
+void Map(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, float out[3]) {
+  const Context& c = b.C;
   double d[3];
   if (kind == VectorKind::Scale) {
     OutputScale(v, d);
@@ -101,7 +122,11 @@ void Map(const Context& c, VectorKind kind, const Vec3d& v, bool isTangent, floa
   } else {
     OutputPoint(c.Space, v, d);
   }
-  for (int i = 0; i < 3; ++i) out[i] = std::isfinite(d[i]) ? float(d[i]) : 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    bool clamped = false;
+    out[i] = std::isfinite(d[i]) ? ClampedFloat(d[i], kLargestWritten, clamped) : 0.0f;
+    if (clamped) ++b.ValuesClamped;
+  }
 }
 
 // Where `frame` falls on the curve's keys (the repeat flag wraps it), as
@@ -223,7 +248,7 @@ std::vector<double> RefinedVectorFrames(const l3ds::VectorCurve& curve, const st
 
 void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, VectorKind kind, const Vec3d& whenEmpty) {
   size_t n = curve.Frames.size();
-  if (n < 2) return;
+  if (n < 2 || b.Moved(node)) return;
   const char* path = kind == VectorKind::Scale ? "scale" : "translation";
   std::vector<float> values;
   if (!Eased(curve) && (curve.Flags & l3ds::kTrackRepeat) == 0) {
@@ -233,11 +258,11 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
       if (k > 0) in = l3ds::Scale(curve.Incoming[k], fps / (curve.Frames[k] - curve.Frames[k - 1]));
       if (k + 1 < n) out = l3ds::Scale(curve.Outgoing[k], fps / (curve.Frames[k + 1] - curve.Frames[k]));
       float f[3];
-      Map(b.C, kind, in, true, f);
+      Map(b, kind, in, true, f);
       values.insert(values.end(), f, f + 3);
-      Map(b.C, kind, curve.Values[k], false, f);
+      Map(b, kind, curve.Values[k], false, f);
       values.insert(values.end(), f, f + 3);
-      Map(b.C, kind, out, true, f);
+      Map(b, kind, out, true, f);
       values.insert(values.end(), f, f + 3);
     }
     b.AddChannel(node, path, "CUBICSPLINE", curve.Frames, values, 3);
@@ -247,8 +272,10 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
   // and right of each sample), so that glTF's spline follows it between
   // the samples too.
   std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
+  size_t sampled = frames.size();
   if ((curve.Flags & l3ds::kTrackRepeat) == 0) AddEaseBreaks(curve, frames);
   if (RoomToRefine(b, frames.size())) frames = RefinedVectorFrames(curve, frames);
+  b.Spend(frames.size() - sampled);
   double unit = kind == VectorKind::Scale ? 1.0 : b.C.Space.Scale;
   double fps = b.C.Options.Fps;
   std::vector<Vec3d> value(frames.size()), in(frames.size()), out(frames.size());
@@ -273,11 +300,11 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
   in[0] = out[frames.size() - 1] = Vec3d{0.0, 0.0, 0.0};
   for (size_t i = 0; i < frames.size(); ++i) {
     float f[3];
-    Map(b.C, kind, in[i], true, f);
+    Map(b, kind, in[i], true, f);
     values.insert(values.end(), f, f + 3);
-    Map(b.C, kind, value[i], false, f);
+    Map(b, kind, value[i], false, f);
     values.insert(values.end(), f, f + 3);
-    Map(b.C, kind, out[i], true, f);
+    Map(b, kind, out[i], true, f);
     values.insert(values.end(), f, f + 3);
   }
   ++b.SampledVectors;
@@ -314,7 +341,7 @@ void RefineRotation(const l3ds::RotationCurve& curve, double a, double b, int de
 }
 
 void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) {
-  if (curve.Frames.size() < 2) return;
+  if (curve.Frames.size() < 2 || b.Moved(node)) return;
   std::vector<double> sampled = SampleFrames(b, curve.Frames, curve.Flags);
   const bool refine = RoomToRefine(b, sampled.size());
   std::vector<double> frames;
@@ -323,6 +350,7 @@ void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) 
     if (refine) RefineRotation(curve, sampled[i], sampled[i + 1], 0, frames);
   }
   frames.push_back(sampled.back());
+  b.Spend(frames.size() - sampled.size());
   std::vector<float> values;
   Quaternion previous = l3ds::IdentityQuaternion();
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -399,10 +427,15 @@ void AddViewChannels(Builder& b) {
   double perFrame = double(c.Geometry.Nodes.Tree.Nodes.size() + views);
   double count = std::floor(b.FrameMax - b.FrameMin) + 1.0;
   double step = count * perFrame > kMostViewWork ? std::ceil(count * perFrame / kMostViewWork) : 1.0;
+  // Each frame writes a sample of every view: they share what is left of
+  // the samples' budget.
+  double room = std::max(2.0, double(b.SamplesLeft / views));
+  if (count > room) step = std::max(step, std::ceil(count / room));
   b.CoarsestStep = std::max(b.CoarsestStep, step);
   std::vector<double> frames;
   for (double f = b.FrameMin; f < b.FrameMax; f += step) frames.push_back(f);
   frames.push_back(b.FrameMax);
+  b.Spend(frames.size() * views);
   std::vector<std::vector<float>> translations(views), rotations(views);
   std::vector<std::vector<Quaternion>> turns(views);
   std::vector<bool> scaled(views, false);
@@ -410,9 +443,13 @@ void AddViewChannels(Builder& b) {
     std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(c.Geometry, frame);
     for (size_t v = 0; v < views; ++v) {
       Trs trs = DecomposeTrs(ViewLocalMatrix(c, c.Views[v], world, frame));
-      for (double& t : trs.T)
-        if (!std::isfinite(t)) t = 0.0;
-      translations[v].insert(translations[v].end(), {float(trs.T[0]), float(trs.T[1]), float(trs.T[2])});
+      float t[3];
+      for (int k = 0; k < 3; ++k) {
+        bool clamped = false;
+        t[k] = std::isfinite(trs.T[k]) ? ClampedFloat(trs.T[k], kLargestWritten, clamped) : 0.0f;
+        if (clamped) ++b.ValuesClamped;
+      }
+      translations[v].insert(translations[v].end(), {t[0], t[1], t[2]});
       PutRotation(rotations[v], trs.R);
       turns[v].push_back(Quaternion{trs.R[3], trs.R[0], trs.R[1], trs.R[2]});
       if (std::fabs(trs.S[0] - 1.0) > 1e-6 || std::fabs(trs.S[1] - 1.0) > 1e-6 || std::fabs(trs.S[2] - 1.0) > 1e-6)
@@ -440,6 +477,8 @@ void AddViewChannels(Builder& b) {
 
 void BuildAnimation(Context& c) {
   Builder b(c);
+  b.Budget = AnimationSampleBudget(c.Geometry);
+  b.SamplesLeft = b.Budget.Samples;
   b.Anim.Name = "Keyframer";
   FindRange(b);
   const l3ds::SceneNodeTree& tree = c.Geometry.Nodes;
@@ -463,9 +502,17 @@ void BuildAnimation(Context& c) {
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
   }
   AddViewChannels(b);
-  if (b.CoarsestStep > 1.0)
-    c.Tell("animation-coarse", "", "the animation has more frames than its samples may take: sampled every " +
+  if (b.CoarsestStep > 1.0 || b.RefinementSkipped)
+    c.Tell("animation-coarse", "", "the animation's samples reached their budget of " +
+                                     std::to_string(b.Budget.Samples) + " (65536, and 256 for each of the file's " +
+                                     std::to_string(b.Budget.Keys) + " keys, at most 4194304): sampled every " +
                                      std::to_string(int64_t(b.CoarsestStep)) + " frames at the coarsest, not refined");
+  if (b.ValuesClamped > 0)
+    c.Tell("animation-clamped", "", std::to_string(b.ValuesClamped) + " tangents or values beyond 1e30 (extreme "
+                                    "tension, continuity or bias, or huge keys): clamped to 1e30");
+  if (b.TimesSpread > 0)
+    c.Tell("times-spread", "", std::to_string(b.TimesSpread) + " key times that a float cannot tell from the one "
+                               "before (frames near 2^31, or a high fps): each moved after it by the smallest step");
   if (b.SampledVectors > 0)
     c.Tell("channel-sampled", "",
            std::to_string(b.SampledVectors) + " position or scale channels with ease or repeat sampled once per frame "

@@ -222,18 +222,21 @@ void Count(Context& c) {
 
 }  // namespace
 
-void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
+void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& given,
                   Document& doc, Report& report) {
+  const ConvertOptions options = CheckedOptions(given, report);
   Context c(scene, whole, options, doc, report);
   c.Threads = options.Threads != 0 ? options.Threads : std::min(16u, mptools::CoreCount());
   report.MasterScale = whole != nullptr && whole->Settings.HasMasterScale ? whole->Settings.MasterScale : 1.0;
   report.MasterScaleApplied = options.ApplyMasterScale;
   double unit = options.Scale;
   if (options.ApplyMasterScale) {
-    if (std::isfinite(report.MasterScale) && report.MasterScale > 0.0) {
+    if (std::isfinite(report.MasterScale) && report.MasterScale > 0.0 &&
+        InRange(unit * report.MasterScale, kSmallestScale, kLargestScale)) {
       unit *= report.MasterScale;
     } else {
-      c.Tell("master-scale", "", "the master scale is not a positive number: it is not applied");
+      c.Tell("master-scale", "", "the master scale is not a positive number, or would make metres per file unit "
+                                 "leave 1e-6 to 1e6: it is not applied");
     }
   }
   report.UnitScale = unit;
@@ -253,7 +256,9 @@ void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const
   PlaceObjects(c);
   BuildMeshes(c);
   BuildNodes(c);
+  LimitNodeDepth(c);
   if (c.UseKeyframer) BuildAnimation(c);
+  MakeOutputFinite(c);
   Count(c);
 }
 

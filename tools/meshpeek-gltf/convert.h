@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/textures.h"
 #include "gltf_document.h"
+#include "image_policy.h"
 #include "loader3ds.h"
 #include "whole/whole_scene.h"
 
@@ -19,6 +21,8 @@ namespace gltf {
 struct ConvertOptions {
   std::string ModelPath;                 // the .3DS file: textures are looked for beside it
   std::vector<std::string> TextureDirs;  // then in these
+  bool FollowLinks = false;              // symbolic links there may lead anywhere, not only into those folders
+  mpimages::ImageLimits ImageLimits;     // what a texture file may be
   double Scale = 1.0;                    // metres per file unit
   bool ApplyMasterScale = false;         // also multiply by the file's master scale (0100)
   bool MeshPose = false;                 // place objects as stored, ignore the keyframer
@@ -29,6 +33,14 @@ struct ConvertOptions {
   unsigned Threads = 0;                  // 0: one per core (at most 16)
   bool AllNormals = false;               // NORMAL also for primitives of faceted faces only
 };
+
+// The ranges of the options' numbers (the tool refuses others): beyond them
+// the written numbers would leave a float's range (times frame / fps near
+// frame 2^32, tangents times fps) or the scene would shrink to nothing.
+constexpr double kSmallestScale = 1e-6, kLargestScale = 1e6;  // also for Scale times the master scale
+constexpr double kSmallestFps = 1e-3, kLargestFps = 1e6;
+constexpr double kSmallestAspect = 1e-3, kLargestAspect = 1e3;
+bool InRange(double value, double smallest, double largest);
 
 // One thing that was dropped, approximated or worth telling.
 struct ReportItem {
@@ -55,7 +67,8 @@ struct Report {
 
 // Builds `doc` from the scene (and its whole scene, which may be nullptr)
 // and tells in `report` what was written and what was left out. Never fails:
-// what cannot be converted is reported.
+// what cannot be converted is reported (options out of their ranges too,
+// which are replaced by their defaults). Every number written is finite.
 void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
                   Document& doc, Report& report);
 

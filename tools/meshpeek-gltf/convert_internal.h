@@ -72,6 +72,7 @@ struct Context {
   std::vector<int> NodeOf;          // glTF node per keyframer node
   std::vector<int> MeshHolderOf;    // glTF node holding the mesh of a keyframer node (itself or its pivot child), -1
   std::vector<ViewNode> Views;
+  std::vector<bool> MovedUp;        // per glTF node: moved up by LimitNodeDepth (its animation is not written)
 
   void Tell(const char* kind, const std::string& name, const std::string& text) {
     Out.Items.push_back(ReportItem{kind, name, text});
@@ -91,5 +92,36 @@ void BuildMaterials(Context& c);   // materials used by faces, their textures an
 void BuildMeshes(Context& c);      // one mesh per object with faces
 void BuildNodes(Context& c);       // nodes, cameras, lights
 void BuildAnimation(Context& c);   // the keyframer's tracks as channels
+
+// The hierarchy's limit: nodes below level kMostNodeLevels (the roots are
+// level 1) hang from their ancestor at level kMostNodeLevels - 1, with their
+// world matrix at the start frame kept; their animation is not written
+// (MovedUp), and the report says so.
+constexpr int kMostNodeLevels = 64;
+void LimitNodeDepth(Context& c);
+
+// The options with each number out of its range replaced by its default (told).
+ConvertOptions CheckedOptions(const ConvertOptions& options, Report& report);
+
+// The samples the sampled channels may take in all: kFixedSamples, and
+// kSamplesPerKey per key of the file, at most kMostSamples.
+constexpr uint64_t kFixedSamples = uint64_t(1) << 16;
+constexpr uint64_t kSamplesPerKey = 256;
+constexpr uint64_t kMostSamples = uint64_t(1) << 22;
+struct SampleBudget {
+  uint64_t Keys = 0;     // every key of every track
+  uint64_t Samples = 0;  // the budget
+};
+SampleBudget AnimationSampleBudget(const l3ds::SceneGeometry& geometry);
+
+// `v` as a float within [-limit, limit] (limit at most the largest float);
+// `clamped` set when it was not (a NaN gives 0).
+float ClampedFloat(double v, double limit, bool& clamped);
+// Times made strictly increasing: each one not above the one before moved
+// to the next float above it. Returns how many were moved.
+size_t SpreadEqualTimes(std::vector<float>& times);
+// The last look at the document: every float of every accessor, its
+// bounds, and the numbers of nodes, cameras and lights made finite (told).
+void MakeOutputFinite(Context& c);
 
 }  // namespace gltf

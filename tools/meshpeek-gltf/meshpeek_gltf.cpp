@@ -27,16 +27,20 @@ const char kHelp[] =
     "Options:\n"
     "  -o OUT              the output file (default: FILE with .glb for its extension; - writes the .glb to\n"
     "                      standard output)\n"
-    "  --scale S           metres per file unit (default 1)\n"
+    "  --scale S           metres per file unit, 1e-6 to 1e6 (default 1)\n"
     "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
     "  --pose keyframer    nodes from the keyframer at its start frame, with the animation (default)\n"
     "  --pose mesh         every object as its vertices are stored (modelling pose), no animation\n"
-    "  --fps N             frames per second of the animation (default 30)\n"
-    "  --aspect W:H        the cameras' aspect ratio, W:H or a number (default 4:3)\n"
+    "  --fps N             frames per second of the animation, 0.001 to 1e6 (default 30)\n"
+    "  --aspect W:H        the cameras' aspect ratio, W:H or a number, 0.001 to 1000 (default 4:3)\n"
     "  --normals smooth    NORMAL only for primitives with smoothed faces (default): glTF viewers shade\n"
     "                      primitives without normals flat, which is the faceted look\n"
     "  --normals always    NORMAL for every primitive (faceted faces: their own normal at each corner)\n"
     "  --textures DIR      also look for textures in DIR (repeatable); first beside FILE\n"
+    "  --follow-links      textures may be symbolic links to files anywhere (default: only to files\n"
+    "                      inside FILE's folder and the --textures folders)\n"
+    "  --max-image-bytes N a texture file of more than N bytes is rejected (default 128M; K, M, G allowed)\n"
+    "  --max-image-pixels N  a texture declaring more than N pixels is rejected (default 16M = 4096x4096)\n"
     "  --report FILE       also write the report as JSON to FILE (- for standard output)\n"
     "  --strict            a damaged file fails (exit 1) instead of being converted as far as it was read\n"
     "  --quiet             no report on standard error (warnings and errors are still told)\n"
@@ -60,6 +64,11 @@ const char kHelp[] =
     "  spotlights turned to their targets are sampled once per frame (LINEAR), the report giving the\n"
     "  largest deviation at the midpoints between frames; hide keys are STEP channels of the mesh's\n"
     "  scale (0 hidden).\n"
+    "  Limits: the sampled channels take at most 65,536 samples plus 256 per key of the file (at\n"
+    "  most 4,194,304), sampled more coarsely past that (reported); nodes deeper than 64 levels\n"
+    "  hang from their ancestor at level 63, in their place at the start frame, without their\n"
+    "  animation (reported); every number written is finite (tangents beyond 1e30 are clamped;\n"
+    "  key times that a float cannot tell apart are moved apart by the smallest step; reported).\n"
     "\n"
     "Exit status: 0 converted (also a damaged file, with a warning, unless --strict); 1 the file\n"
     "could not be loaded or the output not written; 2 a usage error.\n";
@@ -132,21 +141,33 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "-o") {
       if (!value("-o", a.Output)) return UsageError("-o needs a file name");
     } else if (arg == "--scale") {
-      if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) || !(a.Convert.Scale > 0.0))
-        return UsageError("--scale needs a positive number");
+      if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) ||
+          !gltf::InRange(a.Convert.Scale, gltf::kSmallestScale, gltf::kLargestScale))
+        return UsageError("--scale needs a number from 1e-6 to 1e6");
     } else if (arg == "--master-scale") {
       a.Convert.ApplyMasterScale = true;
     } else if (arg == "--pose") {
       if (!value("--pose", v) || (v != "keyframer" && v != "mesh")) return UsageError("--pose is keyframer or mesh");
       a.Convert.MeshPose = v == "mesh";
     } else if (arg == "--fps") {
-      if (!value("--fps", v) || !ParseNumber(v.c_str(), a.Convert.Fps) || !(a.Convert.Fps > 0.0))
-        return UsageError("--fps needs a positive number");
+      if (!value("--fps", v) || !ParseNumber(v.c_str(), a.Convert.Fps) ||
+          !gltf::InRange(a.Convert.Fps, gltf::kSmallestFps, gltf::kLargestFps))
+        return UsageError("--fps needs a number from 0.001 to 1e6");
     } else if (arg == "--aspect") {
-      if (!value("--aspect", v) || !ParseAspect(v, a.Convert.Aspect)) return UsageError("--aspect needs W:H or a positive number");
+      if (!value("--aspect", v) || !ParseAspect(v, a.Convert.Aspect) ||
+          !gltf::InRange(a.Convert.Aspect, gltf::kSmallestAspect, gltf::kLargestAspect))
+        return UsageError("--aspect needs W:H or a number, from 0.001 to 1000");
     } else if (arg == "--textures") {
       if (!value("--textures", v)) return UsageError("--textures needs a directory");
       a.Convert.TextureDirs.push_back(v);
+    } else if (arg == "--follow-links") {
+      a.Convert.FollowLinks = true;
+    } else if (arg == "--max-image-bytes") {
+      if (!value("--max-image-bytes", v) || !mpimages::ParseLimit(v, a.Convert.ImageLimits.MaxBytes))
+        return UsageError("--max-image-bytes needs a positive whole number (K, M, G allowed)");
+    } else if (arg == "--max-image-pixels") {
+      if (!value("--max-image-pixels", v) || !mpimages::ParseLimit(v, a.Convert.ImageLimits.MaxPixels))
+        return UsageError("--max-image-pixels needs a positive whole number (K, M, G allowed)");
     } else if (arg == "--report") {
       if (!value("--report", a.ReportPath)) return UsageError("--report needs a file name");
     } else if (arg == "--strict") {
@@ -186,6 +207,7 @@ int main(int argc, char** argv) {
   Clock::time_point started = Clock::now();
   l3ds::LoadOptions load{};
   load.WholeScene = true;
+  load.IoTuning = l3ds::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   l3ds::LoadResult result = l3ds::LoadFile(a.Input.c_str(), load);
   if (result.Scene == nullptr || result.Error == l3ds::kErrorNot3DS) {
     std::string why = result.Message();

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,6 +178,7 @@ Loaded LoadInput(const char* file, const Arguments& args) {
   l3ds::LoadOptions options{};
   options.LogPath = args.WriteLog ? "3dsload.log" : nullptr;  // without --log the loader formats nothing
   options.WholeScene = args.Full;
+  options.IoTuning = l3ds::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
     int failure = 0;
@@ -283,6 +285,10 @@ struct Batch {
   std::unique_ptr<std::atomic<uint8_t>[]> Ready;  // the file's slots above are filled
   std::atomic<size_t> NextToWrite{0};  // SIZE_MAX once the output failed
   std::atomic<bool> Writing{false};    // a call is writing documents out
+  // Writer buffers given back by finished calls, for the next ones: fresh
+  // memory for each document would be page faults, which threads take in turn.
+  std::mutex SpareLock;
+  std::vector<std::unique_ptr<char[]>> SpareBuffers;
   bool AnyFailed = false;              // a load failed (read and written by the writing call only)
 };
 
@@ -332,19 +338,32 @@ void WriteReady(Batch& batch) {
 }
 
 // The document of file `index`, made into its slots and written when its turn has come.
-void MakeDocument(Batch& batch, size_t index, std::unique_ptr<char[]>& buffer) {
+std::unique_ptr<char[]> TakeBuffer(Batch& batch) {
+  std::lock_guard<std::mutex> hold(batch.SpareLock);
+  if (batch.SpareBuffers.empty()) return std::unique_ptr<char[]>(new char[mpjson::kBufferSize]);
+  std::unique_ptr<char[]> buffer = std::move(batch.SpareBuffers.back());
+  batch.SpareBuffers.pop_back();
+  return buffer;
+}
+
+void GiveBack(Batch& batch, std::unique_ptr<char[]> buffer) {
+  std::lock_guard<std::mutex> hold(batch.SpareLock);
+  batch.SpareBuffers.push_back(std::move(buffer));
+}
+
+void MakeDocument(Batch& batch, size_t index) {
   const char* file = batch.Args->Files[index];
   for (size_t next; (next = batch.NextToWrite.load()) != SIZE_MAX && index >= next + batch.Window;)
     batch.NextToWrite.wait(next);
   if (batch.NextToWrite.load() == SIZE_MAX) return;  // the output failed
   Loaded loaded = LoadInput(file, *batch.Args);
   std::string document;
-  mpjson::JsonOut out{-1, buffer ? std::move(buffer) : std::unique_ptr<char[]>(new char[mpjson::kBufferSize])};
+  mpjson::JsonOut out{-1, TakeBuffer(batch)};
   out.Text = &document;
   out.Compact = true;
   WriteDocument(out, file, loaded, *batch.Args);
   mpjson::Finish(out);
-  buffer = std::move(out.Buffer);
+  GiveBack(batch, std::move(out.Buffer));
   // The slots of `index` are this call's until Ready says otherwise.
   batch.Failures[index] = FailureText(file, loaded);
   batch.Failed[index] = !loaded.Result.Ok();
@@ -366,10 +385,7 @@ int RunBatch(const Arguments& args) {
   batch.Failed.assign(count, 0);
   batch.Ready.reset(new std::atomic<uint8_t>[count]);
   for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
-  // One writer buffer for all the documents a thread makes: fresh memory for
-  // each would be page faults, which threads take in turn.
-  thread_local std::unique_ptr<char[]> buffer;
-  mptools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index, buffer); });
+  mptools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
   if (batch.NextToWrite.load() == SIZE_MAX) return kStatusOutputFailed;
   return batch.AnyFailed ? kStatusLoadFailed : kStatusLoaded;
 }

@@ -73,6 +73,7 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   FileResult result;
   l3ds::LoadOptions loadOptions{};
   loadOptions.WholeScene = true;
+  loadOptions.IoTuning = l3ds::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   l3ds::LoadResult load = l3ds::LoadFile(path.c_str(), loadOptions);
   uint32_t code = load.Error;
   if (load.Scene == nullptr || code == l3ds::kErrorNot3DS) {
@@ -89,6 +90,9 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   wanted.pose.modelling = request.modellingPose;
   wanted.pose.frame = request.frame ? *request.frame : mptools::StartFrameOf(*load.Scene, load.Whole);
   if (request.camera) wanted.camera = *request.camera;
+  wanted.followLinks = request.followLinks;
+  wanted.imageLimits = request.imageLimits;
+  wanted.allowance = request.allowance;
   RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
   result.loaded = true;
   View view;
@@ -98,7 +102,12 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
     return result;
   }
   if (!warning.empty()) result.warnings.push_back(warning);
-  result.image = Render(input, view, options);
+  RenderStats stats;
+  result.image = Render(input, view, options, &stats);
+  if (stats.limitReached)
+    result.warnings.push_back("the picture's drawing budget of " + std::to_string(stats.limit) +
+                              " units of work (--work-limit) was reached: " + std::to_string(stats.drawn) + " of " +
+                              std::to_string(stats.triangles) + " triangles drawn, the farther ones left out");
   return result;
 }
 

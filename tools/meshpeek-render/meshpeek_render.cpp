@@ -34,7 +34,7 @@ const char kHelp[] =
     "ambient term. Back faces are drawn for two-sided materials only.\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.png    the picture to write (required)\n"
+    "  -o, --output OUT.png    the picture to write (required; - for standard output)\n"
     "  --size WxH              picture size in pixels, 1 to 8192 each (default\n"
     "                          512x512; on a sheet the size of each tile, default\n"
     "                          256x256)\n"
@@ -65,11 +65,25 @@ const char kHelp[] =
     "  --columns N             tiles per row on a sheet (default: about square)\n"
     "  --filter nearest|bilinear\n"
     "                          texture filtering (default bilinear)\n"
+    "  --work-limit N          the rasteriser's budget per picture (or tile), in\n"
+    "                          units of work: a pixel tested, a block or tile looked\n"
+    "                          at (default 2^30, and 64 per pixel of the picture).\n"
+    "                          Triangles are drawn nearest first;\n"
+    "                          past the budget the farther ones are left out and a\n"
+    "                          warning says so (the picture is still written)\n"
+    "  --follow-links          texture maps may be symbolic links to files anywhere\n"
+    "                          (default: only to files in the .3DS file's folder)\n"
+    "  --max-image-bytes N     a texture file of more than N bytes is rejected\n"
+    "                          (default 128M; K, M, G allowed)\n"
+    "  --max-image-pixels N    a texture declaring more than N pixels is rejected\n"
+    "                          (default 16M = 4096x4096); a picture's maps hold\n"
+    "                          at most 4 times N together\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 on success; 1 when an input could not be loaded or the\n"
     "picture not written (the cause on standard error); 2 on a usage error.\n"
-    "A damaged file is rendered from what could be decoded, with a warning.\n"
+    "A damaged file is rendered from what could be decoded, with a warning; so\n"
+    "is a picture whose drawing budget (--work-limit) ran out, exit status 0.\n"
     "\n"
     "Labels on sheets use DejaVu Sans (fonts-dejavu-core), or the font file\n"
     "named by MESHPEEK_RENDER_FONT.\n";
@@ -82,6 +96,7 @@ struct Options {
   bool sheet = false;
   int columns = 0;
   TextureFilter filter = TextureFilter::Bilinear;
+  uint64_t workLimit = 0;
   bool help = false, version = false;
 };
 
@@ -192,12 +207,31 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--pose wants mesh or keyframer: " + value;
         return false;
       }
+    } else if (arg == "--work-limit") {
+      if (!takeValue()) return false;
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long n = value.empty() || value[0] == '-' ? 0 : std::strtoull(value.c_str(), &end, 10);
+      if (n == 0 || errno != 0 || *end != 0) {
+        error = "--work-limit wants a positive whole number: " + value;
+        return false;
+      }
+      o.workLimit = uint64_t(n);
     } else if (arg == "--filter") {
       if (!takeValue()) return false;
       if (value == "nearest") o.filter = TextureFilter::Nearest;
       else if (value == "bilinear") o.filter = TextureFilter::Bilinear;
       else {
         error = "--filter wants nearest or bilinear: " + value;
+        return false;
+      }
+    } else if (arg == "--follow-links") {
+      o.view.followLinks = true;
+    } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
+      if (!takeValue()) return false;
+      uint64_t& limit = arg == "--max-image-bytes" ? o.view.imageLimits.MaxBytes : o.view.imageLimits.MaxPixels;
+      if (!mpimages::ParseLimit(value, limit)) {
+        error = arg + " wants a positive whole number (K, M, G allowed): " + value;
         return false;
       }
     } else {
@@ -282,10 +316,13 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, MESHPEEK_VERSION);
     return 0;
   }
+  mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
+  o.view.allowance = &allowance;
   RenderOptions render;
   int defaultSize = o.sheet ? 256 : 512;
   render.width = o.size ? o.size->first : defaultSize;
   render.height = o.size ? o.size->second : defaultSize;
   render.filter = o.filter;
+  render.workLimit = o.workLimit;
   return o.sheet ? RenderSheet(o, render) : RenderOne(o, render);
 }

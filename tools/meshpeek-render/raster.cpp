@@ -111,6 +111,7 @@ bool MakeSetup(const DepthTarget& target, ScreenVertex v[3], Setup& s) {
 // Tests and writes the pixels of one block; true when any was written.
 bool FillBlock(DepthTarget& target, const Setup& s, const Rect& r, bool covered, uint32_t id) {
   bool written = false;
+  target.work += uint64_t(r.x1 - r.x0 + 1) * uint64_t(r.y1 - r.y0 + 1);
   for (int y = r.y0; y <= r.y1; ++y) {
     int64_t e0 = EdgeAt(s.edge[0], s.box, r.x0, y), e1 = EdgeAt(s.edge[1], s.box, r.x0, y),
             e2 = EdgeAt(s.edge[2], s.box, r.x0, y);
@@ -193,6 +194,7 @@ void RowSpan(const Setup& s, int y0, int y1, int& x0, int& x1) {
 void DrawBlockRow(DepthTarget& target, const Setup& s, int by, const Rect& rows, int spanX0, int spanX1, uint32_t id) {
   for (int bx = spanX0 / kBlock; bx <= spanX1 / kBlock; ++bx) {
     Rect r{std::max(spanX0, bx * kBlock), rows.y0, std::min(spanX1, bx * kBlock + kBlock - 1), rows.y1};
+    ++target.work;
     if (DepthBound(s, r) <= target.blockMin[size_t(by) * size_t(target.blocksX) + size_t(bx)]) continue;
     bool covered;
     if (OutsideEdges(s, r, covered)) continue;
@@ -213,6 +215,7 @@ void Rasterise(DepthTarget& target, ScreenVertex v[3], uint32_t id) {
     Rect rows[kBlocksPerTile];
     bool bandsMade = false;
     for (int tx = tileSpanX0 / kTile; tileSpanX0 <= tileSpanX1 && tx <= tileSpanX1 / kTile; ++tx) {
+      ++target.work;
       float tileLow = target.tileMin[size_t(ty) * size_t(target.tilesX) + size_t(tx)];
       if (s.depthMax <= tileLow) continue;
       int x0 = std::max(tileSpanX0, tx * kTile), x1 = std::min(tileSpanX1, tx * kTile + kTile - 1);

@@ -29,6 +29,10 @@ struct DepthTarget {
   std::vector<uint32_t> id;   // kNoTriangle where nothing is drawn
   std::vector<float> blockMin;  // the farthest depth key in each 8x8 block
   std::vector<float> tileMin;   // ... and in each 32x32 tile
+  // The work done so far: pixels tested, blocks and tiles looked at (see
+  // Render's budget). Setting triangles up is not counted: it is in
+  // proportion to the input.
+  uint64_t work = 0;
 };
 
 DepthTarget MakeDepthTarget(int width, int height);

@@ -345,7 +345,11 @@ void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const 
 
 }  // namespace
 
-Image Render(const RenderInput& input, const View& view, const RenderOptions& options) {
+uint64_t DefaultWorkLimit(int width, int height) {
+  return (uint64_t(1) << 30) + 64 * uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
+}
+
+Image Render(const RenderInput& input, const View& view, const RenderOptions& options, RenderStats* stats) {
   Image image;
   image.width = options.width;
   image.height = options.height;
@@ -370,7 +374,15 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
   }
   SortNearestFirst(items);
 
+  RenderStats done;
+  done.limit = options.workLimit != 0 ? options.workLimit : DefaultWorkLimit(image.width, image.height);
+  done.triangles = items.size();
   for (const DrawItem& item : items) {
+    if (target.work > done.limit) {
+      done.limitReached = true;
+      break;
+    }
+    ++done.drawn;
     if (!item.clipped) {
       DrawPrepared(target, item);
       continue;
@@ -380,6 +392,8 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
     DrawClipped(target, c, nearW, item.id);
   }
   Shade(input, clip, view, options, target, image);
+  done.work = target.work;
+  if (stats != nullptr) *stats = done;
   return image;
 }
 

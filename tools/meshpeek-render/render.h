@@ -75,12 +75,32 @@ struct RenderOptions {
   int width = 512;
   int height = 512;
   TextureFilter filter = TextureFilter::Bilinear;
+  uint64_t workLimit = 0;  // the rasteriser's budget (see Render); 0: DefaultWorkLimit(width, height)
+};
+
+// The rasteriser's default budget for a picture: 2^30 units of work (a
+// pixel tested, a block or tile looked at), and 64 more per pixel, so that
+// a picture of any size may be covered 64 times over. A small file may hold
+// millions of screen-filling triangles, placed many times over: past the
+// budget they are not drawn.
+uint64_t DefaultWorkLimit(int width, int height);
+
+// What drawing a picture cost.
+struct RenderStats {
+  uint64_t work = 0;         // the units of work done
+  uint64_t limit = 0;        // the budget it was held to
+  size_t triangles = 0;      // the triangles to draw (in view, facing the eye or two-sided)
+  size_t drawn = 0;          // of them, drawn before the budget ran out (all when it did not)
+  bool limitReached = false;
 };
 
 constexpr uint8_t kBackground[3] = {44, 48, 56};
 
 // Renders `input` seen through `view`. Triangles with corners outside the
-// position, normal or surface arrays are skipped.
-Image Render(const RenderInput& input, const View& view, const RenderOptions& options);
+// position, normal or surface arrays are skipped. Triangles are drawn
+// nearest first; once the work done passes the budget the rest (the
+// farther ones) are left out and `stats` says so: the picture is finished
+// from what was drawn.
+Image Render(const RenderInput& input, const View& view, const RenderOptions& options, RenderStats* stats = nullptr);
 
 }  // namespace mprender
