@@ -67,13 +67,13 @@ L3DS_API int LogError3DS();
 // load_api.h (such as kIoTuningAll), or 0, the default, for none: a load
 // then starts no thread and makes no call about memory or the page cache.
 // The scene, the log's bytes and the error codes are the same either way.
-void SetIoTuning3DS(uint32_t bits);
+L3DS_API void SetIoTuning3DS(uint32_t bits);
 
 // Removes the new log file of a Load3DS under way, if any, so that no
 // hidden ".<log's name>.<random>" file stays behind; the old log stays as
 // it was. Async-signal-safe: for the handler of a signal that ends the
 // program, which then ends it (say, by raising the signal again with its
 // default action). The load must not go on afterwards.
-void RemoveUnfinishedLog3DS();
+L3DS_API void RemoveUnfinishedLog3DS();
 
 }  // namespace l3ds

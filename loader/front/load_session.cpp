@@ -8,6 +8,7 @@
 #include "../platform/input_file.h"
 #include "../platform/log_file.h"
 #include "../scene/finalise.h"
+#include "../whole/whole_reader.h"
 #include "load3ds.h"
 #include "load_engine.h"
 
