@@ -19,8 +19,10 @@ const out = resolve(args[0] || 'build/web');
 const reps = Number(args.includes('--reps') ? args[args.indexOf('--reps') + 1] : 3);
 const only = args.flatMap((a, i) => (args[i - 1] === '--only' ? [a] : []));
 const benchDir = new URL('.', import.meta.url).pathname;
+// key_heavy.3ds is left out by default: its conversion (the animation
+// sampled per frame) takes 40 s per run natively and in the browser alike.
 const files = (only.length ? only : ['typical.3ds', 'many_objects_1of10.3ds', 'many_objects_1of3.3ds', 'many_objects.3ds',
-                                     'key_heavy_1of10.3ds', 'key_heavy_1of3.3ds', 'key_heavy.3ds', 'mesh_heavy.3ds']);
+                                     'key_heavy_1of10.3ds', 'key_heavy_1of3.3ds', 'mesh_heavy.3ds']);
 const require = createRequire(join(out, 'node_modules', 'x.js'));
 const { chromium } = require('playwright-core');
 const lines = [];
@@ -102,8 +104,8 @@ say(`createMeshpeek() in Chromium, fetch and compile included: ${ms(Math.min(...
 say();
 say('## Conversion to .glb (warm, least of ' + reps + ' runs), ms');
 say();
-say('| file | MB | native 1 thread | browser toGlb | ratio | toGlb (mesh pose) + GLTFLoader | three TDSLoader.parse | TDSLoader / ours |');
-say('|---|---:|---:|---:|---:|---:|---:|---:|');
+say('| file | MB | native 1 thread | browser toGlb | ratio | toGlb (mesh pose) + GLTFLoader | three TDSLoader.parse | TDSLoader / ours | meshes: ours, TDSLoader\'s |');
+say('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
 const memory = [];
 for (const file of files) {
   const n = nativeRun(file);
@@ -118,7 +120,7 @@ for (const file of files) {
   const tds = typeof r.tds === 'number' ? ms(r.tds) : r.tds;
   const vs = typeof r.tds === 'number' ? (r.tds / r.withThree).toFixed(2) : '';
   say(`| ${file} | ${mb(r.size)} | ${ms(n.inside)} | ${ms(r.toGlb)} | ${(r.toGlb / n.inside).toFixed(2)} | ` +
-      `${ms(r.withThree)} | ${tds} | ${vs} |`);
+      `${ms(r.withThree)} | ${tds} | ${vs} | ${r.ourMeshes}, ${r.tdsMeshes} |`);
   await page.reload();
   await page.waitForFunction(() => typeof window.runBench === 'function');
 }
