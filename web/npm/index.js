@@ -227,7 +227,7 @@ export async function createMeshpeek(options = {}) {
       const data = runtime.copyIn(m, bytes);
       const name = runtime.stringIn(m, opts.name !== undefined ? String(opts.name) : 'model.3ds');
       if (!data || !name) {
-        m._free(data), m._free(name);
+        m._free(data), m._free(name);  // (the module takes `data` over only when called)
         return { ok: false, error: noMemory(), warnings: [], log: null, scene: null };
       }
       if (streamed) {
@@ -242,10 +242,10 @@ export async function createMeshpeek(options = {}) {
       }
       let reply = 0;
       try {
-        reply = m._mp_load(data, bytes.length, name, flags);
+        reply = m._mp_load(data, bytes.length, name, flags);  // takes `data` over
       } finally {
         runtime.logSink = null;
-        m._free(data), m._free(name);
+        m._free(name);
       }
       const { meta, blob, log } = runtime.readReply(m, reply);
       const result = { ...outcome(meta), log: opts.log === true && !meta.logFailed ? log.slice() : null,
@@ -271,8 +271,9 @@ export async function createMeshpeek(options = {}) {
       let reply = 0;
       try {
         if (data && name) reply = m._mp_to_json(data, bytes.length, name, flags, Number(opts.frame || 0));
+        else m._free(data);
       } finally {
-        m._free(data), m._free(name);
+        m._free(name);
         FS.chdir('/');
         removeTree(FS, JOB);
       }
@@ -304,11 +305,12 @@ export async function createMeshpeek(options = {}) {
       let reply = 0;
       runtime.glbChunks = [];
       try {
-        const data = take(runtime.copyIn(m, bytes));
+        const data = runtime.copyIn(m, bytes);  // taken over by the call, freed here otherwise
         const path = take(runtime.stringIn(m, modelPath));
         const device = take(runtime.stringIn(m, GLB_DEVICE));
         const dirs = take(m._malloc(4 * Math.max(1, folders.length)));
-        if (data && path && device && dirs) {
+        if (!(path && device && dirs)) m._free(data);
+        else if (data) {
           let ok = true;
           folders.forEach((folder, i) => {
             const at = take(runtime.stringIn(m, folder));
@@ -316,6 +318,7 @@ export async function createMeshpeek(options = {}) {
             new Uint32Array(m.HEAPU8.buffer, dirs, folders.length)[i] = at;
           });
           if (ok) reply = m._mp_to_glb(data, bytes.length, path, dirs, folders.length, flags, device);
+          else m._free(data);
         }
       } finally {
         taken.forEach((at) => m._free(at));

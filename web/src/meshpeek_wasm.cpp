@@ -1,7 +1,8 @@
 // The WebAssembly module's entry points, called by the npm package's
-// JavaScript (web/npm/index.js). Each call returns a Reply that the caller
-// reads and then hands back to mp_reply_free; nothing survives a call but
-// the replies not yet freed, so that memory goes back after each one.
+// JavaScript (web/npm/index.js). Each takes over the input bytes it is given
+// (malloc'ed by the caller; released once loaded) and returns a Reply that
+// the caller reads and then hands back to mp_reply_free; nothing survives a
+// call but the replies not yet freed, so that memory goes back after each one.
 //
 // A reply is three byte strings: Meta, a JSON text (what the call tells: the
 // error, the warnings, the records of a scene, the converter's report),
@@ -12,6 +13,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -373,6 +375,18 @@ void WriteMaps(mpjson::JsonOut& out, const l3ds::Scene& scene, const l3ds::Whole
   mpjson::EndArray(out);
 }
 
+// The input bytes, which every entry point takes over (they come from
+// malloc on the JavaScript side): released as soon as the load is done, so
+// that they are not held beside the conversion's own memory.
+struct InputBytes {
+  const uint8_t* Bytes;
+  ~InputBytes() { Release(); }
+  void Release() {
+    std::free(const_cast<uint8_t*>(Bytes));
+    Bytes = nullptr;
+  }
+};
+
 }  // namespace
 
 extern "C" {
@@ -381,9 +395,11 @@ extern "C" {
 // {"error", "logFailed", "warnings", "scene" (when the load handed one out)};
 // Blob: the scene's arrays; Log: the log (with kWantLog).
 EMSCRIPTEN_KEEPALIVE Reply* mp_load(const uint8_t* bytes, uint32_t size, const char* name, uint32_t flags) {
+  InputBytes input{bytes};
   try {
     Reply* reply = new Reply;
     l3ds::LoadResult result = l3ds::LoadMemory(bytes, size, OptionsFor(flags, name, *reply));
+    input.Release();
     mpjson::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, result, *reply);
     if (result.Scene != nullptr) WriteScene(out, reply->Blob, *result.Scene, result.Whole);
@@ -399,11 +415,13 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_load(const uint8_t* bytes, uint32_t size, const c
 // system). Meta: {"error", "warnings"}; Blob: the document.
 EMSCRIPTEN_KEEPALIVE Reply* mp_to_json(const uint8_t* bytes, uint32_t size, const char* name, uint32_t flags,
                                        double frame) {
+  InputBytes input{bytes};
   try {
     Reply* reply = new Reply;
     l3ds::LoadOptions options = OptionsFor(flags & ~uint32_t(kWantLog | kStreamLog), name, *reply);
     options.WholeScene = (flags & kFull) != 0;
     l3ds::LoadResult r = l3ds::LoadMemory(bytes, size, options);
+    input.Release();
     const l3ds::WholeScene none = {};
     bool full = (flags & kFull) != 0;
     const l3ds::WholeScene* whole = full ? (r.Whole ? r.Whole : &none) : nullptr;
@@ -435,12 +453,14 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_json(const uint8_t* bytes, uint32_t size, cons
 EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const char* modelPath,
                                       const char* const* dirs, uint32_t dirCount, uint32_t flags,
                                       const char* glbDevice) {
+  InputBytes input{bytes};
   try {
     Reply* reply = new Reply;
     l3ds::LoadOptions options{};
     options.WholeScene = true;
     options.SourceName = modelPath;
     l3ds::LoadResult result = l3ds::LoadMemory(bytes, size, options);
+    input.Release();
     mpjson::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, result, *reply);
     if (result.Scene != nullptr && result.Error != l3ds::kErrorNot3DS) {
