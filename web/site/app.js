@@ -74,7 +74,8 @@ function frameScene() {
   const centre = box.getCenter(new THREE.Vector3());
   controls.target.copy(centre);
   const direction = new THREE.Vector3(0.6, 0.45, 0.8).normalize();
-  const distance = size / (2 * Math.tan((orbitCamera.fov * Math.PI) / 360)) * 1.1;
+  resize();  // the aspect first: a narrow view (a phone) needs the scene's width in view too
+  const distance = size / (2 * Math.tan((orbitCamera.fov * Math.PI) / 360)) / Math.min(1, orbitCamera.aspect) * 1.1;
   orbitCamera.position.copy(centre).addScaledVector(direction, distance);
   orbitCamera.near = distance / 1000;
   orbitCamera.far = distance * 100;
@@ -294,10 +295,26 @@ async function showModel(glb) {
 // ---------------------------------------------------------------------------
 // Files in, through the worker
 
-const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+// A file opened while another is still being converted ends that work: its
+// worker is stopped and a fresh one takes the new file.
+let worker = null;
 let started = 0;
 
-worker.onmessage = async (event) => {
+function freshWorker() {
+  if (worker) worker.terminate();
+  worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+  worker.onmessage = answer;
+  // A worker that dies (the browser refused it memory) leaves no job hanging.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    state.status = document.body.dataset.status = 'error';
+    say('Failed.');
+    showMessage(`The conversion stopped: ${event.message || 'the worker ended'} (too big for the memory this page can have?)`);
+    freshWorker();
+  };
+}
+
+async function answer(event) {
   const data = event.data;
   if (data.id !== state.job) return;  // an older job's answer
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
@@ -332,7 +349,8 @@ worker.onmessage = async (event) => {
   state.status = summary.error.code === 0 ? 'ready' : summary.error.code === 6 ? 'damaged' : 'error';
   document.body.dataset.status = state.status;
   say(`${summary.name}: ${summary.error.code === 0 ? 'loaded' : summary.error.message} in ${seconds} s.`);
-};
+}
+freshWorker();
 
 function chooseAmong(models, current) {
   const select = $('model');
@@ -343,6 +361,7 @@ function chooseAmong(models, current) {
 // `files`: [{ path, file }] (File objects), read here and handed over.
 async function open(files, model = null) {
   if (files.length === 0) return;
+  if (state.status === 'working') freshWorker();
   state.job++;
   state.files = files;
   started = performance.now();
