@@ -53,9 +53,8 @@ function noMemory(message) {
 // (synchronously, from the compiled code) after a trap, so that one bad
 // call never leaves a broken object behind.
 class Runtime {
-  constructor(compiled, options) {
+  constructor(compiled) {
     this.compiled = compiled;
-    this.options = options;
     this.glbChunks = null;
     this.logSink = null;
     this.instance = null;
@@ -98,8 +97,6 @@ class Runtime {
     });
     FS.mkdev(GLB_DEVICE, device);
   }
-
-  heap() { return this.instance.HEAPU8; }
 
   // `bytes` into the module's heap; 0 when there is no room.
   copyIn(m, bytes) {
@@ -214,7 +211,7 @@ export async function createMeshpeek(options = {}) {
     binary = await response.arrayBuffer();
   }
   const compiled = await WebAssembly.compile(bytesOf(binary, 'wasmBinary'));
-  const runtime = new Runtime(compiled, options);
+  const runtime = new Runtime(compiled);
   runtime.module();
 
   function load(input, opts = {}) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -397,14 +398,14 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE Reply* mp_load(const uint8_t* bytes, uint32_t size, const char* name, uint32_t flags) {
   InputBytes input{bytes};
   try {
-    Reply* reply = new Reply;
+    auto reply = std::make_unique<Reply>();  // released into the caller's hands at the end
     l3ds::LoadResult result = l3ds::LoadMemory(bytes, size, OptionsFor(flags, name, *reply));
     input.Release();
     mpjson::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, result, *reply);
     if (result.Scene != nullptr) WriteScene(out, reply->Blob, *result.Scene, result.Whole);
     FinishMeta(*reply, out);
-    return reply;
+    return reply.release();
   } catch (...) {  // std::bad_alloc, or a length past what the heap can hold
     return OutOfMemoryReply();
   }
@@ -417,7 +418,7 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_json(const uint8_t* bytes, uint32_t size, cons
                                        double frame) {
   InputBytes input{bytes};
   try {
-    Reply* reply = new Reply;
+    auto reply = std::make_unique<Reply>();  // released into the caller's hands at the end
     l3ds::LoadOptions options = OptionsFor(flags & ~uint32_t(kWantLog | kStreamLog), name, *reply);
     options.WholeScene = (flags & kFull) != 0;
     l3ds::LoadResult r = l3ds::LoadMemory(bytes, size, options);
@@ -438,7 +439,7 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_json(const uint8_t* bytes, uint32_t size, cons
     mpjson::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, r, *reply);
     FinishMeta(*reply, out);
-    return reply;
+    return reply.release();
   } catch (...) {  // std::bad_alloc, or a length past what the heap can hold
     return OutOfMemoryReply();
   }
@@ -455,7 +456,7 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
                                       const char* glbDevice) {
   InputBytes input{bytes};
   try {
-    Reply* reply = new Reply;
+    auto reply = std::make_unique<Reply>();  // released into the caller's hands at the end
     l3ds::LoadOptions options{};
     options.WholeScene = true;
     options.SourceName = modelPath;
@@ -487,7 +488,7 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
       mpjson::Utf8String(out, gltf::ReportText(report));
     }
     FinishMeta(*reply, out);
-    return reply;
+    return reply.release();
   } catch (...) {  // std::bad_alloc, or a length past what the heap can hold
     return OutOfMemoryReply();
   }
