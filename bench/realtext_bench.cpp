@@ -55,10 +55,10 @@ std::vector<long double> AnglesInDegrees() {
 
 void FormatSingles(benchmark::State& state, int decimals, int width) {
   const std::vector<float> values = MeshCoordinates();
-  char buffer[l3ds::kMaxSingleText];
+  char buffer[meshpeek::kMaxSingleText];
   for (auto _ : state) {
     for (float value : values) {
-      char* end = l3ds::FormatReal(buffer, value, decimals, width);
+      char* end = meshpeek::FormatReal(buffer, value, decimals, width);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -68,10 +68,10 @@ void FormatSingles(benchmark::State& state, int decimals, int width) {
 
 void FormatExtendeds(benchmark::State& state, int decimals, int width) {
   const std::vector<long double> values = AnglesInDegrees();
-  static char buffer[l3ds::kMaxExtendedText];
+  static char buffer[meshpeek::kMaxExtendedText];
   for (auto _ : state) {
     for (long double value : values) {
-      char* end = l3ds::FormatExtended(buffer, value, decimals, width);
+      char* end = meshpeek::FormatExtended(buffer, value, decimals, width);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -85,11 +85,11 @@ constexpr std::size_t kStreamBytes = 64 * 1024;
 template <int decimals, int width>
 void InlineSingles(benchmark::State& state) {
   const std::vector<float> values = MeshCoordinates();
-  static char stream[kStreamBytes + l3ds::kMaxSingleText];
+  static char stream[kStreamBytes + meshpeek::kMaxSingleText];
   for (auto _ : state) {
     char* p = stream;
     for (float value : values) {
-      p = l3ds::FormatRealFixed<decimals, width>(p, value);
+      p = meshpeek::FormatRealFixed<decimals, width>(p, value);
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }
@@ -101,11 +101,11 @@ void InlineSingles(benchmark::State& state) {
 
 void InlineExtendeds(benchmark::State& state) {
   const std::vector<long double> values = AnglesInDegrees();
-  static char stream[kStreamBytes + l3ds::kMaxExtendedText];
+  static char stream[kStreamBytes + meshpeek::kMaxExtendedText];
   for (auto _ : state) {
     char* p = stream;
     for (long double value : values) {
-      p = l3ds::FormatExtendedFixed<6>(p, value);
+      p = meshpeek::FormatExtendedFixed<6>(p, value);
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }

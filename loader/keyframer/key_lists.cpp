@@ -13,7 +13,7 @@
 #include "keyframer_chunks.h"
 #include "../chunks/keyframer_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Rotation angles are shown in degrees computed in x87 extended precision;
 // another long double would print other digits.
@@ -247,4 +247,4 @@ void ParseMorphKeys(LoadContext& ctx, int32_t Level, uint32_t) {
                          {" - Number of morph keys: ", &Track::MorphKeyCount, &Track::MorphKeys, kMorphKeyAmount});
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -13,7 +13,7 @@
 
 #include "prefault.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -189,4 +189,4 @@ void ReleaseInputFile(MemoryBudget& budget, FileImage& image) {
   image = FileImage{};
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -15,7 +15,7 @@
 
 #include "text/realtext_inline.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace {
 
 // The log stores extended values in the 80-bit x87 layout; a host whose long
@@ -509,4 +509,4 @@ char* FormatExtended(char* out, long double value, int decimals, int width) {
   return WriteExtendedInGeneral(out, negative, m, e, decimals, width);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 // Room that one call may need in `out`, for decimals <= 9 and width <= 64.
 constexpr std::size_t kMaxSingleText = 64;
@@ -33,4 +33,4 @@ char* FormatExtended(char* out, long double value, int decimals, int width = 0);
 // log's integers use it too.
 extern const char kDigitPairs[201];
 
-}  // namespace l3ds
+}  // namespace meshpeek

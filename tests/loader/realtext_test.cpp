@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace l3ds {
+namespace meshpeek {
 namespace {
 
 // Sanitizer builds define REALTEXT_QUICK to run a tenth of the random cases.
@@ -875,4 +875,4 @@ TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
 }
 
 }  // namespace
-}  // namespace l3ds
+}  // namespace meshpeek

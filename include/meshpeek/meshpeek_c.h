@@ -17,7 +17,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "loader3ds_export.h"
+#include "export.h"
 
 #ifdef __cplusplus
 extern "C" {
