@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -97,8 +98,10 @@ uint32_t ReadBySize(int fd, uint32_t size, MemoryBudget& budget, FileImage& imag
 
 // Makes room for at least one more byte, doubling the buffer.
 bool Grow(MemoryBudget& budget, FileImage& image) {
-  size_t capacity = image.Capacity == 0 ? kFirstStreamBlock : 2 * image.Capacity;
-  if (capacity > kMostBytes + 1) capacity = kMostBytes + 1;  // one byte past the most tells a too long stream
+  uint64_t wanted = image.Capacity == 0 ? kFirstStreamBlock : 2 * uint64_t(image.Capacity);
+  if (wanted > kMostBytes + 1) wanted = kMostBytes + 1;  // one byte past the most tells a too long stream
+  if (wanted > SIZE_MAX) return false;                   // beyond a 32-bit address space
+  const auto capacity = size_t(wanted);
   auto* bytes = static_cast<uint8_t*>(TakeBudgeted(budget, capacity, false));
   if (bytes == nullptr) return false;
   if (image.Size != 0) std::memcpy(bytes, image.Bytes, image.Size);
