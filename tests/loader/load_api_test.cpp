@@ -2,6 +2,7 @@
 // to a path or a callback, a memory limit, and warnings as data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,10 +274,14 @@ TEST(LoadApi, PastTheMemoryLimitTheLoadFailsWithCode4AndKeepsNothing) {
 }
 
 TEST(LoadApi, MemoryOfFourGibibytesOrMoreIsRefusedWithCode4) {
+#if SIZE_MAX > UINT32_MAX
   uint8_t byte = 0;
   meshpeek::LoadResult r = meshpeek::LoadMemory(&byte, size_t(1) << 32);
   EXPECT_EQ(r.Error, meshpeek::kErrorNoMemory);
   EXPECT_EQ(r.Scene, nullptr);
+#else
+  GTEST_SKIP() << "a 32-bit size_t cannot say 4 GiB";
+#endif
 }
 
 // Every allocation of a load failing in turn, through both entry points: each

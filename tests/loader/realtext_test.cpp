@@ -222,31 +222,49 @@ float SingleFromBits(std::uint32_t bits) {
   return value;
 }
 
-// The bytes pass through volatile storage: a compiler that saw constant bits
-// could fold encodings it deems invalid (unnormals, pseudo-infinities) into
-// the ones it prefers, and the test would no longer see the bits it asked for.
-long double ExtendedFromBits(std::uint64_t mantissa, std::uint16_t signAndExponent) {
-  volatile unsigned char staged[10];
-  for (int i = 0; i < 8; ++i) staged[i] = static_cast<unsigned char>(mantissa >> (8 * i));
-  staged[8] = static_cast<unsigned char>(signAndExponent);
-  staged[9] = static_cast<unsigned char>(signAndExponent >> 8);
-  long double value = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&value);
-  for (int i = 0; i < 10; ++i) bytes[i] = staged[i];
-  return value;
+meshpeek::Extended ExtendedFromBits(std::uint64_t mantissa, std::uint16_t signAndExponent) {
+  return {mantissa, signAndExponent};
 }
 
-void ExtendedBitsOf(long double value, std::uint64_t& mantissa, std::uint16_t& signAndExponent) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-  std::memcpy(&mantissa, bytes, sizeof mantissa);
-  std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+void ExtendedBitsOf(meshpeek::Extended value, std::uint64_t& mantissa, std::uint16_t& signAndExponent) {
+  mantissa = value.Significand;
+  signAndExponent = value.SignAndExponent;
+}
+
+// integer * 2^power, built from its bits here (a normal extended).
+meshpeek::Extended Scaled(std::int64_t integer, int power) {
+  const std::uint64_t magnitude = integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
+  int shift = 0;
+  while (((magnitude << shift) >> 63) == 0) ++shift;
+  const int field = 16383 + 63 - shift + power;
+  return {magnitude << shift, static_cast<std::uint16_t>((integer < 0 ? 0x8000 : 0) | field)};
+}
+
+// a / b rounded to the nearest extended: the value of a decimal literal
+// whose digits are a with the point moved by b = 10^k.
+meshpeek::Extended Quotient(std::uint64_t a, std::uint64_t b) {
+  return Divide(ExtendedFromUnsigned(a), ExtendedFromUnsigned(b));
+}
+
+meshpeek::Extended Negated(meshpeek::Extended x) { return {x.Significand, static_cast<std::uint16_t>(x.SignAndExponent ^ 0x8000)}; }
+
+constexpr meshpeek::Extended kExtendedMax{~0ULL, 0x7FFE};
+constexpr meshpeek::Extended kExtendedMin{1ULL << 63, 1};
+constexpr meshpeek::Extended kExtendedTrueMin{1, 0};
+constexpr meshpeek::Extended kExtendedInfinity{1ULL << 63, 0x7FFF};
+constexpr meshpeek::Extended kExtendedQuietNan{3ULL << 62, 0x7FFF};
+constexpr meshpeek::Extended kPi{0xC90FDAA22168C235, 0x4000};
+
+// Degrees of a single angle as the log computes them.
+meshpeek::Extended DegreesOf(float radians) {
+  return Divide(Multiply(ExtendedFromFloat(radians), ExtendedFromUnsigned(180)), kPi);
 }
 
 std::string ReferenceSingle(float value, int decimals, int width = 0) {
   return ReferenceText(DecodeSingle(BitsOf(value)), kSingleSignificantDigits, decimals, width);
 }
 
-std::string ReferenceExtended(long double value, int decimals, int width = 0) {
+std::string ReferenceExtended(meshpeek::Extended value, int decimals, int width = 0) {
   std::uint64_t mantissa;
   std::uint16_t top;
   ExtendedBitsOf(value, mantissa, top);
@@ -275,7 +293,7 @@ std::string Single(float value, int decimals, int width = 0) {
   return Call(FormatReal, kMaxSingleText, value, decimals, width);
 }
 
-std::string Extended(long double value, int decimals, int width = 0) {
+std::string ExtendedText(meshpeek::Extended value, int decimals, int width = 0) {
   return Call(FormatExtended, kMaxExtendedText, value, decimals, width);
 }
 
@@ -304,7 +322,7 @@ std::uint32_t RandomSingleBits(SplitMix64& random) {
 
 // Extended values in the log are single angles times 180/pi: from about 1e-50
 // to 1e42, i.e. binary exponents -166 .. 140. Valid patterns have the integer bit.
-long double RandomLogExtended(SplitMix64& random) {
+meshpeek::Extended RandomLogExtended(SplitMix64& random) {
   const std::uint64_t mantissa = random.Next() | (1ULL << 63);
   const int field = 16383 - 166 + random.Below(166 + 141);
   const std::uint16_t sign = (random.Next() & 1) ? 0x8000 : 0;
@@ -313,7 +331,7 @@ long double RandomLogExtended(SplitMix64& random) {
 
 // Any finite or non-finite extended: exponent field 0 gives denormals, 0x7FFF
 // infinities and NaNs.
-long double RandomFullRangeExtended(SplitMix64& random) {
+meshpeek::Extended RandomFullRangeExtended(SplitMix64& random) {
   const int field = random.Below(0x8000);
   std::uint64_t mantissa = random.Next();
   mantissa = field == 0 ? mantissa & ~(1ULL << 63) : mantissa | (1ULL << 63);
@@ -349,13 +367,13 @@ TEST(RealText, SingleMatchesExactReferenceOnRandomBitsFiveDecimalsWidth13) {
   ExpectSinglesMatchReference({5, 13}, 4);
 }
 
-void ExpectExtendedsMatchReference(long double (*generate)(SplitMix64&), int count, std::uint64_t seed) {
+void ExpectExtendedsMatchReference(meshpeek::Extended (*generate)(SplitMix64&), int count, std::uint64_t seed) {
   SplitMix64 random{seed};
   int failures = 0;
   for (int i = 0; i < count && failures < 10; ++i) {
-    const long double value = generate(random);
+    const meshpeek::Extended value = generate(random);
     const std::string expected = ReferenceExtended(value, 6);
-    const std::string actual = Extended(value, 6);
+    const std::string actual = ExtendedText(value, 6);
     if (actual != expected) ++failures;
     std::uint64_t mantissa;
     std::uint16_t top;
@@ -383,15 +401,16 @@ TEST(RealText, MatchesExactReferenceAtEveryDecimalCountAndFieldWidth) {
       int failures = 0;
       for (int i = 0; i < kCasesPerLayout && failures < 5; ++i) {
         const float single = SingleFromBits(RandomSingleBits(random));
-        const long double extended = RandomLogExtended(random);
+        const meshpeek::Extended extended = RandomLogExtended(random);
         const std::string expectedSingle = ReferenceSingle(single, decimals, width);
         const std::string expectedExtended = ReferenceExtended(extended, decimals, width);
         failures += Single(single, decimals, width) != expectedSingle;
-        failures += Extended(extended, decimals, width) != expectedExtended;
+        failures += ExtendedText(extended, decimals, width) != expectedExtended;
         EXPECT_EQ(Single(single, decimals, width), expectedSingle)
             << "bits 0x" << std::hex << BitsOf(single) << std::dec << " decimals " << decimals << " width " << width;
-        EXPECT_EQ(Extended(extended, decimals, width), expectedExtended)
-            << "value " << static_cast<double>(extended) << " decimals " << decimals << " width " << width;
+        EXPECT_EQ(ExtendedText(extended, decimals, width), expectedExtended)
+            << "bits 0x" << std::hex << extended.SignAndExponent << ':' << extended.Significand << std::dec
+            << " decimals " << decimals << " width " << width;
       }
     }
   }
@@ -416,8 +435,8 @@ TEST(RealText, ExtendedMatchesExactReferenceAcrossTheExponentRange) {
   for (int field = 0; field < 0x7FFF; field += everyOneHere(field) ? 1 : 61) {
     for (std::uint64_t mantissa : {1ULL << 63, ~0ULL, 0x8000000000000001ULL}) {
       const std::uint64_t m = field == 0 ? mantissa >> 1 : mantissa;
-      const long double value = ExtendedFromBits(m, static_cast<std::uint16_t>(field));
-      EXPECT_EQ(Extended(value, 6), ReferenceExtended(value, 6)) << "field " << field;
+      const meshpeek::Extended value = ExtendedFromBits(m, static_cast<std::uint16_t>(field));
+      EXPECT_EQ(ExtendedText(value, 6), ReferenceExtended(value, 6)) << "field " << field;
     }
   }
 }
@@ -441,7 +460,7 @@ void ExpectSingleCases(const std::vector<SingleCase>& cases) {
 }
 
 struct ExtendedCase {
-  long double value;
+  meshpeek::Extended value;
   int decimals;
   int width;
   std::string text;
@@ -452,7 +471,7 @@ void ExpectExtendedCases(const std::vector<ExtendedCase>& cases) {
     std::uint64_t mantissa;
     std::uint16_t top;
     ExtendedBitsOf(c.value, mantissa, top);
-    EXPECT_EQ(Extended(c.value, c.decimals, c.width), c.text)
+    EXPECT_EQ(ExtendedText(c.value, c.decimals, c.width), c.text)
         << "bits 0x" << std::hex << top << ':' << mantissa << std::dec << " decimals " << c.decimals;
     EXPECT_EQ(ReferenceExtended(c.value, c.decimals, c.width), c.text)
         << "the reference disagrees on 0x" << std::hex << top << ':' << mantissa;
@@ -475,14 +494,9 @@ TEST(RealText, SinglePrintsTheLogsReferenceExamples) {
 // The angle path of the log: a single angle in radians, widened and turned
 // into degrees with extended arithmetic (pi being the nearest extended).
 TEST(RealText, ExtendedPrintsDegreesOfSingleAnglesAsTheLogComputesThem) {
-  const auto degrees = [](float radians) {
-    volatile long double widened = radians;  // keep the arithmetic at run time, on the x87
-    const long double scaled = widened * 180.0L;
-    return scaled / 0xc.90fdaa22168c235p-2L;
-  };
-  EXPECT_EQ(Extended(degrees(1.5707964f), 6), "90.000003");
-  EXPECT_EQ(Extended(degrees(1.0f), 6), "57.295780");
-  EXPECT_EQ(Extended(degrees(-1.0f), 6, 13), "   -57.295780");
+  EXPECT_EQ(ExtendedText(DegreesOf(1.5707964f), 6), "90.000003");
+  EXPECT_EQ(ExtendedText(DegreesOf(1.0f), 6), "57.295780");
+  EXPECT_EQ(ExtendedText(DegreesOf(-1.0f), 6, 13), "   -57.295780");
 }
 
 // Exactly representable halves at every decimal count round away from zero.
@@ -557,31 +571,31 @@ TEST(RealText, SingleRoundingCarriesIntoANewLeadingDigit) {
 
 TEST(RealText, ExtendedRoundingCarriesAtTheSeventeenthSignificantDigit) {
   ExpectExtendedCases({
-      {99999999999999999.5L, 0, 0, "100000000000000000"},  // a tie at the units, 17 nines
-      {99999999999999999.5L, 3, 0, "100000000000000000.000"},
-      {-99999999999999999.5L, 3, 0, "-100000000000000000.000"},
-      {99999999999999999.25L, 2, 0, "99999999999999999.00"},
-      {9999999999.99999999L, 9, 0, "10000000000.000000000"},
-      {999999.9999999999999L, 9, 0, "1000000.000000000"},
-      {12345678901234567500.0L, 0, 0, "12345678901234568000"},  // an integer tie at the cap
-      {12345678901234567499.0L, 0, 0, "12345678901234567000"},
-      {-12345678901234567500.0L, 2, 0, "-12345678901234568000.00"},
+      {Scaled(199999999999999999, -1), 0, 0, "100000000000000000"},  // a tie at the units, 17 nines
+      {Scaled(199999999999999999, -1), 3, 0, "100000000000000000.000"},
+      {Scaled(-199999999999999999, -1), 3, 0, "-100000000000000000.000"},
+      {Scaled(399999999999999997, -2), 2, 0, "99999999999999999.00"},  // 99999999999999999.25
+      {Quotient(999999999999999999, 100000000), 9, 0, "10000000000.000000000"},  // 9999999999.99999999
+      {Quotient(9999999999999999999ULL, 10000000000000), 9, 0, "1000000.000000000"},  // 999999.9999999999999
+      {ExtendedFromUnsigned(12345678901234567500ULL), 0, 0, "12345678901234568000"},  // an integer tie at the cap
+      {ExtendedFromUnsigned(12345678901234567499ULL), 0, 0, "12345678901234567000"},
+      {Negated(ExtendedFromUnsigned(12345678901234567500ULL)), 2, 0, "-12345678901234568000.00"},
   });
 }
 
 TEST(RealText, ExtendedTiesRoundAwayFromZeroAtEveryDecimalCount) {
   ExpectExtendedCases({
-      {0.5L, 0, 0, "1"},
-      {-2.5L, 0, 0, "-3"},
-      {0.25L, 1, 0, "0.3"},
-      {0.125L, 2, 0, "0.13"},
-      {-0.0625L, 3, 0, "-0.063"},
-      {0.03125L, 4, 0, "0.0313"},
-      {0.015625L, 5, 0, "0.01563"},
-      {-0.0078125L, 6, 0, "-0.007813"},
-      {0.00390625L, 7, 0, "0.0039063"},
-      {0.001953125L, 8, 0, "0.00195313"},
-      {-0.0009765625L, 9, 0, "-0.000976563"},
+      {Scaled(1, -1), 0, 0, "1"},
+      {Scaled(-5, -1), 0, 0, "-3"},
+      {Scaled(1, -2), 1, 0, "0.3"},
+      {Scaled(1, -3), 2, 0, "0.13"},
+      {Scaled(-1, -4), 3, 0, "-0.063"},
+      {Scaled(1, -5), 4, 0, "0.0313"},
+      {Scaled(1, -6), 5, 0, "0.01563"},
+      {Scaled(-1, -7), 6, 0, "-0.007813"},
+      {Scaled(1, -8), 7, 0, "0.0039063"},
+      {Scaled(1, -9), 8, 0, "0.00195313"},
+      {Scaled(-1, -10), 9, 0, "-0.000976563"},
   });
 }
 
@@ -603,26 +617,34 @@ TEST(RealText, TinyMagnitudesRoundToZeroOrToOneUnit) {
       {-0.0001f, 3, 0, "-0.000"},
   });
   ExpectExtendedCases({
-      {LDBL_TRUE_MIN, 9, 0, "0.000000000"},
-      {-LDBL_MIN, 6, 0, "-0.000000"},
-      {0.0000005L, 6, 0, "0.000001"},
-      {0.00000049999999999999999L, 6, 0, "0.000000"},
+      {kExtendedTrueMin, 9, 0, "0.000000000"},
+      {Negated(kExtendedMin), 6, 0, "-0.000000"},
+      {Quotient(5, 10000000), 6, 0, "0.000001"},  // 0.0000005
+      // 0.00000049999999999999999 = 49999999999999999 / (5^23 * 2^23)
+      {Divide(ExtendedFromUnsigned(49999999999999999), Scaled(11920928955078125, 23)), 6, 0, "0.000000"},
   });
 }
 
 TEST(RealText, HugeMagnitudesKeepEveryIntegerPlace) {
   ExpectExtendedCases({
-      {LDBL_MAX, 0, 0, "11897314953572318" + std::string(4933 - 17, '0')},
-      {-LDBL_MAX, 2, 0, "-11897314953572318" + std::string(4933 - 17, '0') + ".00"},
-      {1e20L, 3, 0, "100000000000000000000.000"},
-      {0x1p64L, 0, 0, "18446744073709552000"},
-      {0x1p65L, 1, 0, "36893488147419103000.0"},
-      {0x1p127L, 0, 0, "170141183460469230000000000000000000000"},  // the largest power in 128 bits
-      {0x1p128L, 1, 0, "340282366920938460000000000000000000000.0"},  // the smallest beyond them
-      {-0x1p140L, 6, 0, "-1393796574908163900000000000000000000000000.000000"},
+      {kExtendedMax, 0, 0, "11897314953572318" + std::string(4933 - 17, '0')},
+      {Negated(kExtendedMax), 2, 0, "-11897314953572318" + std::string(4933 - 17, '0') + ".00"},
+      {Scaled(95367431640625, 20), 3, 0, "100000000000000000000.000"},  // 10^20 = 5^20 * 2^20
+      {Scaled(1, 64), 0, 0, "18446744073709552000"},
+      {Scaled(1, 65), 1, 0, "36893488147419103000.0"},
+      {Scaled(1, 127), 0, 0, "170141183460469230000000000000000000000"},  // the largest power in 128 bits
+      {Scaled(1, 128), 1, 0, "340282366920938460000000000000000000000.0"},  // the smallest beyond them
+      {Scaled(-1, 140), 6, 0, "-1393796574908163900000000000000000000000000.000000"},
+      // Integers of 20 to 39 digits rounded at the seventeenth: 3 * 2^70 =
+      // 3541774862152233910272, (2^64 - 1) * 2^64 = 2^128 - 2^64 (its integer
+      // part fills all 128 bits), 10^22 + 2^50 = 10000001125899906842624.
+      {Scaled(3, 70), 0, 0, "3541774862152233900000"},
+      {Scaled(-1, 64), 0, 0, "-18446744073709552000"},
+      {ExtendedFromBits(~0ULL, 16383 + 127), 0, 0, "340282366920938460000000000000000000000"},
+      {Scaled(2384185791015625 + (1 << 28), 22), 0, 0, "10000001125899907000000"},
   });
   // The largest extended text still fits the promised room.
-  EXPECT_LE(Extended(-LDBL_MAX, 9, 64).size(), kMaxExtendedText);
+  EXPECT_LE(ExtendedText(Negated(kExtendedMax), 9, 64).size(), kMaxExtendedText);
   EXPECT_LE(Single(-FLT_MAX, 9, 64).size(), kMaxSingleText);
 }
 
@@ -636,8 +658,8 @@ TEST(RealText, NegativeZeroAndNegativeValuesRoundingToZeroKeepTheSign) {
       {-0.0f, 5, 13, "     -0.00000"},
   });
   ExpectExtendedCases({
-      {-0.0L, 6, 0, "-0.000000"},
-      {-1e-30L, 6, 0, "-0.000000"},
+      {ExtendedFromBits(0, 0x8000), 6, 0, "-0.000000"},
+      {Scaled(-1, -100), 6, 0, "-0.000000"},
   });
 }
 
@@ -655,13 +677,13 @@ TEST(RealText, NanAndInfinityIgnoreDecimalsAndArePadded) {
       {-infinity, 9, 5, " -Inf"},
       {-infinity, 9, 2, "-Inf"},
   });
-  const long double extendedInfinity = std::numeric_limits<long double>::infinity();
+  const meshpeek::Extended extendedInfinity = kExtendedInfinity;
   ExpectExtendedCases({
-      {std::numeric_limits<long double>::quiet_NaN(), 6, 0, "Nan"},
+      {kExtendedQuietNan, 6, 0, "Nan"},
       {ExtendedFromBits(0x8000000000000001ULL, 0xFFFF), 6, 0, "Nan"},
       {ExtendedFromBits(0xFFFFFFFFFFFFFFFFULL, 0x7FFF), 6, 8, "     Nan"},
       {extendedInfinity, 6, 0, "+Inf"},
-      {-extendedInfinity, 6, 7, "   -Inf"},
+      {Negated(extendedInfinity), 6, 7, "   -Inf"},
   });
 }
 
@@ -690,8 +712,8 @@ TEST(RealText, WidthPadsOnTheLeftAndNeverCuts) {
       {1.0f, 5, 64, std::string(57, ' ') + "1.00000"},
   });
   ExpectExtendedCases({
-      {90.0L, 6, 13, "    90.000000"},
-      {-1e20L, 6, 4, "-100000000000000000000.000000"},
+      {ExtendedFromUnsigned(90), 6, 13, "    90.000000"},
+      {Scaled(-95367431640625, 20), 6, 4, "-100000000000000000000.000000"},
   });
 }
 
@@ -702,7 +724,7 @@ TEST(RealText, OutOfContractArgumentsAreClampedIntoTheBuffer) {
   EXPECT_EQ(Single(1.5f, -3), "2");
   EXPECT_EQ(Single(-FLT_MAX, 9, 1000), std::string(14, ' ') + "-340282346600000000000000000000000000000.000000000");
   EXPECT_EQ(Single(2.0f, 0, -5), "2");
-  EXPECT_EQ(Extended(-2.5L, 10, 70), std::string(52, ' ') + "-2.500000000");
+  EXPECT_EQ(ExtendedText(Scaled(-5, -1), 10, 70), std::string(52, ' ') + "-2.500000000");
 }
 
 // ---------------------------------------------------------------------------
@@ -782,7 +804,7 @@ TEST(RealText, InlineFixedPlacesMatchFormatRealOnEveryExponentAndRandomBits) {
 }
 
 template <int decimals>
-std::string InlineFixedExtended(long double value) {
+std::string InlineFixedExtended(meshpeek::Extended value) {
   constexpr char kUntouched = '\x55';
   char buffer[kMaxExtendedText + 16];
   std::memset(buffer, kUntouched, sizeof buffer);
@@ -794,22 +816,27 @@ std::string InlineFixedExtended(long double value) {
   return std::string(buffer, length);
 }
 
-long double ExtendedOf(std::uint64_t mantissa, std::uint16_t top) {
-  long double value = 0;
-  unsigned char bytes[sizeof value] = {};
-  std::memcpy(bytes, &mantissa, sizeof mantissa);
-  std::memcpy(bytes + 8, &top, sizeof top);
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+meshpeek::Extended ExtendedOf(std::uint64_t mantissa, std::uint16_t top) { return {mantissa, top}; }
+
+// The next extended away from zero (a positive finite x), and towards it.
+meshpeek::Extended NextAway(meshpeek::Extended x) {
+  if (x.Significand == ~0ULL) return {1ULL << 63, static_cast<std::uint16_t>(x.SignAndExponent + 1)};
+  return {x.Significand + 1, x.SignAndExponent};
+}
+meshpeek::Extended NextTowardsZero(meshpeek::Extended x) {
+  if (x.Significand == 1ULL << 63 && (x.SignAndExponent & 0x7FFF) > 1) {
+    return {~0ULL, static_cast<std::uint16_t>(x.SignAndExponent - 1)};
+  }
+  return {x.Significand - 1, x.SignAndExponent};
 }
 
 template <int decimals>
 void ExpectInlineExtendedMatchesFormatExtended() {
   int failures = 0;
   SplitMix64 random{0xE7 + decimals};
-  auto expectSame = [&](long double value) {
+  auto expectSame = [&](meshpeek::Extended value) {
     const std::string inlined = InlineFixedExtended<decimals>(value);
-    const std::string general = Extended(value, decimals);
+    const std::string general = ExtendedText(value, decimals);
     if (inlined != general && ++failures <= 10) {
       ADD_FAILURE() << "at " << decimals << " places: inline \"" << inlined << "\", FormatExtended \"" << general
                     << "\"";
@@ -834,16 +861,18 @@ void ExpectInlineExtendedMatchesFormatExtended() {
     const auto bits = static_cast<std::uint32_t>(random.Next());
     float angle;
     std::memcpy(&angle, &bits, sizeof angle);
-    expectSame(static_cast<long double>(angle) * 180.0L / 0xc.90fdaa22168c235p-2L);
+    expectSame(DegreesOf(angle));
   }
-  for (int k = 0; k <= 5; ++k) {
-    const long double power = std::pow(10.0L, k);
-    for (const long double centre : {power, power - 0.5L * std::pow(10.0L, -decimals)}) {
-      long double value = centre;
-      for (int step = 0; step < 32; ++step) value = std::nextafter(value, 0.0L);
-      for (int step = 0; step < 64; ++step, value = std::nextafter(value, 1e30L)) {
+  std::uint64_t power = 1;
+  for (int k = 0; k <= 5; ++k, power *= 10) {
+    // 10^k, and 10^k less half a unit of the last place: 5 / 10^(decimals + 1).
+    const meshpeek::Extended halfUnit = Quotient(5, digits::kPowers[decimals + 1]);
+    for (const meshpeek::Extended centre : {ExtendedFromUnsigned(power), Subtract(ExtendedFromUnsigned(power), halfUnit)}) {
+      meshpeek::Extended value = centre;
+      for (int step = 0; step < 32; ++step) value = NextTowardsZero(value);
+      for (int step = 0; step < 64; ++step, value = NextAway(value)) {
         expectSame(value);
-        expectSame(-value);
+        expectSame(Negated(value));
       }
     }
   }
@@ -867,8 +896,8 @@ TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
   EXPECT_EQ(InlineFixed<6>(9999.99999f), "10000.000000");
   EXPECT_EQ(InlineFixed<6>(123456.7890625f), "123456.789100");  // the tenth digit ends the places
   EXPECT_EQ(InlineFixed<6>(std::numeric_limits<float>::quiet_NaN()), "Nan");
-  EXPECT_EQ(InlineFixedExtended<6>(static_cast<long double>(1.5707964f) * 180.0L / 0xc.90fdaa22168c235p-2L), "90.000003");
-  EXPECT_EQ(InlineFixedExtended<6>(-0.0L), "-0.000000");
+  EXPECT_EQ(InlineFixedExtended<6>(DegreesOf(1.5707964f)), "90.000003");
+  EXPECT_EQ(InlineFixedExtended<6>(ExtendedOf(0, 0x8000)), "-0.000000");
   EXPECT_EQ((InlineFixed<5, 13>(-1.0f)), "     -1.00000");
   EXPECT_EQ((InlineFixed<5, 13>(-1234.5f)), "  -1234.50000");
   EXPECT_EQ((InlineFixed<5, 13>(123456.0f)), " 123456.00000");  // past the inline digits
