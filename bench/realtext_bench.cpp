@@ -51,25 +51,25 @@ std::vector<float> AnglesInRadians() {
 
 // The log's degrees: the single widened, times 180, divided by the extended
 // nearest to pi.
-constexpr l3ds::Extended k180 = l3ds::ExtendedFromUnsigned(180);
-constexpr l3ds::ExtendedDivisor kPi = l3ds::DivisorOf(l3ds::Extended{0xC90FDAA22168C235, 0x4000});
+constexpr meshpeek::Extended k180 = meshpeek::ExtendedFromUnsigned(180);
+constexpr meshpeek::ExtendedDivisor kPi = meshpeek::DivisorOf(meshpeek::Extended{0xC90FDAA22168C235, 0x4000});
 
-l3ds::Extended DegreesOf(float radians) {
-  return l3ds::Divide(l3ds::Multiply(l3ds::ExtendedFromFloat(radians), k180), kPi);
+meshpeek::Extended DegreesOf(float radians) {
+  return meshpeek::Divide(meshpeek::Multiply(meshpeek::ExtendedFromFloat(radians), k180), kPi);
 }
 
-std::vector<l3ds::Extended> AnglesInDegrees() {
-  std::vector<l3ds::Extended> values;
+std::vector<meshpeek::Extended> AnglesInDegrees() {
+  std::vector<meshpeek::Extended> values;
   for (float radians : AnglesInRadians()) values.push_back(DegreesOf(radians));
   return values;
 }
 
 void FormatSingles(benchmark::State& state, int decimals, int width) {
   const std::vector<float> values = MeshCoordinates();
-  char buffer[l3ds::kMaxSingleText];
+  char buffer[meshpeek::kMaxSingleText];
   for (auto _ : state) {
     for (float value : values) {
-      char* end = l3ds::FormatReal(buffer, value, decimals, width);
+      char* end = meshpeek::FormatReal(buffer, value, decimals, width);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -78,11 +78,11 @@ void FormatSingles(benchmark::State& state, int decimals, int width) {
 }
 
 void FormatExtendeds(benchmark::State& state, int decimals, int width) {
-  const std::vector<l3ds::Extended> values = AnglesInDegrees();
-  static char buffer[l3ds::kMaxExtendedText];
+  const std::vector<meshpeek::Extended> values = AnglesInDegrees();
+  static char buffer[meshpeek::kMaxExtendedText];
   for (auto _ : state) {
-    for (l3ds::Extended value : values) {
-      char* end = l3ds::FormatExtended(buffer, value, decimals, width);
+    for (meshpeek::Extended value : values) {
+      char* end = meshpeek::FormatExtended(buffer, value, decimals, width);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -96,11 +96,11 @@ constexpr std::size_t kStreamBytes = 64 * 1024;
 template <int decimals, int width>
 void InlineSingles(benchmark::State& state) {
   const std::vector<float> values = MeshCoordinates();
-  static char stream[kStreamBytes + l3ds::kMaxSingleText];
+  static char stream[kStreamBytes + meshpeek::kMaxSingleText];
   for (auto _ : state) {
     char* p = stream;
     for (float value : values) {
-      p = l3ds::FormatRealFixed<decimals, width>(p, value);
+      p = meshpeek::FormatRealFixed<decimals, width>(p, value);
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }
@@ -111,12 +111,12 @@ void InlineSingles(benchmark::State& state) {
 }
 
 void InlineExtendeds(benchmark::State& state) {
-  const std::vector<l3ds::Extended> values = AnglesInDegrees();
-  static char stream[kStreamBytes + l3ds::kMaxExtendedText];
+  const std::vector<meshpeek::Extended> values = AnglesInDegrees();
+  static char stream[kStreamBytes + meshpeek::kMaxExtendedText];
   for (auto _ : state) {
     char* p = stream;
-    for (l3ds::Extended value : values) {
-      p = l3ds::FormatExtendedFixed<6>(p, value);
+    for (meshpeek::Extended value : values) {
+      p = meshpeek::FormatExtendedFixed<6>(p, value);
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }
@@ -129,11 +129,11 @@ void InlineExtendeds(benchmark::State& state) {
 // A rotation key's angle as the log writes it: radians to degrees, then the text.
 void InlineDegrees(benchmark::State& state) {
   const std::vector<float> values = AnglesInRadians();
-  static char stream[kStreamBytes + l3ds::kMaxExtendedText];
+  static char stream[kStreamBytes + meshpeek::kMaxExtendedText];
   for (auto _ : state) {
     char* p = stream;
     for (float radians : values) {
-      p = l3ds::FormatExtendedFixed<6>(p, DegreesOf(radians));
+      p = meshpeek::FormatExtendedFixed<6>(p, DegreesOf(radians));
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }

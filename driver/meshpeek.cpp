@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr int kStatusConsoleFailed = 2;
 
 // The program's one scene. A scene handed out by a failed load is not
 // released; it stays referenced here until the program ends.
-l3ds::Scene* LoadedScene = nullptr;
+meshpeek::Scene* LoadedScene = nullptr;
 
 // One console line: the "»" byte (0xAF), `text`, CR LF. A console that cannot
 // be written to ends the program at once.
@@ -26,14 +26,14 @@ void WriteConsoleLine(const char* first, const char* second = "") {
 // A log that could not be written whole is said on standard error; the
 // console line on standard output stays what it is.
 void ReportLogFailure() {
-  int failure = l3ds::LogError3DS();
+  int failure = meshpeek::LogError3DS();
   if (failure != 0) std::fprintf(stderr, "meshpeek: cannot write 3dsload.log: %s\n", std::strerror(failure));
 }
 
 // A program stopped by a signal leaves no unfinished log file beside the
 // old log, and then ends by the signal as it would have.
 void EndBySignal(int signal) {
-  l3ds::RemoveUnfinishedLog3DS();
+  meshpeek::RemoveUnfinishedLog3DS();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
   RemoveUnfinishedLogOnSignals();
   // One load in a process of its own: the threads and the page-cache calls
   // pay for themselves here.
-  l3ds::SetIoTuning3DS(l3ds::kIoTuningAll);
-  if (!l3ds::Load3DS(LoadedScene, argv[1])) {
-    WriteConsoleLine("ERROR! ", l3ds::ErrorText3DS(l3ds::GetError3DS()));
+  meshpeek::SetIoTuning3DS(meshpeek::kIoTuningAll);
+  if (!meshpeek::Load3DS(LoadedScene, argv[1])) {
+    WriteConsoleLine("ERROR! ", meshpeek::ErrorText3DS(meshpeek::GetError3DS()));
     ReportLogFailure();
     return 0;
   }
   WriteConsoleLine("Everything went OK.");
   ReportLogFailure();
-  l3ds::Free3DS(LoadedScene);
+  meshpeek::Free3DS(LoadedScene);
   return 0;
 }

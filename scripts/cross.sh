@@ -24,8 +24,15 @@ dir=build/cross-$target
 sysroot=/usr/$target-linux-gnu
 start=$SECONDS
 
+# Under qemu-i386 (7.2) a dynamically linked program's new process or thread
+# never gets going (glibc spins after set_robust_list fails): meshpeek, the
+# tools and the tests are linked statically there. load_bench, which
+# replaces malloc, cannot be, so the bench log check is left to aarch64.
+static=OFF
+[ "$target" = i686 ] && static=ON
 cmake -S . -B $dir -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$target-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DMESHPEEK_WERROR=ON -DMESHPEEK_BENCH=ON -DMESHPEEK_GTEST_SOURCE=/usr/src/googletest >/dev/null
+      -DMESHPEEK_WERROR=ON -DMESHPEEK_BENCH=ON -DMESHPEEK_GTEST_SOURCE=/usr/src/googletest \
+      -DMESHPEEK_STATIC_PROGRAMS=$static >/dev/null
 cmake --build $dir -j"$jobs"
 built=$SECONDS
 
@@ -42,6 +49,11 @@ excluded='^(meshpeek_(json|gltf).*|ReadmeExamples|Package\..*|.*UnderValgrind|.*
 excluded+='|Prefault\.(AFreshBlock|FaultingInOnTheCallingThread).*)$'
 ctest --test-dir $dir -j"$jobs" --output-on-failure -E "$excluded"
 tested=$SECONDS
+
+if [ "$static" = ON ]; then
+  echo "cross $target: built in $((built - start)) s, tests in $((tested - built)) s (no bench log check: see above)"
+  exit 0
+fi
 
 # The logs of the bench files, byte for byte. The files come from the build
 # machine's generator, as for scripts/bench.sh --check: the recorded

@@ -10,7 +10,7 @@
 #include "../keyframer/keyframer_chunks.h"
 #include "../whole/details_chunks.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -292,4 +292,4 @@ constexpr std::array<ChunkInfo, std::size(kCatalogue) + 1> kInfos = [] {
 
 const ChunkInfo& LookupChunk(uint16_t identifier) { return kInfos[kRowOfIdentifier[identifier]]; }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct LoadContext;
 namespace whole {
@@ -38,4 +38,4 @@ struct ChunkInfo {
 // "Unknown". The entries live as long as the program.
 const ChunkInfo& LookupChunk(uint16_t identifier);
 
-}  // namespace l3ds
+}  // namespace meshpeek

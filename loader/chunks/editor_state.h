@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "reader.h"
-#include "../scene/scene3ds.h"
+#include "meshpeek/scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Value registers: the latest colour and value chunks, wherever they stood.
 struct ByteColor {
@@ -35,4 +35,4 @@ struct EditorState {
 inline constexpr const char* kNoObjectWarning = "No object mesh to hold this chunk.";
 inline constexpr const char* kShortListWarning = "The list holds fewer entries than its count.";
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -8,7 +8,7 @@
 
 #include "reader.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 constexpr uint32_t kHeaderSize = 6;     // identifier (2 bytes), length (4 bytes, header included)
 constexpr uint16_t kMainChunk = 0x4D4D;  // the only chunk a file may hold at its top level
@@ -91,4 +91,4 @@ inline ChunkExtent MeasureChunk(const Reader& reader, uint32_t start, bool top, 
   return chunk;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

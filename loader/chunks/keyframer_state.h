@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "../scene/scene3ds.h"
+#include "meshpeek/scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct LoadContext;
 
@@ -28,4 +28,4 @@ void ReadTrackHeader(LoadContext& ctx, int32_t Level);
 const uint8_t* ReadSplineParams(LoadContext& ctx, int32_t Level, uint16_t Flags, const uint8_t* Values,
                                 SplineParams& Spline);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -17,9 +17,9 @@
 #include "format.h"
 #include "keyframer_state.h"
 #include "reader.h"
-#include "warning.h"
+#include "meshpeek/warning.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace whole {
 struct Context;  // the reading of the details (whole/whole_context.h)
@@ -60,4 +60,4 @@ struct LoadContext {
 // fails with code 4.
 inline bool OutOfMemory(const LoadContext& ctx) { return ctx.Build.Budget.Exhausted; }
 
-}  // namespace l3ds
+}  // namespace meshpeek

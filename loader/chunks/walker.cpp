@@ -7,7 +7,7 @@
 #include "format.h"
 #include "reader.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -166,4 +166,4 @@ WalkOutcome WalkFile(LoadContext& ctx) {
   return ctx.Walk.Outcome;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -14,7 +14,7 @@
 #include "load_context.h"
 #include "catalogue.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Walks the whole file image of `ctx` (its reader set up, its scene made):
 // ParseChunks(0, size - 1) from offset 0.
@@ -48,4 +48,4 @@ void SkipChunk(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 // Nothing is reported once the load has run out of memory: it fails anyway.
 void ReportDamage(LoadContext& ctx, int32_t Level, const char* text);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -7,7 +7,7 @@
 #include "editor_chunks.h"
 #include "../chunks/editor_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -71,4 +71,4 @@ void ParseCamera(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
   ParseChunks(ctx, Level + 2, EndPos);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -7,7 +7,7 @@
 #include "editor_chunks.h"
 #include "../chunks/editor_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -99,4 +99,4 @@ void ParseTextureFile(LoadContext& ctx, int32_t Level, uint32_t) {
   StoreName(ctx.Editor.CurrentMaterial->TextureFile, kTextureNameCapacity, name, length);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

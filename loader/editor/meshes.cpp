@@ -11,7 +11,7 @@
 #include "editor_chunks.h"
 #include "../chunks/editor_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -314,4 +314,4 @@ void ParseObjectVisibility(LoadContext& ctx, int32_t Level, uint32_t) {
   if (ctx.Editor.CurrentObject == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,6 +1,6 @@
 // The process-wide entry points: one error code and one log choice for the
 // whole process, over the same engine as the load API.
-#include "load3ds.h"
+#include "meshpeek/load3ds.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "../text/log.h"
 #include "load_session.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -88,4 +88,4 @@ void SetIoTuning3DS(uint32_t bits) { Process().IoTuning = bits; }
 
 void RemoveUnfinishedLog3DS() { RemoveTempLog(UnfinishedLog); }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,9 +1,9 @@
-#include "load_api.h"
+#include "meshpeek/load_api.h"
 
-#include "load3ds.h"
+#include "meshpeek/load3ds.h"
 #include "load_session.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -63,4 +63,4 @@ LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options
   return result;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -9,9 +9,9 @@
 #include "../scene/finalise.h"
 #include "../whole/whole_context.h"
 #include "../whole/whole_reader.h"
-#include "load3ds.h"
+#include "meshpeek/load3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -81,4 +81,4 @@ EngineOutcome RunLoad(const EngineRun& run) {
   return outcome;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "../scene/memory_budget.h"
-#include "../scene/scene3ds.h"
+#include "meshpeek/scene3ds.h"
 #include "../text/log.h"
-#include "load_api.h"
+#include "meshpeek/load_api.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct EngineRun {
   const uint8_t* Image;
@@ -24,7 +24,7 @@ struct EngineRun {
 };
 
 struct EngineOutcome {
-  l3ds::Scene* Scene;  // nullptr when memory ran out (code 4): everything made was released
+  meshpeek::Scene* Scene;  // nullptr when memory ran out (code 4): everything made was released
   uint32_t Error; // 0, 4, 5 or 6
   bool LogWhole;  // every byte of the log was taken by its output
   bool DetailsDamaged;  // the details found damage of their own (appended to the warnings)
@@ -34,4 +34,4 @@ struct EngineOutcome {
 // its summary.
 EngineOutcome RunLoad(const EngineRun& run);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -9,10 +9,10 @@
 #include "../platform/log_file.h"
 #include "../scene/finalise.h"
 #include "../whole/whole_reader.h"
-#include "load3ds.h"
+#include "meshpeek/load3ds.h"
 #include "load_engine.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -140,11 +140,11 @@ SessionOutcome RunLoadSession(const LoadSource& source, const LoadOptions& optio
   return outcome;
 }
 
-void ReleaseSessionScene(l3ds::Scene*& scene, WholeScene*& whole, MemoryBudget& budget) {
+void ReleaseSessionScene(meshpeek::Scene*& scene, WholeScene*& whole, MemoryBudget& budget) {
   ReleaseWholeScene(whole, budget);
   if (scene != nullptr) ReleaseScene(scene);
   whole = nullptr;
   scene = nullptr;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

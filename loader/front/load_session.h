@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../scene/memory_budget.h"
-#include "load_api.h"
+#include "meshpeek/load_api.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct TempLogSlot;
 
@@ -29,7 +29,7 @@ struct SessionPlace {
 };
 
 struct SessionOutcome {
-  l3ds::Scene* Scene;  // nullptr for codes 1 to 4; also when memory ran out later
+  meshpeek::Scene* Scene;  // nullptr for codes 1 to 4; also when memory ran out later
   WholeScene* Whole;   // with options.WholeScene and a scene
   uint32_t Error;      // 0 or a code of load3ds.h
   int LogErrno;        // why the log could not be written whole; 0 when it was or none was wanted
@@ -44,6 +44,6 @@ SessionOutcome RunLoadSession(const LoadSource& source, const LoadOptions& optio
 
 // Releases a scene and its whole-scene records (either may be nullptr; both
 // are set to nullptr), the records' blocks given back to `budget`.
-void ReleaseSessionScene(l3ds::Scene*& scene, WholeScene*& whole, MemoryBudget& budget);
+void ReleaseSessionScene(meshpeek::Scene*& scene, WholeScene*& whole, MemoryBudget& budget);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,9 +1,9 @@
-#include "node_tree.h"
+#include "meshpeek/node_tree.h"
 
 #include <cstring>
 #include <unordered_map>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -177,4 +177,4 @@ SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole) {
   return out;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,11 +1,11 @@
-#include "scene_geometry.h"
+#include "meshpeek/scene_geometry.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "mesh_faces.h"
+#include "meshpeek/mesh_faces.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -371,4 +371,4 @@ bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometr
   return true;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

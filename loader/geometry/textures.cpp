@@ -1,4 +1,4 @@
-#include "textures.h"
+#include "meshpeek/textures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <map>
 #include <system_error>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const Whol
   return out;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

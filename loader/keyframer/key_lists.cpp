@@ -12,7 +12,7 @@
 #include "keyframer_chunks.h"
 #include "../chunks/keyframer_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -243,4 +243,4 @@ void ParseMorphKeys(LoadContext& ctx, int32_t Level, uint32_t) {
                          {" - Number of morph keys: ", &Track::MorphKeyCount, &Track::MorphKeys, kMorphKeyAmount});
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

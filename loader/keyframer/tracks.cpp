@@ -8,7 +8,7 @@
 #include "keyframer_chunks.h"
 #include "../chunks/keyframer_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -121,4 +121,4 @@ void ParseTrackPivot(LoadContext& ctx, int32_t Level, uint32_t) {
   if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, Level, kNoTrackWarning);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

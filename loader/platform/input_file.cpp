@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <thread>
 
 #include "prefault.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -189,4 +190,4 @@ void ReleaseInputFile(MemoryBudget& budget, FileImage& image) {
   image = FileImage{};
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

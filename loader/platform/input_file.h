@@ -6,7 +6,7 @@
 
 #include "../scene/memory_budget.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct FileImage {
   uint8_t* Bytes;   // taken from the load's budget; nullptr for an empty file
@@ -30,4 +30,4 @@ uint32_t ReadInputFile(const char* path, MemoryBudget& budget, FileImage& image,
 // Gives the image's memory back to the budget.
 void ReleaseInputFile(MemoryBudget& budget, FileImage& image);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -22,7 +22,7 @@
 #include "../text/log.h"
 #include "prefault.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // The writing thread of a log file. The load hands filled buffers into
 // Handed and takes empty ones from Returned; the thread takes from Handed,
@@ -420,4 +420,4 @@ int FinishClosingLogFile(LogFile& file) {
   return error;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

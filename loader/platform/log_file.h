@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct LogFileWriter;
 struct OldLogDropper;
@@ -80,4 +80,4 @@ LogOutput LogFileOutput(LogFile& file);
 void StartClosingLogFile(LogFile& file, bool whole);
 int FinishClosingLogFile(LogFile& file);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -11,7 +11,7 @@
 #include <exception>
 #include <thread>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -171,4 +171,4 @@ void FaultInFresh(void* block, size_t bytes) {
   if (FreshPages(block, bytes, first, end)) FaultIn(reinterpret_cast<char*>(first), size_t(end - first));
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

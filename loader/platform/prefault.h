@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct Prefaulter;
 
@@ -35,4 +35,4 @@ bool IsFreshMemory(void* block, size_t bytes);
 // for a thread that has time to spare before another thread fills the block.
 void FaultInFresh(void* block, size_t bytes);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "memory_budget.h"
-#include "scene3ds.h"
+#include "meshpeek/scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct PoolChunk;
 
@@ -102,4 +102,4 @@ T* NewArrayFilledByCaller(SceneBuilder& build, uint32_t count) {
 // zeroed: LinkScene compares names as whole fields.
 void StoreName(char* field, int capacity, const char* text, uint32_t length);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -6,7 +6,7 @@
 
 #include "../platform/prefault.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -70,4 +70,4 @@ void FailAllocationNumber(uint64_t number) {
   FailingNumber.store(number, std::memory_order_relaxed);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

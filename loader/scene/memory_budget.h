@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct Prefaulter;
 
@@ -55,4 +55,4 @@ void EndPrefaulting(MemoryBudget& budget);
 // heap had no memory. 0 turns it off.
 void FailAllocationNumber(uint64_t number);
 
-}  // namespace l3ds
+}  // namespace meshpeek

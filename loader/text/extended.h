@@ -15,7 +15,7 @@
 
 #include "wide.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // The value's bits: Significand is the low 8 bytes of the 10-byte encoding,
 // SignAndExponent its top 2 (sign in bit 15).
@@ -357,4 +357,4 @@ constexpr bool IsEqual(Extended a, Extended b) {
   return !IsNan(a) && !IsNan(b) && extended_detail::CompareOrdered(a, b) == 0;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -15,7 +15,7 @@
 #include "text/realtext_inline.h"
 #include "text/wide.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace {
 
 constexpr int kSingleDigits = 10;
@@ -506,4 +506,4 @@ char* FormatExtended(char* out, Extended value, int decimals, int width) {
   return WriteExtendedInGeneral(out, negative, m, e, decimals, width);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -15,7 +15,7 @@
 
 #include "extended.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Room that one call may need in `out`, for decimals <= 9 and width <= 64.
 constexpr std::size_t kMaxSingleText = 64;
@@ -35,4 +35,4 @@ char* FormatExtended(char* out, Extended value, int decimals, int width = 0);
 // log's integers use it too.
 extern const char kDigitPairs[201];
 
-}  // namespace l3ds
+}  // namespace meshpeek

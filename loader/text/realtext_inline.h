@@ -12,7 +12,7 @@
 #include "realtext.h"
 #include "wide.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace digits {
 
 // "0000" to "9999": the four digits of every number below 10^4, in order,
@@ -235,4 +235,4 @@ template <int decimals>
   return FormatExtended(out, value, decimals);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

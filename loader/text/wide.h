@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 // High and low words of a 128-bit natural number.
 struct U128 {
@@ -101,4 +101,4 @@ constexpr WideQuotient DivideWide(U128 n, std::uint64_t d) {
   return {quotient, remainder.Low};
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,8 +1,8 @@
 // The details of each scene record, and the constant empty details of every
 // kind for records without any.
-#include "whole_scene.h"
+#include "meshpeek/details.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -71,4 +71,4 @@ const WholeNode& TrackDetails(const WholeScene* details, size_t index) {
 
 bool DetailsWereRead(const WholeScene* details) { return details != nullptr; }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace whole {
 struct Context;
@@ -18,4 +18,4 @@ bool VisitLightDetails(whole::Context& c, uint16_t id, bool ordinary);      // w
 bool VisitKeyframerDetails(whole::Context& c, uint16_t id, bool ordinary);  // whole_keyframer.cpp
 bool VisitContainerDetails(whole::Context& c, uint16_t id, bool ordinary);  // whole_walk.cpp: 4D4D, 3D3D, B000
 
-}  // namespace l3ds
+}  // namespace meshpeek

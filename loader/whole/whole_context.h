@@ -18,13 +18,13 @@
 #include "../chunks/catalogue.h"
 #include "../chunks/format.h"
 #include "../chunks/reader.h"
-#include "../chunks/warning.h"
+#include "meshpeek/warning.h"
 #include "../scene/build.h"  // kMaxRecords
 #include "../scene/memory_budget.h"
-#include "../scene/scene3ds.h"
-#include "whole_scene.h"
+#include "meshpeek/scene3ds.h"
+#include "meshpeek/details.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 struct ChunkFrame {
   uint16_t Id;
@@ -112,8 +112,8 @@ struct Context {
 // --- the reader ------------------------------------------------------------
 
 // The reader of chunks/reader.h, on this reading's position and limits.
-inline uint32_t BytesLeft(const Context& c) { return l3ds::BytesLeft(c.Read); }
-inline const uint8_t* ReadBytes(Context& c, uint32_t count) { return l3ds::ReadBytes(c.Read, count); }
+inline uint32_t BytesLeft(const Context& c) { return meshpeek::BytesLeft(c.Read); }
+inline const uint8_t* ReadBytes(Context& c, uint32_t count) { return meshpeek::ReadBytes(c.Read, count); }
 inline uint16_t LoadU16(const uint8_t* p) { return LoadWord(p); }
 inline uint32_t LoadU32(const uint8_t* p) { return LoadDword(p); }
 inline float LoadF32(const uint8_t* p) { return LoadFloat(p); }
@@ -219,4 +219,4 @@ inline void StartPercent(WholePercent* percent) {
   if (percent) *percent = WholePercent{};
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

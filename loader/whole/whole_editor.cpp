@@ -2,7 +2,7 @@
 // settings: scale, ambient light, backgrounds, fog, shadows and the view.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -206,4 +206,4 @@ bool VisitEditorChunk(Context& c, uint16_t id, bool ordinary) {
   return false;
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

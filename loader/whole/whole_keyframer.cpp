@@ -4,7 +4,7 @@
 // ambient node.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -228,4 +228,4 @@ bool VisitKeyframerChunk(Context& c, uint16_t id, bool ordinary) {
   return VisitNodeChunk(c, id, node);
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

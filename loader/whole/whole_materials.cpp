@@ -2,7 +2,7 @@
 // map and mask blocks with their sub-chunks.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -240,4 +240,4 @@ bool VisitMaterialChunk(Context& c, uint16_t id, bool ordinary) {
   return VisitMaterialProperty(c, id, *c.Materials.Current);
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

@@ -4,7 +4,7 @@
 
 #include "whole_context.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // The header in front of every block; the records follow it.
 struct WholeBlock {
@@ -105,4 +105,4 @@ const char* ReadFixedText(Context& c, uint32_t length) {
 }
 
 }  // namespace whole
-}  // namespace l3ds
+}  // namespace meshpeek

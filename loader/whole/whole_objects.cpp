@@ -2,7 +2,7 @@
 // matrix, smoothing groups and mapping data, cameras, and the making of lights.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -220,4 +220,4 @@ bool VisitObjectChunk(Context& c, uint16_t id, bool ordinary) {
   return false;
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

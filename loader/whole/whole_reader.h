@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "../chunks/warning.h"
+#include "meshpeek/warning.h"
 #include "../scene/memory_budget.h"
-#include "whole_scene.h"
+#include "meshpeek/details.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace whole {
 struct Context;
@@ -32,4 +32,4 @@ void ReleaseWholeScene(WholeScene* whole, MemoryBudget& budget);
 // The bytes the blocks of `whole` hold (0 for nullptr).
 uint64_t HeldBytes(const WholeScene* whole);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -7,7 +7,7 @@
 #include "whole_context.h"
 #include "whole_reader.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace whole {
 
 namespace {
@@ -220,4 +220,4 @@ bool VisitContainerDetails(whole::Context& c, uint16_t, bool ordinary) {
   return ordinary;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 
-using l3ds::KeyTiming;
-using l3ds::Vec3d;
+using meshpeek::KeyTiming;
+using meshpeek::Vec3d;
 
 namespace {
 
@@ -24,8 +24,8 @@ KeyTiming At(double frame, double tension = 0, double continuity = 0, double bia
 double ScalarAt(const std::vector<KeyTiming>& keys, const std::vector<double>& values, uint16_t flags, double frame) {
   std::vector<double> frames;
   for (const KeyTiming& k : keys) frames.push_back(k.Frame);
-  l3ds::VectorCurve curve = l3ds::MakeScalarCurve(frames.data(), values.data(), keys.data(), keys.size(), flags);
-  return l3ds::EvaluateCurve(curve, frame, Vec3d{-1, -1, -1}).X;
+  meshpeek::VectorCurve curve = meshpeek::MakeScalarCurve(frames.data(), values.data(), keys.data(), keys.size(), flags);
+  return meshpeek::EvaluateCurve(curve, frame, Vec3d{-1, -1, -1}).X;
 }
 
 // Keys (frame, value): (0, 0), (10, 10), (30, 0); key 1 has tension 0.5,
@@ -80,7 +80,7 @@ TEST(TcbCurves, EaseFunction) {
       {1.0, 0.5, 0.25, 1.0},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(l3ds::EaseFraction(c.U, c.From, c.To), c.Expected, 1e-12) << c.U << " " << c.From << " " << c.To;
+    EXPECT_NEAR(meshpeek::EaseFraction(c.U, c.From, c.To), c.Expected, 1e-12) << c.U << " " << c.From << " " << c.To;
 }
 
 TEST(TcbCurves, RepeatWrapsTimeOverTheKeys) {
@@ -88,10 +88,10 @@ TEST(TcbCurves, RepeatWrapsTimeOverTheKeys) {
   // the segment is a straight line: value = frame inside [0, 10].
   std::vector<KeyTiming> keys = {At(0), At(10)};
   std::vector<double> values = {0, 10};
-  EXPECT_NEAR(ScalarAt(keys, values, l3ds::kTrackRepeat, 12), 2.0, 1e-12);
-  EXPECT_NEAR(ScalarAt(keys, values, l3ds::kTrackRepeat, 27.5), 7.5, 1e-12);
-  EXPECT_NEAR(ScalarAt(keys, values, l3ds::kTrackRepeat, -3), 7.0, 1e-12);
-  EXPECT_NEAR(ScalarAt(keys, values, l3ds::kTrackRepeat, 10), 0.0, 1e-12);  // [first, last)
+  EXPECT_NEAR(ScalarAt(keys, values, meshpeek::kTrackRepeat, 12), 2.0, 1e-12);
+  EXPECT_NEAR(ScalarAt(keys, values, meshpeek::kTrackRepeat, 27.5), 7.5, 1e-12);
+  EXPECT_NEAR(ScalarAt(keys, values, meshpeek::kTrackRepeat, -3), 7.0, 1e-12);
+  EXPECT_NEAR(ScalarAt(keys, values, meshpeek::kTrackRepeat, 10), 0.0, 1e-12);  // [first, last)
   EXPECT_NEAR(ScalarAt(keys, values, 0, 12), 10.0, 1e-12);
   EXPECT_NEAR(ScalarAt(keys, values, 0, -3), 0.0, 1e-12);
 }
@@ -105,10 +105,10 @@ TEST(TcbCurves, LoopTakesTheOppositeEndsAsNeighbours) {
   // h10 = 1/64 − 2/16 + 1/4 = 0.140625, giving 1.5625 + 1.40625 = 2.96875.
   std::vector<KeyTiming> keys = {At(0), At(10), At(20)};
   std::vector<double> values = {0, 10, 0};
-  EXPECT_NEAR(ScalarAt(keys, values, l3ds::kTrackLoop, 2.5), 1.5625, 1e-12);
+  EXPECT_NEAR(ScalarAt(keys, values, meshpeek::kTrackLoop, 2.5), 1.5625, 1e-12);
   EXPECT_NEAR(ScalarAt(keys, values, 0, 2.5), 2.96875, 1e-12);
   // The loop flag alone does not wrap time.
-  EXPECT_NEAR(ScalarAt(keys, values, l3ds::kTrackLoop, 22.5), 0.0, 1e-12);
+  EXPECT_NEAR(ScalarAt(keys, values, meshpeek::kTrackLoop, 22.5), 0.0, 1e-12);
 }
 
 TEST(TcbCurves, KeysNotAfterTheirPredecessorAreDropped) {
@@ -120,20 +120,20 @@ TEST(TcbCurves, KeysNotAfterTheirPredecessorAreDropped) {
 }
 
 TEST(TcbCurves, VectorsInterpolateEachAxis) {
-  std::vector<l3ds::VectorKeyInput> keys = {{At(0), {0, 0, 0}}, {At(4), {4, -8, 2}}};
-  l3ds::VectorCurve curve = l3ds::MakeVectorCurve(keys.data(), keys.size(), 0);
-  Vec3d v = l3ds::EvaluateCurve(curve, 1.0, Vec3d{0, 0, 0});
+  std::vector<meshpeek::VectorKeyInput> keys = {{At(0), {0, 0, 0}}, {At(4), {4, -8, 2}}};
+  meshpeek::VectorCurve curve = meshpeek::MakeVectorCurve(keys.data(), keys.size(), 0);
+  Vec3d v = meshpeek::EvaluateCurve(curve, 1.0, Vec3d{0, 0, 0});
   EXPECT_NEAR(v.X, 1.0, 1e-12);
   EXPECT_NEAR(v.Y, -2.0, 1e-12);
   EXPECT_NEAR(v.Z, 0.5, 1e-12);
-  l3ds::VectorCurve empty = l3ds::MakeVectorCurve(nullptr, 0, 0);
-  Vec3d fallback = l3ds::EvaluateCurve(empty, 3.0, Vec3d{1, 2, 3});
+  meshpeek::VectorCurve empty = meshpeek::MakeVectorCurve(nullptr, 0, 0);
+  Vec3d fallback = meshpeek::EvaluateCurve(empty, 3.0, Vec3d{1, 2, 3});
   EXPECT_EQ(fallback.Y, 2.0);
 }
 
 // Where rotation `q` takes `v`.
-Vec3d Rotate(const l3ds::Quaternion& q, const Vec3d& v) {
-  return l3ds::TransformDirection(l3ds::RotationMatrix(q), v);
+Vec3d Rotate(const meshpeek::Quaternion& q, const Vec3d& v) {
+  return meshpeek::TransformDirection(meshpeek::RotationMatrix(q), v);
 }
 
 void ExpectNear(const Vec3d& actual, const Vec3d& expected, const char* where) {
@@ -147,18 +147,18 @@ TEST(RotationCurves, LaterKeysTurnRelativeToTheOrientationSoFarAboutTheParentAxe
   // about Z (x → y); key 1 is −90° about X, a further +90° about X (y → z),
   // applied after key 0. At frame 10: x → y → z, y → −x → −x, z → z → −y.
   // (Composed the other way, x would go to y; taken as absolute, x would stay.)
-  std::vector<l3ds::RotationKeyInput> keys = {{At(0), -kPi / 2, {0, 0, 1}}, {At(10), -kPi / 2, {1, 0, 0}}};
-  l3ds::RotationCurve curve = l3ds::MakeRotationCurve(keys.data(), keys.size(), 0);
-  l3ds::Quaternion end = l3ds::EvaluateCurve(curve, 10);
+  std::vector<meshpeek::RotationKeyInput> keys = {{At(0), -kPi / 2, {0, 0, 1}}, {At(10), -kPi / 2, {1, 0, 0}}};
+  meshpeek::RotationCurve curve = meshpeek::MakeRotationCurve(keys.data(), keys.size(), 0);
+  meshpeek::Quaternion end = meshpeek::EvaluateCurve(curve, 10);
   ExpectNear(Rotate(end, {1, 0, 0}), {0, 0, 1}, "x at 10");
   ExpectNear(Rotate(end, {0, 1, 0}), {-1, 0, 0}, "y at 10");
   ExpectNear(Rotate(end, {0, 0, 1}), {0, -1, 0}, "z at 10");
-  l3ds::Quaternion start = l3ds::EvaluateCurve(curve, 0);
+  meshpeek::Quaternion start = meshpeek::EvaluateCurve(curve, 0);
   ExpectNear(Rotate(start, {1, 0, 0}), {0, 1, 0}, "x at 0");
   // Halfway (two plain keys: the control points are the keys, so a plain
   // slerp): 45° about X after the 90° about Z: x → y → (0, cos 45°, sin 45°).
   double h = std::sqrt(0.5);
-  ExpectNear(Rotate(l3ds::EvaluateCurve(curve, 5), {1, 0, 0}), {0, h, h}, "x at 5");
+  ExpectNear(Rotate(meshpeek::EvaluateCurve(curve, 5), {1, 0, 0}), {0, h, h}, "x at 5");
 }
 
 TEST(RotationCurves, EvenlySpacedTurnsAboutOneAxisSpinEvenly) {
@@ -167,14 +167,14 @@ TEST(RotationCurves, EvenlySpacedTurnsAboutOneAxisSpinEvenly) {
   // side, so every control point falls on its key and each segment is a
   // plain slerp: 30° at frame 5, 90° at frame 15. A turn θ about Y takes z
   // to (sin θ, 0, cos θ).
-  std::vector<l3ds::RotationKeyInput> keys = {
+  std::vector<meshpeek::RotationKeyInput> keys = {
       {At(0), 0, {0, 1, 0}}, {At(10), -kPi / 3, {0, 1, 0}}, {At(20), -kPi / 3, {0, 1, 0}}};
-  l3ds::RotationCurve curve = l3ds::MakeRotationCurve(keys.data(), keys.size(), 0);
+  meshpeek::RotationCurve curve = meshpeek::MakeRotationCurve(keys.data(), keys.size(), 0);
   const double frames[] = {5, 10, 15, 20};
   const double degrees[] = {30, 60, 90, 120};
   for (int i = 0; i < 4; ++i) {
     double a = degrees[i] * kPi / 180;
-    ExpectNear(Rotate(l3ds::EvaluateCurve(curve, frames[i]), {0, 0, 1}), {std::sin(a), 0, std::cos(a)}, "frame");
+    ExpectNear(Rotate(meshpeek::EvaluateCurve(curve, frames[i]), {0, 0, 1}), {std::sin(a), 0, std::cos(a)}, "frame");
   }
 }
 
@@ -192,17 +192,17 @@ TEST(RotationCurves, TracksOfRandomTurnsTurnWithoutJumps) {
   };
   double largest = 0;
   for (int track = 0; track < 40; ++track) {
-    std::vector<l3ds::RotationKeyInput> keys;
+    std::vector<meshpeek::RotationKeyInput> keys;
     for (int k = 0; k < 12; ++k) {
-      l3ds::KeyTiming timing = At(10.0 * k, next() - 0.5, next() - 0.5, next() - 0.5);
-      l3ds::Vec3d axis{next() - 0.5, next() - 0.5, next() - 0.5};
+      meshpeek::KeyTiming timing = At(10.0 * k, next() - 0.5, next() - 0.5, next() - 0.5);
+      meshpeek::Vec3d axis{next() - 0.5, next() - 0.5, next() - 0.5};
       keys.push_back({timing, (next() - 0.5) * 2 * kPi, axis});
     }
-    l3ds::RotationCurve curve = l3ds::MakeRotationCurve(keys.data(), keys.size(), 0);
-    l3ds::Quaternion before = l3ds::EvaluateCurve(curve, 0);
+    meshpeek::RotationCurve curve = meshpeek::MakeRotationCurve(keys.data(), keys.size(), 0);
+    meshpeek::Quaternion before = meshpeek::EvaluateCurve(curve, 0);
     for (int step = 1; step <= 110 * 64; ++step) {
-      l3ds::Quaternion now = l3ds::EvaluateCurve(curve, step / 64.0);
-      double cosine = std::min(1.0, std::fabs(l3ds::Dot(before, now)));
+      meshpeek::Quaternion now = meshpeek::EvaluateCurve(curve, step / 64.0);
+      double cosine = std::min(1.0, std::fabs(meshpeek::Dot(before, now)));
       largest = std::max(largest, 2 * std::acos(cosine) * 180 / kPi);
       before = now;
     }
@@ -216,11 +216,11 @@ TEST(HideKeys, VisibleThroughTheFirstKeyThenEachKeyToggles) {
     double Frame;
     bool Hidden;
   } cases[] = {{0, false}, {5, false}, {9.9, false}, {10, true}, {19, true}, {20, false}, {30, true}, {99, true}};
-  for (const Case& c : cases) EXPECT_EQ(l3ds::EvaluateHidden(frames, 4, 0, c.Frame), c.Hidden) << c.Frame;
+  for (const Case& c : cases) EXPECT_EQ(meshpeek::EvaluateHidden(frames, 4, 0, c.Frame), c.Hidden) << c.Frame;
   // Repeat: frame 32 is frame 7 of [5, 30): visible; frame 37 is 12: hidden.
-  EXPECT_FALSE(l3ds::EvaluateHidden(frames, 4, l3ds::kTrackRepeat, 32));
-  EXPECT_TRUE(l3ds::EvaluateHidden(frames, 4, l3ds::kTrackRepeat, 37));
-  EXPECT_FALSE(l3ds::EvaluateHidden(nullptr, 0, 0, 3));
+  EXPECT_FALSE(meshpeek::EvaluateHidden(frames, 4, meshpeek::kTrackRepeat, 32));
+  EXPECT_TRUE(meshpeek::EvaluateHidden(frames, 4, meshpeek::kTrackRepeat, 37));
+  EXPECT_FALSE(meshpeek::EvaluateHidden(nullptr, 0, 0, 3));
 }
 
 }  // namespace

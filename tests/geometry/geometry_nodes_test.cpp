@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "chunk_writer.h"
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 #include "load_harness.h"
 
 using namespace test3ds;
-using l3ds::NodeDescription;
-using l3ds::Vec3d;
+using meshpeek::NodeDescription;
+using meshpeek::Vec3d;
 
 namespace {
 
@@ -35,9 +35,9 @@ NodeDescription Node(uint16_t chunk, bool hasId, uint16_t id, uint32_t nodeIndex
 }
 
 std::vector<int> Parents(const std::vector<NodeDescription>& nodes) {
-  l3ds::NodeTree tree = l3ds::BuildNodeTree(nodes.data(), nodes.size());
+  meshpeek::NodeTree tree = meshpeek::BuildNodeTree(nodes.data(), nodes.size());
   std::vector<int> parents;
-  for (const l3ds::NodeTreeNode& n : tree.Nodes) parents.push_back(n.Parent);
+  for (const meshpeek::NodeTreeNode& n : tree.Nodes) parents.push_back(n.Parent);
   return parents;
 }
 
@@ -80,7 +80,7 @@ TEST(NodeTree, ALoopIsCutWhereItClosesAndReported) {
   std::vector<NodeDescription> nodes = {Node(0xB002, true, 0, 0, 1), Node(0xB002, true, 1, 1, 2),
                                         Node(0xB002, true, 2, 2, 0), Node(0xB002, true, 3, 3, 2),
                                         Node(0xB002, true, 4, 4, 4)};
-  l3ds::NodeTree tree = l3ds::BuildNodeTree(nodes.data(), nodes.size());
+  meshpeek::NodeTree tree = meshpeek::BuildNodeTree(nodes.data(), nodes.size());
   EXPECT_EQ(Parents(nodes), (std::vector<int>{1, 2, -1, 2, -1}));
   EXPECT_EQ(tree.LoopsCut, (std::vector<int>{2, 4}));
   EXPECT_TRUE(tree.Nodes[2].ParentCut);
@@ -187,7 +187,7 @@ std::vector<uint8_t> HierarchyFile() {
 TEST(NodeTransforms, ThreeLevelsWithPivotsAtThreeFrames) {
   LoadResult r = LoadBytes(HierarchyFile());
   ASSERT_TRUE(r.Ok) << r.Error;
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
   ASSERT_EQ(g.Nodes.Nodes.size(), 3u);
   EXPECT_EQ(g.Nodes.Tree.Nodes[1].Parent, 0);
   EXPECT_EQ(g.Nodes.Tree.Nodes[2].Parent, 1);
@@ -204,30 +204,30 @@ TEST(NodeTransforms, ThreeLevelsWithPivotsAtThreeFrames) {
   };
   for (const Case& c : cases) {
     std::string at = "frame " + std::to_string(c.Frame);
-    ExpectNear(l3ds::MeshWorldVertices(*r.Scene, g, 0, -1, c.Frame).at(0), c.Base, "Base, " + at);
-    ExpectNear(l3ds::MeshWorldVertices(*r.Scene, g, 1, -1, c.Frame).at(0), c.Arm, "Arm, " + at);
-    ExpectNear(l3ds::MeshWorldVertices(*r.Scene, g, 2, -1, c.Frame).at(0), c.Hand, "Hand, " + at);
+    ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, g, 0, -1, c.Frame).at(0), c.Base, "Base, " + at);
+    ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, g, 1, -1, c.Frame).at(0), c.Arm, "Arm, " + at);
+    ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, g, 2, -1, c.Frame).at(0), c.Hand, "Hand, " + at);
   }
   // Arm's world matrix at frame 10: its origin at Base (10,0,0) + (0,0,5),
   // its x axis turned to +y.
-  std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(g, 10);
-  ExpectNear(l3ds::TransformPoint(world[1], {0, 0, 0}), {10, 0, 5}, "Arm origin");
-  ExpectNear(l3ds::TransformDirection(world[1], {1, 0, 0}), {0, 1, 0}, "Arm x axis");
+  std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(g, 10);
+  ExpectNear(meshpeek::TransformPoint(world[1], {0, 0, 0}), {10, 0, 5}, "Arm origin");
+  ExpectNear(meshpeek::TransformDirection(world[1], {1, 0, 0}), {0, 1, 0}, "Arm x axis");
 }
 
 TEST(NodeTransforms, WithoutAKeyframerVerticesStayAsStored) {
   const Vec3d axes[4] = {{0, 2, 0}, {-2, 0, 0}, {0, 0, 2}, {7, 8, 9}};
   LoadResult r = LoadBytes(SceneFile({Mesh("Lone", {{1, 2, 3}, {-4, 5, -6}, {0.5, 0, 0}}, axes)}, {}));
   ASSERT_TRUE(r.Ok);
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
   EXPECT_FALSE(g.HasKeyframer);
-  std::vector<Vec3d> v = l3ds::MeshWorldVertices(*r.Scene, g, 0, -1, 3.0);
+  std::vector<Vec3d> v = meshpeek::MeshWorldVertices(*r.Scene, g, 0, -1, 3.0);
   ASSERT_EQ(v.size(), 3u);
   ExpectNear(v[0], {1, 2, 3}, "v0");
   ExpectNear(v[1], {-4, 5, -6}, "v1");
   // The object's own space: M⁻¹·v, M = T(7,8,9)·(x → 2y, y → −2x, z → 2z):
   // v0 − O = (−6, −6, −6), so local = (−6/2, 6/2, −6/2) = (−3, 3, −3).
-  ExpectNear(l3ds::TransformPoint(g.Meshes[0].ObjectFromStored, {1, 2, 3}), {-3, 3, -3}, "local v0");
+  ExpectNear(meshpeek::TransformPoint(g.Meshes[0].ObjectFromStored, {1, 2, 3}), {-3, 3, -3}, "local v0");
   EXPECT_TRUE(g.Meshes[0].HasMatrix);
   EXPECT_FALSE(g.Meshes[0].Mirrored);
 }
@@ -245,30 +245,30 @@ TEST(NodeTransforms, AMirroredMeshMatrixMirrorsLocalXAndReproducesTheStoredVerti
       {NodeChunk(kObjectTrack, 0, "Mirror", kRoot,
                  {TripleKeys(kPositionKeys, {{0, {5, 0, 0}}}), RotationKeys({{0, float(-kPi / 2), {0, 0, 1}}})})}));
   ASSERT_TRUE(r.Ok);
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
   EXPECT_TRUE(g.Meshes[0].Mirrored);
   ASSERT_EQ(g.Issues.size(), 1u);
-  EXPECT_EQ(g.Issues[0].Kind, l3ds::kIssueMirroredMesh);
-  std::vector<Vec3d> v = l3ds::MeshWorldVertices(*r.Scene, g, 0, -1, 0);
+  EXPECT_EQ(g.Issues[0].Kind, meshpeek::kIssueMirroredMesh);
+  std::vector<Vec3d> v = meshpeek::MeshWorldVertices(*r.Scene, g, 0, -1, 0);
   ExpectNear(v[0], {1, 2, 3}, "v0");
   ExpectNear(v[1], {-4, 0.5, 2}, "v1");
   // Local: X·M⁻¹·v = Rz(−90°)·(v − O): (1,2,3) − (5,0,0) = (−4,2,3) → (2,4,3).
-  ExpectNear(l3ds::TransformPoint(g.Meshes[0].ObjectFromStored, {1, 2, 3}), {2, 4, 3}, "local v0");
+  ExpectNear(meshpeek::TransformPoint(g.Meshes[0].ObjectFromStored, {1, 2, 3}), {2, 4, 3}, "local v0");
 }
 
 TEST(NodeTransforms, TheWholeScenesRawMatrixAndTheScenesExchangedOneAgree) {
   LoadResult r = LoadBytes(SceneFile({Mesh("Mirror", {{1, 2, 3}}, kMirroredAxes)}, {}));
   ASSERT_TRUE(r.Ok);
-  l3ds::WholeMeshObject raw{};
+  meshpeek::WholeMeshObject raw{};
   raw.HasMatrix = true;
   for (int i = 0; i < 4; ++i) {
     raw.Matrix[3 * i] = float(kMirroredAxes[i].X);
     raw.Matrix[3 * i + 1] = float(kMirroredAxes[i].Y);
     raw.Matrix[3 * i + 2] = float(kMirroredAxes[i].Z);
   }
-  const l3ds::WholeMeshObject* sources[] = {nullptr, &raw};
-  for (const l3ds::WholeMeshObject* whole : sources) {
-    l3ds::MeshPlacement p = l3ds::PlaceMesh(*r.Scene->Objects[0], whole);
+  const meshpeek::WholeMeshObject* sources[] = {nullptr, &raw};
+  for (const meshpeek::WholeMeshObject* whole : sources) {
+    meshpeek::MeshPlacement p = meshpeek::PlaceMesh(*r.Scene->Objects[0], whole);
     const char* from = whole ? "raw" : "scene";
     for (int axis = 0; axis < 4; ++axis) {
       Vec3d column{p.MeshMatrix.M[0][axis], p.MeshMatrix.M[1][axis], p.MeshMatrix.M[2][axis]};
@@ -277,9 +277,9 @@ TEST(NodeTransforms, TheWholeScenesRawMatrixAndTheScenesExchangedOneAgree) {
     EXPECT_TRUE(p.Mirrored) << from;
   }
   raw.HasMatrix = false;  // a missing 4160: identity
-  l3ds::MeshPlacement missing = l3ds::PlaceMesh(*r.Scene->Objects[0], &raw);
+  meshpeek::MeshPlacement missing = meshpeek::PlaceMesh(*r.Scene->Objects[0], &raw);
   EXPECT_FALSE(missing.HasMatrix);
-  ExpectNear(l3ds::TransformPoint(missing.ObjectFromStored, {1, 2, 3}), {1, 2, 3}, "identity", 0);
+  ExpectNear(meshpeek::TransformPoint(missing.ObjectFromStored, {1, 2, 3}), {1, 2, 3}, "identity", 0);
 }
 
 TEST(NodeTree, DummiesAndInstancesOfOneMesh) {
@@ -290,28 +290,28 @@ TEST(NodeTree, DummiesAndInstancesOfOneMesh) {
                                                            {TripleKeys(kPositionKeys, {{0, {0, 0, 10}}})}),
        NodeChunk(kObjectTrack, 2, "Box", 1)}));
   ASSERT_TRUE(r.Ok);
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
   EXPECT_TRUE(g.Nodes.Nodes[1].Dummy);
   EXPECT_EQ(g.Nodes.Nodes[1].Object, -1);
   EXPECT_EQ(g.Nodes.NodesOfObject.at(0), (std::vector<int>{0, 2}));
   EXPECT_EQ(g.Nodes.Nodes[2].Instance, 1);
   EXPECT_EQ(g.Nodes.Tree.Nodes[2].Parent, 1);
-  ExpectNear(l3ds::MeshWorldVertices(*r.Scene, g, 0, 0, 0).at(0), {1, 0, 0}, "first instance");
-  ExpectNear(l3ds::MeshWorldVertices(*r.Scene, g, 0, 2, 0).at(0), {1, 0, 10}, "second instance");
-  EXPECT_TRUE(l3ds::MeshWorldVertices(*r.Scene, g, 5, -1, 0).empty());
+  ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, g, 0, 0, 0).at(0), {1, 0, 0}, "first instance");
+  ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, g, 0, 2, 0).at(0), {1, 0, 10}, "second instance");
+  EXPECT_TRUE(meshpeek::MeshWorldVertices(*r.Scene, g, 5, -1, 0).empty());
 }
 
 TEST(NodeTree, ALoopInAFileIsReportedOnce) {
   LoadResult r = LoadBytes(SceneFile({Mesh("A", {{0, 0, 0}}, kIdentityAxes), Mesh("B", {{0, 0, 0}}, kIdentityAxes)},
                                      {NodeChunk(kObjectTrack, 0, "A", 1), NodeChunk(kObjectTrack, 1, "B", 0)}));
   ASSERT_TRUE(r.Ok);
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
   ASSERT_EQ(g.Issues.size(), 1u);
-  EXPECT_EQ(g.Issues[0].Kind, l3ds::kIssueLoopCut);
+  EXPECT_EQ(g.Issues[0].Kind, meshpeek::kIssueLoopCut);
   EXPECT_EQ(g.Issues[0].Index, 1);
   EXPECT_EQ(g.Nodes.Tree.Nodes[0].Parent, 1);
   EXPECT_EQ(g.Nodes.Tree.Nodes[1].Parent, -1);
-  std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(g, 0);  // terminates, and is finite
+  std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(g, 0);  // terminates, and is finite
   EXPECT_EQ(world.size(), 2u);
 }
 
@@ -320,12 +320,12 @@ TEST(NodeTree, HideKeysAndTrackFlagsComeFromTheWholeScene) {
                                      {NodeChunk(kObjectTrack, 0, "Box", kRoot,
                                                 {TripleKeys(kPositionKeys, {{0, {0, 0, 0}}, {10, {10, 0, 0}}})})}));
   ASSERT_TRUE(r.Ok);
-  l3ds::WholeScene whole{};
-  std::vector<l3ds::WholeTrack> tracks(1);
-  std::vector<l3ds::WholeHideKey> hide(2);
+  meshpeek::WholeScene whole{};
+  std::vector<meshpeek::WholeTrack> tracks(1);
+  std::vector<meshpeek::WholeHideKey> hide(2);
   hide[0].Frame = 0;
   hide[1].Frame = 4;
-  l3ds::WholeNode& node = tracks[0].Node;
+  meshpeek::WholeNode& node = tracks[0].Node;
   node.Chunk = 0xB002;
   node.HasNodeId = true;
   node.HasHeader = true;
@@ -333,20 +333,20 @@ TEST(NodeTree, HideKeysAndTrackFlagsComeFromTheWholeScene) {
   node.InstanceName = "Left";
   node.ParentName = "";
   node.Parent = kRoot;
-  node.Lists[l3ds::kPositionList].Present = true;
-  node.Lists[l3ds::kPositionList].Flags = l3ds::kTrackRepeat;
+  node.Lists[meshpeek::kPositionList].Present = true;
+  node.Lists[meshpeek::kPositionList].Flags = meshpeek::kTrackRepeat;
   node.HideKeyCount = 2;
   node.HideKeys = hide.data();
   whole.TrackCount = 1;
   whole.Tracks = tracks.data();
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, &whole);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, &whole);
   EXPECT_EQ(g.Nodes.Nodes[0].InstanceName, "Left");
-  EXPECT_FALSE(l3ds::NodeHidden(g, 0, 3.5));
-  EXPECT_TRUE(l3ds::NodeHidden(g, 0, 4));
+  EXPECT_FALSE(meshpeek::NodeHidden(g, 0, 3.5));
+  EXPECT_TRUE(meshpeek::NodeHidden(g, 0, 4));
   // Repeat on the position track: frame 13 is frame 3.
-  ExpectNear(l3ds::MeshWorldVertices(*r.Scene, g, 0, -1, 13).at(0), {4, 0, 0}, "repeat");
-  l3ds::SceneGeometry plain = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
-  ExpectNear(l3ds::MeshWorldVertices(*r.Scene, plain, 0, -1, 13).at(0), {11, 0, 0}, "no flags");
+  ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, g, 0, -1, 13).at(0), {4, 0, 0}, "repeat");
+  meshpeek::SceneGeometry plain = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
+  ExpectNear(meshpeek::MeshWorldVertices(*r.Scene, plain, 0, -1, 13).at(0), {11, 0, 0}, "no flags");
 }
 
 // ---------------------------------------------------------------------------
@@ -354,26 +354,26 @@ TEST(NodeTree, HideKeysAndTrackFlagsComeFromTheWholeScene) {
 
 TEST(Cameras, HorizontalFieldOfViewFromTheLens) {
   // 2·atan(18/50) = 2·0.3455555805817121 rad = 39.597752709049864°
-  EXPECT_NEAR(l3ds::HorizontalFieldOfView(50), 39.597752709049864, 1e-9);
+  EXPECT_NEAR(meshpeek::HorizontalFieldOfView(50), 39.597752709049864, 1e-9);
   // 2·atan(1) = 90°
-  EXPECT_NEAR(l3ds::HorizontalFieldOfView(18), 90.0, 1e-9);
-  for (double lens : {0.0, -3.0, std::nan(""), double(INFINITY)}) EXPECT_EQ(l3ds::HorizontalFieldOfView(lens), 45.0) << lens;
+  EXPECT_NEAR(meshpeek::HorizontalFieldOfView(18), 90.0, 1e-9);
+  for (double lens : {0.0, -3.0, std::nan(""), double(INFINITY)}) EXPECT_EQ(meshpeek::HorizontalFieldOfView(lens), 45.0) << lens;
 }
 
 TEST(Cameras, ViewMatrixLooksDownMinusZWithRollTurningUpToTheRight) {
   // From (0,−10,0) at the origin: forward +y, right +x, up +z. The target
   // lies 10 ahead: (0,0,−10) in view space; a point right of it, (1,0,0),
   // is at view x = 1.
-  l3ds::Matrix4 view = l3ds::LookAtViewMatrix({0, -10, 0}, {0, 0, 0}, 0);
-  ExpectNear(l3ds::TransformPoint(view, {0, 0, 0}), {0, 0, -10}, "target", 1e-12);
-  ExpectNear(l3ds::TransformPoint(view, {1, 0, 0}), {1, 0, -10}, "right", 1e-12);
-  ExpectNear(l3ds::TransformPoint(view, {0, 0, 1}), {0, 1, -10}, "up", 1e-12);
+  meshpeek::Matrix4 view = meshpeek::LookAtViewMatrix({0, -10, 0}, {0, 0, 0}, 0);
+  ExpectNear(meshpeek::TransformPoint(view, {0, 0, 0}), {0, 0, -10}, "target", 1e-12);
+  ExpectNear(meshpeek::TransformPoint(view, {1, 0, 0}), {1, 0, -10}, "right", 1e-12);
+  ExpectNear(meshpeek::TransformPoint(view, {0, 0, 1}), {0, 1, -10}, "up", 1e-12);
   // Roll 90°: the camera's up now points along world +x, so that point is at the top.
-  l3ds::Matrix4 rolled = l3ds::LookAtViewMatrix({0, -10, 0}, {0, 0, 0}, 90);
-  ExpectNear(l3ds::TransformPoint(rolled, {1, 0, 0}), {0, 1, -10}, "rolled right", 1e-12);
+  meshpeek::Matrix4 rolled = meshpeek::LookAtViewMatrix({0, -10, 0}, {0, 0, 0}, 90);
+  ExpectNear(meshpeek::TransformPoint(rolled, {1, 0, 0}), {0, 1, -10}, "rolled right", 1e-12);
   // Looking straight down: up is −x before roll.
-  l3ds::Matrix4 down = l3ds::LookAtViewMatrix({0, 0, 10}, {0, 0, 0}, 0);
-  ExpectNear(l3ds::TransformPoint(down, {-1, 0, 0}), {0, 1, -10}, "down", 1e-12);
+  meshpeek::Matrix4 down = meshpeek::LookAtViewMatrix({0, 0, 10}, {0, 0, 0}, 0);
+  ExpectNear(meshpeek::TransformPoint(down, {-1, 0, 0}), {0, 1, -10}, "down", 1e-12);
 }
 
 TEST(Cameras, CameraViewFollowsItsPositionTrackAndFallsBackToTheCameraRecord) {
@@ -384,21 +384,21 @@ TEST(Cameras, CameraViewFollowsItsPositionTrackAndFallsBackToTheCameraRecord) {
                            {TripleKeys(kPositionKeys, {{0, {0, -10, 0}}, {10, {10, -10, 0}}})}),
                  NodeChunk(kCameraTargetTrack, 1, "Cam", kRoot)}));
   ASSERT_TRUE(r.Ok);
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
-  l3ds::CameraView v = l3ds::CameraViewAt(*r.Scene, g, 0, 5);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::CameraView v = meshpeek::CameraViewAt(*r.Scene, g, 0, 5);
   ExpectNear(v.Position, {5, -10, 0}, "position");
   ExpectNear(v.Target, {0, 0, 0}, "target (no keys: the camera's own)");
   EXPECT_NEAR(v.FieldOfView, 39.597752709049864, 1e-9);
-  ExpectNear(l3ds::TransformPoint(v.View, v.Target), {0, 0, -std::sqrt(125.0)}, "target ahead");
-  ExpectNear(l3ds::TransformPoint(v.CameraToWorld, {0, 0, 0}), v.Position, "camera to world");
+  ExpectNear(meshpeek::TransformPoint(v.View, v.Target), {0, 0, -std::sqrt(125.0)}, "target ahead");
+  ExpectNear(meshpeek::TransformPoint(v.CameraToWorld, {0, 0, 0}), v.Position, "camera to world");
 }
 
 TEST(Spotlights, ConeSwapsWhenFalloffIsBelowHotspot) {
-  l3ds::SpotCone swapped = l3ds::MakeSpotCone(40, 30);
+  meshpeek::SpotCone swapped = meshpeek::MakeSpotCone(40, 30);
   EXPECT_EQ(swapped.Hotspot, 30);
   EXPECT_EQ(swapped.Falloff, 40);
   EXPECT_TRUE(swapped.Swapped);
-  l3ds::SpotCone kept = l3ds::MakeSpotCone(20, 45);
+  meshpeek::SpotCone kept = meshpeek::MakeSpotCone(20, 45);
   EXPECT_EQ(kept.Hotspot, 20);
   EXPECT_FALSE(kept.Swapped);
 
@@ -408,25 +408,25 @@ TEST(Spotlights, ConeSwapsWhenFalloffIsBelowHotspot) {
       SceneFile({light}, {NodeChunk(0xB007, 0, "Spot", kRoot, {TripleKeys(kPositionKeys, {{0, {0, 0, 8}}})})}));
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Scene->LightCount, 1);
-  std::vector<l3ds::WholeLight> lights(1);
-  lights[0] = l3ds::WholeLight{};
+  std::vector<meshpeek::WholeLight> lights(1);
+  lights[0] = meshpeek::WholeLight{};
   lights[0].IsSpot = true;
-  lights[0].Position = l3ds::WholeVector{1, 3, 2};  // scene convention: file (1,2,3)
-  lights[0].Spot.Target = l3ds::WholeVector{0, 0, 0};
+  lights[0].Position = meshpeek::WholeVector{1, 3, 2};  // scene convention: file (1,2,3)
+  lights[0].Spot.Target = meshpeek::WholeVector{0, 0, 0};
   lights[0].Spot.Hotspot = 50;
   lights[0].Spot.Falloff = 20;
-  l3ds::WholeScene whole{};
+  meshpeek::WholeScene whole{};
   whole.LightCount = 1;
   whole.Lights = lights.data();
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, &whole);
-  EXPECT_EQ(g.Nodes.Nodes[0].Kind, l3ds::kSpotLightNode);
-  l3ds::SpotlightView view;
-  ASSERT_TRUE(l3ds::SpotlightAt(*r.Scene, &whole, g, 0, 0, view));
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, &whole);
+  EXPECT_EQ(g.Nodes.Nodes[0].Kind, meshpeek::kSpotLightNode);
+  meshpeek::SpotlightView view;
+  ASSERT_TRUE(meshpeek::SpotlightAt(*r.Scene, &whole, g, 0, 0, view));
   ExpectNear(view.Position, {0, 0, 8}, "keyed position");
   EXPECT_EQ(view.Cone.Hotspot, 20);
   EXPECT_EQ(view.Cone.Falloff, 50);
   EXPECT_TRUE(view.Cone.Swapped);
-  EXPECT_FALSE(l3ds::SpotlightAt(*r.Scene, nullptr, g, 0, 0, view));
+  EXPECT_FALSE(meshpeek::SpotlightAt(*r.Scene, nullptr, g, 0, 0, view));
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "chunk_writer.h"
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 #include "load_harness.h"
 
 using namespace test3ds;
-using l3ds::Triangle;
-using l3ds::Vec3d;
+using meshpeek::Triangle;
+using meshpeek::Vec3d;
 
 namespace {
 
@@ -64,10 +64,10 @@ Cube MakeCube() {
   return cube;
 }
 
-l3ds::CornerNormals CubeNormals(const Cube& cube, const std::vector<uint32_t>& sideMasks) {
+meshpeek::CornerNormals CubeNormals(const Cube& cube, const std::vector<uint32_t>& sideMasks) {
   std::vector<uint32_t> masks;
   for (int side : cube.SideIndex) masks.push_back(sideMasks[side]);
-  return l3ds::ComputeCornerNormals(cube.Positions.data(), cube.Positions.size(), cube.Faces.data(),
+  return meshpeek::ComputeCornerNormals(cube.Positions.data(), cube.Positions.size(), cube.Faces.data(),
                                     cube.Faces.size(), masks.data(), masks.size());
 }
 
@@ -75,7 +75,7 @@ uint32_t CornerOf(const Triangle& t, int slot) { return slot == 0 ? t.A : slot =
 
 TEST(CornerNormals, CubeWithOneGroupPerSideKeepsItsEdgesSharp) {
   Cube cube = MakeCube();
-  l3ds::CornerNormals n = CubeNormals(cube, {1, 2, 4, 8, 16, 32});
+  meshpeek::CornerNormals n = CubeNormals(cube, {1, 2, 4, 8, 16, 32});
   ASSERT_EQ(n.Normals.size(), 36u);
   EXPECT_TRUE(n.FacesLeftOut.empty());
   for (size_t f = 0; f < cube.Faces.size(); ++f)
@@ -84,8 +84,8 @@ TEST(CornerNormals, CubeWithOneGroupPerSideKeepsItsEdgesSharp) {
 
 TEST(CornerNormals, MaskZeroIsFacetedAndWithoutGroupsToo) {
   Cube cube = MakeCube();
-  l3ds::CornerNormals zero = CubeNormals(cube, {0, 0, 0, 0, 0, 0});
-  l3ds::CornerNormals none = l3ds::ComputeCornerNormals(cube.Positions.data(), cube.Positions.size(),
+  meshpeek::CornerNormals zero = CubeNormals(cube, {0, 0, 0, 0, 0, 0});
+  meshpeek::CornerNormals none = meshpeek::ComputeCornerNormals(cube.Positions.data(), cube.Positions.size(),
                                                         cube.Faces.data(), cube.Faces.size(), nullptr, 0);
   for (size_t f = 0; f < cube.Faces.size(); ++f)
     for (int k = 0; k < 3; ++k) {
@@ -100,7 +100,7 @@ TEST(CornerNormals, CubeInOneGroupPointsAlongTheDiagonalsWhateverTheTriangulatio
   // Weights by area or by face count would tilt it where a side has two
   // triangles at the corner.
   Cube cube = MakeCube();
-  l3ds::CornerNormals n = CubeNormals(cube, {1, 1, 1, 1, 1, 1});
+  meshpeek::CornerNormals n = CubeNormals(cube, {1, 1, 1, 1, 1, 1});
   double d = 1.0 / std::sqrt(3.0);
   for (size_t f = 0; f < cube.Faces.size(); ++f)
     for (int k = 0; k < 3; ++k) {
@@ -113,7 +113,7 @@ TEST(CornerNormals, FacesBlendOnlyWithFacesSharingABitNotTransitively) {
   // +X has mask 1, +Y mask 3, +Z mask 2, the other sides bits of their own.
   // At the corner (1,1,1): +X blends with +Y only, +Y with both, +Z with +Y only.
   Cube cube = MakeCube();
-  l3ds::CornerNormals n = CubeNormals(cube, {1, 4, 3, 8, 2, 16});
+  meshpeek::CornerNormals n = CubeNormals(cube, {1, 4, 3, 8, 2, 16});
   double h = 1.0 / std::sqrt(2.0), d = 1.0 / std::sqrt(3.0);
   const Vec3d expected[6] = {{h, h, 0}, {0, 0, 0}, {d, d, d}, {0, 0, 0}, {0, h, h}, {0, 0, 0}};
   int checked = 0;
@@ -154,7 +154,7 @@ TEST(CornerNormals, CylinderInOneGroupIsSmoothAndRadial) {
   const uint32_t segments = 12;
   Cylinder c = MakeCylinder(segments);
   std::vector<uint32_t> masks(c.Faces.size(), 1u << 7);
-  l3ds::CornerNormals n = l3ds::ComputeCornerNormals(c.Positions.data(), c.Positions.size(), c.Faces.data(),
+  meshpeek::CornerNormals n = meshpeek::ComputeCornerNormals(c.Positions.data(), c.Positions.size(), c.Faces.data(),
                                                      c.Faces.size(), masks.data(), masks.size());
   for (size_t f = 0; f < c.Faces.size(); ++f)
     for (int k = 0; k < 3; ++k) {
@@ -167,7 +167,7 @@ TEST(CornerNormals, CylinderWithMaskZeroHasTheFlatNormalOfEachQuad) {
   const uint32_t segments = 12;
   Cylinder c = MakeCylinder(segments);
   std::vector<uint32_t> masks(c.Faces.size(), 0);
-  l3ds::CornerNormals n = l3ds::ComputeCornerNormals(c.Positions.data(), c.Positions.size(), c.Faces.data(),
+  meshpeek::CornerNormals n = meshpeek::ComputeCornerNormals(c.Positions.data(), c.Positions.size(), c.Faces.data(),
                                                      c.Faces.size(), masks.data(), masks.size());
   for (size_t f = 0; f < c.Faces.size(); ++f) {
     double a = 2 * kPi * (double(f / 2) + 0.5) / segments;  // the middle of quad f / 2
@@ -180,14 +180,14 @@ TEST(CornerNormals, EqualPositionsUnderDifferentIndicesAreNotBlended) {
   std::vector<Vec3d> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
   std::vector<Triangle> faces = {{0, 1, 2}, {3, 5, 4}};
   std::vector<uint32_t> masks = {1, 1};
-  l3ds::CornerNormals n = l3ds::ComputeCornerNormals(p.data(), p.size(), faces.data(), 2, masks.data(), 2);
+  meshpeek::CornerNormals n = meshpeek::ComputeCornerNormals(p.data(), p.size(), faces.data(), 2, masks.data(), 2);
   for (int k = 0; k < 3; ++k) {
     ExpectNear(n.Normals[k], Vec3d{0, 0, 1}, "first");
     ExpectNear(n.Normals[3 + k], Vec3d{0, 1, 0}, "second");
   }
   // The same with the edge shared by index: blended along the edge.
   std::vector<Triangle> shared = {{0, 1, 2}, {0, 5, 1}};
-  n = l3ds::ComputeCornerNormals(p.data(), p.size(), shared.data(), 2, masks.data(), 2);
+  n = meshpeek::ComputeCornerNormals(p.data(), p.size(), shared.data(), 2, masks.data(), 2);
   double h = 1.0 / std::sqrt(2.0);
   ExpectNear(n.Normals[0], Vec3d{0, h, h}, "shared corner");
   ExpectNear(n.Normals[2], Vec3d{0, 0, 1}, "unshared corner");
@@ -198,7 +198,7 @@ TEST(CornerNormals, AFaceBeyondTheVertexListIsLeftOutAndLendsNothing) {
   cube.Faces.insert(cube.Faces.begin() + 2, Triangle{7, 8, 0});  // vertex 8 does not exist
   cube.SideIndex.insert(cube.SideIndex.begin() + 2, 0);
   cube.SideOfFace.insert(cube.SideOfFace.begin() + 2, Vec3d{0, 0, 0});
-  l3ds::CornerNormals n = CubeNormals(cube, {1, 2, 4, 8, 16, 32});
+  meshpeek::CornerNormals n = CubeNormals(cube, {1, 2, 4, 8, 16, 32});
   ASSERT_EQ(n.FacesLeftOut, std::vector<uint32_t>{2});
   for (size_t f = 0; f < cube.Faces.size(); ++f)
     for (int k = 0; k < 3; ++k) ExpectNear(n.Normals[3 * f + k], cube.SideOfFace[f], "face " + std::to_string(f));
@@ -236,8 +236,8 @@ TEST(MaterialGroups, FacesByMaterialInFaceOrderWithTheUnnamedOnesApartAndBadFace
   LoadResult r = LoadBytes(MaterialFile());
   ASSERT_NE(r.Scene, nullptr);
   ASSERT_EQ(r.Scene->ObjectCount, 1);
-  const l3ds::MeshObject& box = *r.Scene->Objects[0];
-  std::vector<l3ds::MaterialGroup> groups = l3ds::GroupFacesByMaterial(*r.Scene, box);
+  const meshpeek::MeshObject& box = *r.Scene->Objects[0];
+  std::vector<meshpeek::MaterialGroup> groups = meshpeek::GroupFacesByMaterial(*r.Scene, box);
   ASSERT_EQ(groups.size(), 4u);
   EXPECT_EQ(groups[0].MaterialName, "Red");
   EXPECT_EQ(groups[0].MaterialIndex, 0);
@@ -252,8 +252,8 @@ TEST(MaterialGroups, FacesByMaterialInFaceOrderWithTheUnnamedOnesApartAndBadFace
   EXPECT_EQ(groups[3].MaterialIndex, -1);  // the scene's link says 0, but Red is not Green
   EXPECT_EQ(groups[3].Faces, (std::vector<uint32_t>{5}));
 
-  EXPECT_EQ(l3ds::FacesLeftOut(box), std::vector<uint32_t>{4});
-  l3ds::CornerNormals n = l3ds::MeshCornerNormals(box, nullptr, 0);
+  EXPECT_EQ(meshpeek::FacesLeftOut(box), std::vector<uint32_t>{4});
+  meshpeek::CornerNormals n = meshpeek::MeshCornerNormals(box, nullptr, 0);
   EXPECT_EQ(n.FacesLeftOut, std::vector<uint32_t>{4});
   for (int k = 0; k < 3; ++k) ExpectNear(n.Normals[12 + k], Vec3d{0, 0, 0}, "face 4");
   // Face 0 (0,1,2) lies in the file's z = 0 plane: its normal is the file's +Z
@@ -261,9 +261,9 @@ TEST(MaterialGroups, FacesByMaterialInFaceOrderWithTheUnnamedOnesApartAndBadFace
   // the file's axes).
   ExpectNear(n.Normals[0], Vec3d{0, 0, 1}, "face 0");
 
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(*r.Scene, nullptr);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
   ASSERT_EQ(g.Issues.size(), 1u);
-  EXPECT_EQ(g.Issues[0].Kind, l3ds::kIssueFacesLeftOut);
+  EXPECT_EQ(g.Issues[0].Kind, meshpeek::kIssueFacesLeftOut);
   EXPECT_EQ(g.Issues[0].Index, 0);
   EXPECT_EQ(g.Issues[0].Count, 1u);
   EXPECT_NE(g.Issues[0].Text.find("\"Box\""), std::string::npos);
@@ -283,14 +283,14 @@ TEST(CornerNormals, AtAVertexWithMoreMasksThanAreBlendedFacesKeepTheirOwnNormals
     faces.push_back(Triangle{0, 2 * i + 1, 2 * i + 2});
     masks.push_back(i + 1);
   }
-  l3ds::CornerNormals n = l3ds::ComputeCornerNormals(p.data(), p.size(), faces.data(), faces.size(), masks.data(),
+  meshpeek::CornerNormals n = meshpeek::ComputeCornerNormals(p.data(), p.size(), faces.data(), faces.size(), masks.data(),
                                                      masks.size());
   EXPECT_EQ(n.VerticesNotSmoothed, 1u);
   for (uint32_t i = 0; i < count; i += 97) {
     const Vec3d& a = p[faces[i].A];
     const Vec3d& b = p[faces[i].B];
     const Vec3d& c = p[faces[i].C];
-    Vec3d own = l3ds::Normalized(l3ds::Cross(l3ds::Subtract(b, a), l3ds::Subtract(c, a)));
+    Vec3d own = meshpeek::Normalized(meshpeek::Cross(meshpeek::Subtract(b, a), meshpeek::Subtract(c, a)));
     ExpectNear(n.Normals[3 * i], own, "fan face " + std::to_string(i));
   }
 }

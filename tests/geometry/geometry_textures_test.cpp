@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chunk_writer.h"
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 #include "load_harness.h"
 
 using namespace test3ds;
@@ -36,41 +36,41 @@ void MakeFiles() {
 struct Case {
   const char* MapName;
   const char* Path;
-  l3ds::TextureMatch Match;
+  meshpeek::TextureMatch Match;
 };
 
 TEST(TextureLookup, ByExactNameThenOtherCaseThenShortForm) {
   MakeFiles();
   const std::vector<std::string> dirs = {"maps"};
   const Case cases[] = {
-      {"Brick.JPG", "scene/Brick.JPG", l3ds::kTextureExactName},
-      {"BRICK.JPG", "scene/Brick.JPG", l3ds::kTextureOtherCase},
-      {"brick.jpg", "scene/Brick.JPG", l3ds::kTextureOtherCase},
+      {"Brick.JPG", "scene/Brick.JPG", meshpeek::kTextureExactName},
+      {"BRICK.JPG", "scene/Brick.JPG", meshpeek::kTextureOtherCase},
+      {"brick.jpg", "scene/Brick.JPG", meshpeek::kTextureOtherCase},
       // An exact match in a later directory beats another case in the first.
-      {"wood.png", "maps/wood.png", l3ds::kTextureExactName},
-      {"Wood.png", "scene/Wood.png", l3ds::kTextureExactName},
+      {"wood.png", "maps/wood.png", meshpeek::kTextureExactName},
+      {"Wood.png", "scene/Wood.png", meshpeek::kTextureExactName},
       // A DOS path before the name is dropped.
-      {"C:\\MAPS\\BRICK.JPG", "scene/Brick.JPG", l3ds::kTextureOtherCase},
+      {"C:\\MAPS\\BRICK.JPG", "scene/Brick.JPG", meshpeek::kTextureOtherCase},
       // Short forms: the stems LONGTEXTURENAME and LONGTEXTURETWO share the
       // 6-character stem LONGTE and extension JPE: numbered in byte order of
       // the long names ("long " sorts before "longt").
-      {"LONGTE~1.JPE", "scene/long texture name.jpeg", l3ds::kTextureShortName},
-      {"longte~2.jpe", "scene/longtexture two.jpeg", l3ds::kTextureShortName},
+      {"LONGTE~1.JPE", "scene/long texture name.jpeg", meshpeek::kTextureShortName},
+      {"longte~2.jpe", "scene/longtexture two.jpeg", meshpeek::kTextureShortName},
       // Cut to 8 + 3, both give LONGTEXT.JPE: the first in byte order.
-      {"LONGTEXT.JPE", "scene/long texture name.jpeg", l3ds::kTextureShortName},
-      {"MISSING.TGA", "", l3ds::kTextureNotFound},
-      {"SUBDIR.JPG", "", l3ds::kTextureNotFound},
-      {"", "", l3ds::kTextureNotFound},
+      {"LONGTEXT.JPE", "scene/long texture name.jpeg", meshpeek::kTextureShortName},
+      {"MISSING.TGA", "", meshpeek::kTextureNotFound},
+      {"SUBDIR.JPG", "", meshpeek::kTextureNotFound},
+      {"", "", meshpeek::kTextureNotFound},
   };
   for (const Case& c : cases) {
-    l3ds::TextureLookup found = l3ds::FindTextureFile(c.MapName, "scene/model.3ds", dirs);
+    meshpeek::TextureLookup found = meshpeek::FindTextureFile(c.MapName, "scene/model.3ds", dirs);
     EXPECT_EQ(found.MapName, c.MapName);
     EXPECT_EQ(found.Match, c.Match) << c.MapName;
     EXPECT_EQ(found.Path, c.Path) << c.MapName;
   }
   // Without the caller's directory, wood.png is found in the model's only by case.
-  l3ds::TextureLookup alone = l3ds::FindTextureFile("wood.png", "scene/model.3ds", {});
-  EXPECT_EQ(alone.Match, l3ds::kTextureOtherCase);
+  meshpeek::TextureLookup alone = meshpeek::FindTextureFile("wood.png", "scene/model.3ds", {});
+  EXPECT_EQ(alone.Match, meshpeek::kTextureOtherCase);
   EXPECT_EQ(alone.Path, "scene/Wood.png");
 }
 
@@ -86,7 +86,7 @@ TEST(TextureLookup, ShortNameForms) {
       {"noextension1", 3, {"NOEXTENS", "NOEXTE~3"}},
       {"x+y.tiff", 1, {"X_Y.TIF", "X_Y~1.TIF"}},         // refused characters become _
   };
-  for (const FormCase& c : cases) EXPECT_EQ(l3ds::ShortNameForms(c.Name, c.Number), c.Forms) << c.Name;
+  for (const FormCase& c : cases) EXPECT_EQ(meshpeek::ShortNameForms(c.Name, c.Number), c.Forms) << c.Name;
 }
 
 TEST(TextureLookup, SceneMaterialsReportWhatWasNotFound) {
@@ -99,13 +99,13 @@ TEST(TextureLookup, SceneMaterialsReportWhatWasNotFound) {
   WriteFile("scene/model.3ds", bytes);
   LoadResult r = LoadFile("scene/model.3ds");
   ASSERT_TRUE(r.Ok);
-  std::vector<l3ds::MaterialTexture> textures = l3ds::ResolveSceneTextures(*r.Scene, nullptr, "scene/model.3ds", {});
+  std::vector<meshpeek::MaterialTexture> textures = meshpeek::ResolveSceneTextures(*r.Scene, nullptr, "scene/model.3ds", {});
   ASSERT_EQ(textures.size(), 2u);  // the material without a map name has none
   EXPECT_EQ(textures[0].Material, 0);
   EXPECT_EQ(textures[0].Map, -1);
   EXPECT_EQ(textures[0].Lookup.Path, "scene/Brick.JPG");
   EXPECT_EQ(textures[1].Material, 2);
-  EXPECT_EQ(textures[1].Lookup.Match, l3ds::kTextureNotFound);
+  EXPECT_EQ(textures[1].Lookup.Match, meshpeek::kTextureNotFound);
   EXPECT_EQ(textures[1].Lookup.MapName, "GONE.TGA");
 }
 
@@ -136,49 +136,49 @@ void MakeUntrustedFolders() {
 
 TEST(TextureLookup, LinksLeadingOutsideTheAllowedFoldersAreRefused) {
   MakeUntrustedFolders();
-  l3ds::TextureLookupOptions options;
+  meshpeek::TextureLookupOptions options;
   options.Directories = {"extra"};
-  l3ds::TextureIndex index = l3ds::IndexTextureFolders("inside/model.3ds", options);
+  meshpeek::TextureIndex index = meshpeek::IndexTextureFolders("inside/model.3ds", options);
   const std::string outside = fs::canonical("outside").string(), extra = fs::canonical("extra").string();
   const std::string plain = fs::canonical("inside/plain.png").string();
   struct LinkCase {
     const char* MapName;
-    l3ds::TextureMatch Match;
+    meshpeek::TextureMatch Match;
     std::string Path, File;
   } cases[] = {
-      {"relative.png", l3ds::kTextureRefused, "inside/relative.png", ""},
-      {"ABSOLUTE.PNG", l3ds::kTextureRefused, "inside/absolute.png", ""},
-      {"inner.png", l3ds::kTextureExactName, "inside/inner.png", plain},
-      {"toextra.png", l3ds::kTextureExactName, "inside/toextra.png", extra + "/extra.png"},
-      {"plain.png", l3ds::kTextureExactName, "inside/plain.png", "inside/plain.png"},
-      {"other.png", l3ds::kTextureOtherCase, "inside/OTHER.PNG", "inside/OTHER.PNG"},
+      {"relative.png", meshpeek::kTextureRefused, "inside/relative.png", ""},
+      {"ABSOLUTE.PNG", meshpeek::kTextureRefused, "inside/absolute.png", ""},
+      {"inner.png", meshpeek::kTextureExactName, "inside/inner.png", plain},
+      {"toextra.png", meshpeek::kTextureExactName, "inside/toextra.png", extra + "/extra.png"},
+      {"plain.png", meshpeek::kTextureExactName, "inside/plain.png", "inside/plain.png"},
+      {"other.png", meshpeek::kTextureOtherCase, "inside/OTHER.PNG", "inside/OTHER.PNG"},
   };
   for (const LinkCase& c : cases) {
-    l3ds::TextureLookup found = l3ds::FindTextureIn(index, c.MapName);
+    meshpeek::TextureLookup found = meshpeek::FindTextureIn(index, c.MapName);
     EXPECT_EQ(found.Match, c.Match) << c.MapName;
     EXPECT_EQ(found.Path, c.Path) << c.MapName;
     EXPECT_EQ(found.File, c.File) << c.MapName;
-    EXPECT_EQ(found.Refusal.empty(), c.Match != l3ds::kTextureRefused) << c.MapName;
+    EXPECT_EQ(found.Refusal.empty(), c.Match != meshpeek::kTextureRefused) << c.MapName;
   }
   // Allowed to lead anywhere, the links give their targets.
-  options.Links = l3ds::kLinksAnywhere;
-  l3ds::TextureIndex anywhere = l3ds::IndexTextureFolders("inside/model.3ds", options);
-  l3ds::TextureLookup followed = l3ds::FindTextureIn(anywhere, "relative.png");
-  EXPECT_EQ(followed.Match, l3ds::kTextureExactName);
+  options.Links = meshpeek::kLinksAnywhere;
+  meshpeek::TextureIndex anywhere = meshpeek::IndexTextureFolders("inside/model.3ds", options);
+  meshpeek::TextureLookup followed = meshpeek::FindTextureIn(anywhere, "relative.png");
+  EXPECT_EQ(followed.Match, meshpeek::kTextureExactName);
   EXPECT_EQ(followed.File, outside + "/secret.png");
-  EXPECT_EQ(l3ds::FindTextureIn(anywhere, "other.png").File, outside + "/Other.png");
+  EXPECT_EQ(meshpeek::FindTextureIn(anywhere, "other.png").File, outside + "/Other.png");
   // The old entry point keeps links inside too.
-  EXPECT_EQ(l3ds::FindTextureFile("relative.png", "inside/model.3ds", {}).Match, l3ds::kTextureRefused);
+  EXPECT_EQ(meshpeek::FindTextureFile("relative.png", "inside/model.3ds", {}).Match, meshpeek::kTextureRefused);
 }
 
 TEST(TextureLookup, OnlyRegularFilesAndLinksToThemAreCandidates) {
   MakeUntrustedFolders();
-  l3ds::TextureLookupOptions options;
-  options.Links = l3ds::kLinksAnywhere;
-  l3ds::TextureIndex index = l3ds::IndexTextureFolders("inside/model.3ds", options);
+  meshpeek::TextureLookupOptions options;
+  options.Links = meshpeek::kLinksAnywhere;
+  meshpeek::TextureIndex index = meshpeek::IndexTextureFolders("inside/model.3ds", options);
   for (const char* name : {"pipe.png", "topipe.png", "Folder.png", "dirlink", "dangling.png", "loop.png"}) {
-    l3ds::TextureLookup found = l3ds::FindTextureIn(index, name);
-    EXPECT_EQ(found.Match, l3ds::kTextureNotFound) << name;
+    meshpeek::TextureLookup found = meshpeek::FindTextureIn(index, name);
+    EXPECT_EQ(found.Match, meshpeek::kTextureNotFound) << name;
     EXPECT_EQ(found.Path, "") << name;
     EXPECT_EQ(found.File, "") << name;
   }
@@ -186,18 +186,18 @@ TEST(TextureLookup, OnlyRegularFilesAndLinksToThemAreCandidates) {
 
 TEST(TextureLookup, PathsInNamesLeadOnlyToTheirBaseName) {
   MakeUntrustedFolders();
-  l3ds::TextureIndex index = l3ds::IndexTextureFolders("inside/model.3ds", l3ds::TextureLookupOptions());
+  meshpeek::TextureIndex index = meshpeek::IndexTextureFolders("inside/model.3ds", meshpeek::TextureLookupOptions());
   const std::string secret = fs::absolute("outside/secret.png").string();
   for (const std::string& name : {std::string("../outside/secret.png"), secret, std::string("..\\OUTSIDE\\SECRET.PNG"),
                                  std::string(".."), std::string("../"), std::string("/"), std::string("."),
                                  std::string("dirlink/secret.png")}) {
-    l3ds::TextureLookup found = l3ds::FindTextureIn(index, name);
-    EXPECT_EQ(found.Match, l3ds::kTextureNotFound) << name;
+    meshpeek::TextureLookup found = meshpeek::FindTextureIn(index, name);
+    EXPECT_EQ(found.Match, meshpeek::kTextureNotFound) << name;
     EXPECT_EQ(found.File, "") << name;
   }
   // A path before a name that is in the folder is dropped.
-  EXPECT_EQ(l3ds::FindTextureIn(index, "../outside/plain.png").Path, "inside/plain.png");
-  EXPECT_EQ(l3ds::FindTextureIn(index, "/etc/plain.png").Path, "inside/plain.png");
+  EXPECT_EQ(meshpeek::FindTextureIn(index, "../outside/plain.png").Path, "inside/plain.png");
+  EXPECT_EQ(meshpeek::FindTextureIn(index, "/etc/plain.png").Path, "inside/plain.png");
 }
 
 // 20,000 files and a model of 2,000 materials naming 2,000 of them in other
@@ -223,19 +223,19 @@ TEST(TextureLookup, AFolderIsListedOnceWhateverTheNumberOfNames) {
   WriteFile("many/model.3ds", File({C(kMain, {C(kEditor, materials)})}));
   LoadResult r = LoadFile("many/model.3ds");
   ASSERT_TRUE(r.Ok);
-  l3ds::TextureIndex index = l3ds::IndexTextureFolders("many/model.3ds", l3ds::TextureLookupOptions());
+  meshpeek::TextureIndex index = meshpeek::IndexTextureFolders("many/model.3ds", meshpeek::TextureLookupOptions());
   EXPECT_EQ(index.Listings, 1u);
   fs::remove_all("many");
-  std::vector<l3ds::MaterialTexture> textures = l3ds::ResolveSceneTextures(*r.Scene, nullptr, index);
+  std::vector<meshpeek::MaterialTexture> textures = meshpeek::ResolveSceneTextures(*r.Scene, nullptr, index);
   ASSERT_EQ(textures.size(), 2000u);
   for (int i = 0; i < 2000; ++i) {
     std::snprintf(name, sizeof name, "many/t%05d.png", i * 10);
-    EXPECT_EQ(textures[size_t(i)].Lookup.Match, l3ds::kTextureOtherCase) << i;
+    EXPECT_EQ(textures[size_t(i)].Lookup.Match, meshpeek::kTextureOtherCase) << i;
     EXPECT_EQ(textures[size_t(i)].Lookup.Path, name) << i;
   }
-  l3ds::TextureLookupOptions two;
+  meshpeek::TextureLookupOptions two;
   two.Directories = {"scene"};
-  EXPECT_EQ(l3ds::IndexTextureFolders("many/model.3ds", two).Listings, 2u);
+  EXPECT_EQ(meshpeek::IndexTextureFolders("many/model.3ds", two).Listings, 2u);
 }
 
 }  // namespace

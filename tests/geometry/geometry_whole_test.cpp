@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "chunk_writer.h"
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 #include "whole_harness.h"
 
 using namespace test3ds;
-using l3ds::Vec3d;
+using meshpeek::Vec3d;
 
 namespace {
 
@@ -42,19 +42,19 @@ Chunk Corner(const std::string& name, const std::vector<uint32_t>& masks) {
 TEST(GeometryWithWholeScene, SmoothingGroupsFromTheFileDecideTheNormals) {
   auto loaded = LoadWhole(File({C(kMain, {C(kEditor, {Corner("Sharp", {1, 2, 4}), Corner("Round", {1, 1, 1})})})}));
   ASSERT_NE(loaded->Whole, nullptr);
-  const l3ds::Scene& scene = *loaded->Load.Scene;
-  const l3ds::WholeMeshObject* whole = loaded->Whole->Objects;
+  const meshpeek::Scene& scene = *loaded->Load.Scene;
+  const meshpeek::WholeMeshObject* whole = loaded->Whole->Objects;
   ASSERT_EQ(whole[0].SmoothingGroupCount, 3u);
-  l3ds::CornerNormals sharp =
-      l3ds::MeshCornerNormals(*scene.Objects[0], whole[0].SmoothingGroups, whole[0].SmoothingGroupCount);
+  meshpeek::CornerNormals sharp =
+      meshpeek::MeshCornerNormals(*scene.Objects[0], whole[0].SmoothingGroups, whole[0].SmoothingGroupCount);
   ExpectNear(sharp.Normals[0], {1, 0, 0}, "+X at the corner");
   ExpectNear(sharp.Normals[3], {0, 1, 0}, "+Y at the corner");
   ExpectNear(sharp.Normals[6], {0, 0, 1}, "+Z at the corner");
   // One group: each face meets the corner with 90 degrees, so the corner's
   // normal is the diagonal; at vertex 3 = (1,1,0), on +X and +Y with 45
   // degrees each, it is the mean of those two.
-  l3ds::CornerNormals round =
-      l3ds::MeshCornerNormals(*scene.Objects[1], whole[1].SmoothingGroups, whole[1].SmoothingGroupCount);
+  meshpeek::CornerNormals round =
+      meshpeek::MeshCornerNormals(*scene.Objects[1], whole[1].SmoothingGroups, whole[1].SmoothingGroupCount);
   double d = 1 / std::sqrt(3.0), h = 1 / std::sqrt(2.0);
   for (int f = 0; f < 3; ++f) ExpectNear(round.Normals[3 * f], {d, d, d}, "corner of face " + std::to_string(f));
   ExpectNear(round.Normals[2], {h, h, 0}, "edge of +X and +Y");
@@ -72,7 +72,7 @@ TEST(GeometryWithWholeScene, InstanceNamesHideKeysTrackFlagsAndSpotlights) {
   box.U16(1);
   box = Triple(box, 1, 0, 0);
   Bytes positions;  // repeat flag; (0,0,0) at 0, (10,0,0) at 10
-  positions.U16(l3ds::kTrackRepeat).Fill(8, 0).U32(2);
+  positions.U16(meshpeek::kTrackRepeat).Fill(8, 0).U32(2);
   positions = Triple(positions.U32(0).U16(0), 0, 0, 0);
   positions = Triple(positions.U32(10).U16(0), 10, 0, 0);
   Bytes hide;  // keys at 0 and 5
@@ -86,16 +86,16 @@ TEST(GeometryWithWholeScene, InstanceNamesHideKeysTrackFlagsAndSpotlights) {
                              NodeChunk(0xB007, 1, "Spot", {})})})});
   auto loaded = LoadWhole(file);
   ASSERT_NE(loaded->Whole, nullptr) << WarningTexts(loaded->Warnings);
-  const l3ds::Scene& scene = *loaded->Load.Scene;
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(scene, loaded->Whole);
+  const meshpeek::Scene& scene = *loaded->Load.Scene;
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(scene, loaded->Whole);
   ASSERT_EQ(g.Nodes.Nodes.size(), 2u);
   EXPECT_EQ(g.Nodes.Nodes[0].InstanceName, "Left");
-  EXPECT_FALSE(l3ds::NodeHidden(g, 0, 4.5));
-  EXPECT_TRUE(l3ds::NodeHidden(g, 0, 5));
-  ExpectNear(l3ds::MeshWorldVertices(scene, g, 0, -1, 13).at(0), {4, 0, 0}, "frame 13 repeats frame 3");
-  EXPECT_EQ(g.Nodes.Nodes[1].Kind, l3ds::kSpotLightNode);
-  l3ds::SpotlightView view;
-  ASSERT_TRUE(l3ds::SpotlightAt(scene, loaded->Whole, g, 0, 0, view));
+  EXPECT_FALSE(meshpeek::NodeHidden(g, 0, 4.5));
+  EXPECT_TRUE(meshpeek::NodeHidden(g, 0, 5));
+  ExpectNear(meshpeek::MeshWorldVertices(scene, g, 0, -1, 13).at(0), {4, 0, 0}, "frame 13 repeats frame 3");
+  EXPECT_EQ(g.Nodes.Nodes[1].Kind, meshpeek::kSpotLightNode);
+  meshpeek::SpotlightView view;
+  ASSERT_TRUE(meshpeek::SpotlightAt(scene, loaded->Whole, g, 0, 0, view));
   ExpectNear(view.Position, {0, 0, 9}, "no position keys: the light's own position");
   EXPECT_EQ(view.Cone.Hotspot, 30);
   EXPECT_EQ(view.Cone.Falloff, 60);
@@ -110,25 +110,25 @@ TEST(GeometryWithWholeScene, InstanceNamesHideKeysTrackFlagsAndSpotlights) {
 // (within 1 % of the offset's length: the stored pose is rounded).
 TEST(GeometryWithWholeScene, AMeshBelowACameraNodeTurnsWithTheCamerasAim) {
   const std::string path = "/usr/share/assimp/models/3DS/CameraRollAnimWithChildObject.3ds";
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
-  l3ds::LoadResult r = l3ds::LoadFile(path.c_str(), options);
+  meshpeek::LoadResult r = meshpeek::LoadFile(path.c_str(), options);
   if (r.Scene == nullptr) GTEST_SKIP() << "no " << path << ": install Debian's assimp-testmodels package";
-  const l3ds::Scene& scene = *r.Scene;
-  l3ds::SceneGeometry g = l3ds::PrepareSceneGeometry(scene, r.Whole);
+  const meshpeek::Scene& scene = *r.Scene;
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(scene, r.Whole);
   int checked = 0;
   for (size_t node = 0; node < g.Nodes.Nodes.size(); ++node) {
     int object = g.Nodes.Nodes[node].Object;
     int parent = g.Nodes.Tree.Nodes[node].Parent;
-    if (object < 0 || parent < 0 || g.Nodes.Nodes[size_t(parent)].Kind != l3ds::kCameraNode) continue;
-    std::vector<Vec3d> placed = l3ds::MeshWorldVertices(scene, g, size_t(object), int(node), scene.StartFrame);
-    Vec3d camera = l3ds::TransformPoint(l3ds::NodeWorldMatrices(g, scene.StartFrame)[size_t(parent)], Vec3d{0, 0, 0});
-    const l3ds::MeshObject& mesh = *scene.Objects[object];
+    if (object < 0 || parent < 0 || g.Nodes.Nodes[size_t(parent)].Kind != meshpeek::kCameraNode) continue;
+    std::vector<Vec3d> placed = meshpeek::MeshWorldVertices(scene, g, size_t(object), int(node), scene.StartFrame);
+    Vec3d camera = meshpeek::TransformPoint(meshpeek::NodeWorldMatrices(g, scene.StartFrame)[size_t(parent)], Vec3d{0, 0, 0});
+    const meshpeek::MeshObject& mesh = *scene.Objects[object];
     ASSERT_EQ(placed.size(), size_t(mesh.VertexCount));
     for (size_t v = 0; v < placed.size(); ++v) {
-      Vec3d stored = l3ds::FileFromScene(l3ds::Vector3{mesh.Vertices[v].X, mesh.Vertices[v].Y, mesh.Vertices[v].Z});
-      double reach = l3ds::Length(l3ds::Subtract(stored, camera));
-      EXPECT_LT(l3ds::Length(l3ds::Subtract(placed[v], stored)), 0.01 * reach) << mesh.Name << " vertex " << v;
+      Vec3d stored = meshpeek::FileFromScene(meshpeek::Vector3{mesh.Vertices[v].X, mesh.Vertices[v].Y, mesh.Vertices[v].Z});
+      double reach = meshpeek::Length(meshpeek::Subtract(stored, camera));
+      EXPECT_LT(meshpeek::Length(meshpeek::Subtract(placed[v], stored)), 0.01 * reach) << mesh.Name << " vertex " << v;
     }
     ++checked;
   }

@@ -12,7 +12,7 @@
 
 #include "../../fuzz/scene_checks.h"
 #include "file_sets.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 using namespace test3ds;
 
@@ -34,20 +34,20 @@ std::string FileText(const std::string& path) {
 // and big blocks are faulted in ahead).
 std::string LoadedText(const NamedFile& file, const std::string& logPath = "") {
   std::string log;
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   if (logPath.empty()) {
     options.LogCallback = CollectLog;
     options.LogCallbackContext = &log;
   } else {
     options.LogPath = logPath.c_str();
-    options.IoTuning = l3ds::kIoTuningAll;
+    options.IoTuning = meshpeek::kIoTuningAll;
   }
   options.SourceName = file.Name.c_str();
-  l3ds::LoadResult r = l3ds::LoadMemory(file.Bytes.data(), file.Bytes.size(), options);
+  meshpeek::LoadResult r = meshpeek::LoadMemory(file.Bytes.data(), file.Bytes.size(), options);
   if (!logPath.empty()) log = r.LogErrno == 0 ? FileText(logPath) : "log not written";
   std::string text = "error " + std::to_string(r.Error) + "\n";
   if (r.Scene != nullptr) text += scenecheck::Snapshot(*r.Scene);
-  for (const l3ds::Warning& w : r.Warnings) {
+  for (const meshpeek::Warning& w : r.Warnings) {
     text += w.Text + " " + std::to_string(w.ChunkOffset) + " " + std::to_string(w.ChunkPath.size()) + "\n";
   }
   return text + log;

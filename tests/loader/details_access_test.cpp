@@ -1,5 +1,5 @@
 // Each scene record reaches its own details through the accessors of
-// whole/whole_scene.h: with the details read, the details of its own chunk
+// meshpeek/details.h: with the details read, the details of its own chunk
 // (records of one kind told apart by values the file gives each); without
 // them, and past a kind's records, the constant empty details.
 #include <gtest/gtest.h>
@@ -36,46 +36,46 @@ FileBytes TwoOfEachKind() {
 
 TEST(DetailsAccess, EachRecordReachesTheDetailsOfItsOwnChunk) {
   auto load = LoadWhole(TwoOfEachKind());
-  const l3ds::LoadResult& r = load->WithDetails;
+  const meshpeek::LoadResult& r = load->WithDetails;
   ASSERT_NE(r.Scene, nullptr);
-  ASSERT_TRUE(l3ds::DetailsWereRead(r.Whole));
+  ASSERT_TRUE(meshpeek::DetailsWereRead(r.Whole));
   ASSERT_EQ(r.Scene->ObjectCount, 2);
   const uint32_t masks[] = {0x5, 0x30};
   for (uint16_t i = 0; i < 2; ++i) {
-    const l3ds::WholeMeshObject& d = l3ds::ObjectDetails(r.Whole, i);
+    const meshpeek::WholeMeshObject& d = meshpeek::ObjectDetails(r.Whole, i);
     ASSERT_EQ(d.SmoothingGroupCount, 1u) << i;
     EXPECT_EQ(d.SmoothingGroups[0], masks[i]) << i;
   }
   ASSERT_EQ(r.Scene->LightCount, 2);
-  EXPECT_EQ(l3ds::LightDetails(r.Whole, 0).Multiplier, 2.5f);
-  EXPECT_EQ(l3ds::LightDetails(r.Whole, 1).Multiplier, 0.5f);
+  EXPECT_EQ(meshpeek::LightDetails(r.Whole, 0).Multiplier, 2.5f);
+  EXPECT_EQ(meshpeek::LightDetails(r.Whole, 1).Multiplier, 0.5f);
   ASSERT_EQ(r.Scene->MaterialCount, 2);
-  EXPECT_STREQ(l3ds::MaterialDetails(r.Whole, 0).Name, "a material name longer than thirty-two bytes");
-  EXPECT_STREQ(l3ds::MaterialDetails(r.Whole, 1).Name, "second");
+  EXPECT_STREQ(meshpeek::MaterialDetails(r.Whole, 0).Name, "a material name longer than thirty-two bytes");
+  EXPECT_STREQ(meshpeek::MaterialDetails(r.Whole, 1).Name, "second");
   ASSERT_EQ(r.Scene->TrackCount, 2);
-  EXPECT_STREQ(l3ds::TrackDetails(r.Whole, 0).InstanceName, "left");
-  EXPECT_STREQ(l3ds::TrackDetails(r.Whole, 1).InstanceName, "right");
+  EXPECT_STREQ(meshpeek::TrackDetails(r.Whole, 0).InstanceName, "left");
+  EXPECT_STREQ(meshpeek::TrackDetails(r.Whole, 1).InstanceName, "right");
 }
 
 // The empty details as the contract states them.
-void ExpectEmpty(const l3ds::WholeScene* details, size_t position) {
-  const l3ds::WholeMeshObject& mesh = l3ds::ObjectDetails(details, position);
+void ExpectEmpty(const meshpeek::WholeScene* details, size_t position) {
+  const meshpeek::WholeMeshObject& mesh = meshpeek::ObjectDetails(details, position);
   EXPECT_FALSE(mesh.HasMatrix);
   const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   EXPECT_EQ(std::memcmp(mesh.Matrix, identity, sizeof identity), 0);
   EXPECT_EQ(mesh.SmoothingGroupCount, 0u);
   EXPECT_EQ(mesh.SmoothingGroups, nullptr);
   for (const char* name : mesh.BoxMap.Materials) EXPECT_STREQ(name, "");
-  const l3ds::WholeLight& light = l3ds::LightDetails(details, position);
+  const meshpeek::WholeLight& light = meshpeek::LightDetails(details, position);
   EXPECT_EQ(light.Multiplier, 1.0f);
   EXPECT_FALSE(light.HasMultiplier);
   EXPECT_STREQ(light.Spot.Projector, "");
   EXPECT_EQ(light.ExcludeCount, 0u);
-  const l3ds::WholeMaterial& material = l3ds::MaterialDetails(details, position);
+  const meshpeek::WholeMaterial& material = meshpeek::MaterialDetails(details, position);
   EXPECT_STREQ(material.Name, "");
   EXPECT_EQ(material.MapCount, 0u);
-  EXPECT_FALSE(l3ds::CameraDetails(details, position).HasRanges);
-  const l3ds::WholeNode& node = l3ds::TrackDetails(details, position);
+  EXPECT_FALSE(meshpeek::CameraDetails(details, position).HasRanges);
+  const meshpeek::WholeNode& node = meshpeek::TrackDetails(details, position);
   EXPECT_STREQ(node.Name, "");
   EXPECT_STREQ(node.InstanceName, "");
   EXPECT_STREQ(node.ParentName, "");
@@ -83,16 +83,16 @@ void ExpectEmpty(const l3ds::WholeScene* details, size_t position) {
 }
 
 TEST(DetailsAccess, WithoutTheDetailsEveryRecordHasTheEmptyDetails) {
-  l3ds::LoadResult plain = LoadExactCopy(TwoOfEachKind(), l3ds::LoadOptions{});
+  meshpeek::LoadResult plain = LoadExactCopy(TwoOfEachKind(), meshpeek::LoadOptions{});
   ASSERT_NE(plain.Scene, nullptr);
   EXPECT_EQ(plain.Whole, nullptr);
-  EXPECT_FALSE(l3ds::DetailsWereRead(plain.Whole));
+  EXPECT_FALSE(meshpeek::DetailsWereRead(plain.Whole));
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     ExpectEmpty(plain.Whole, i);
   }
   // One constant record per kind, whoever asks.
-  EXPECT_EQ(&l3ds::ObjectDetails(nullptr, 0), &l3ds::ObjectDetails(plain.Whole, 1));
+  EXPECT_EQ(&meshpeek::ObjectDetails(nullptr, 0), &meshpeek::ObjectDetails(plain.Whole, 1));
 }
 
 TEST(DetailsAccess, PastAKindsRecordsTheDetailsAreEmpty) {

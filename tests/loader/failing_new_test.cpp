@@ -18,7 +18,7 @@
 #include "chunk_writer.h"
 #include "hostile_files.h"
 #include "load_harness.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace {
 
@@ -96,12 +96,12 @@ TEST(FailingNew, EachFailingNewOfALoggedLoadEndsInCode4OrTheWholeLogAndLeavesNot
   // one load, so that the file is read in parts each time.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   WriteFile("big.3ds", BigDamagedFile());
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.LogPath = "3dsload.log";
-  options.IoTuning = l3ds::kIoTuningAll;  // every thread the loader may start, each of which may fail to be had
+  options.IoTuning = meshpeek::kIoTuningAll;  // every thread the loader may start, each of which may fail to be had
   {
-    l3ds::LoadResult reference = l3ds::LoadFile("big.3ds", options);
-    ASSERT_EQ(reference.Error, l3ds::kErrorDamaged);
+    meshpeek::LoadResult reference = meshpeek::LoadFile("big.3ds", options);
+    ASSERT_EQ(reference.Error, meshpeek::kErrorDamaged);
     ASSERT_FALSE(reference.Warnings.empty());
   }
   const std::string wholeLog = ReadFileText("3dsload.log");
@@ -113,11 +113,11 @@ TEST(FailingNew, EachFailingNewOfALoggedLoadEndsInCode4OrTheWholeLogAndLeavesNot
     SCOPED_TRACE(k);
     WriteFile("3dsload.log", std::vector<uint8_t>(oldLog.begin(), oldLog.end()));
     FailingNew.store(k);
-    l3ds::LoadResult result = l3ds::LoadFile("big.3ds", options);
+    meshpeek::LoadResult result = meshpeek::LoadFile("big.3ds", options);
     const bool reached = FailingNew.exchange(0) <= 0;
     if (!reached) break;  // the load made fewer than k
     const std::string log = ReadFileText("3dsload.log");
-    if (result.Error == l3ds::kErrorNoMemory) {
+    if (result.Error == meshpeek::kErrorNoMemory) {
       ++failedLoads;
       EXPECT_EQ(result.Scene, nullptr);
       // A block refused as memory running out ends the walk, and the log is
@@ -132,7 +132,7 @@ TEST(FailingNew, EachFailingNewOfALoggedLoadEndsInCode4OrTheWholeLogAndLeavesNot
       }
     } else {
       // A thread that could not be had: the load went on without it.
-      EXPECT_EQ(result.Error, l3ds::kErrorDamaged);
+      EXPECT_EQ(result.Error, meshpeek::kErrorDamaged);
       EXPECT_EQ(result.LogErrno, 0);
       EXPECT_TRUE(log == wholeLog) << "a log of " << log.size() << " bytes";
     }

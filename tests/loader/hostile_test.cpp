@@ -93,19 +93,19 @@ testing::AssertionResult HasLines(const std::vector<std::string>& walk, const st
 // ---------------------------------------------------------------------------
 // Scene helpers
 
-const l3ds::Material* MaterialNamedIn(const l3ds::Scene& scene, const char* name) {
+const meshpeek::Material* MaterialNamedIn(const meshpeek::Scene& scene, const char* name) {
   for (uint32_t i = 0; i < scene.MaterialCount; ++i)
     if (std::strcmp(scene.Materials[i]->Name, name) == 0) return scene.Materials[i];
   return nullptr;
 }
 
-const l3ds::Track* TrackNamedIn(const l3ds::Scene& scene, const char* name) {
+const meshpeek::Track* TrackNamedIn(const meshpeek::Scene& scene, const char* name) {
   for (uint32_t i = 0; i < scene.TrackCount; ++i)
     if (std::strcmp(scene.Tracks[i]->Name, name) == 0) return scene.Tracks[i];
   return nullptr;
 }
 
-const l3ds::MeshObject* FirstObject(const l3ds::Scene& scene) {
+const meshpeek::MeshObject* FirstObject(const meshpeek::Scene& scene) {
   return scene.ObjectCount > 0 ? scene.Objects[0] : nullptr;
 }
 
@@ -119,7 +119,7 @@ struct HostileCase {
   std::function<FileBytes()> File;
   uint32_t Error;
   std::vector<std::string> Lines;  // in the walk, in this order ("..." for a gap)
-  std::function<void(const l3ds::Scene&)> Keeps = nullptr;  // what the scene keeps
+  std::function<void(const meshpeek::Scene&)> Keeps = nullptr;  // what the scene keeps
   std::vector<std::string> Absent = {};                      // texts no walk line holds
   std::vector<std::pair<std::string, size_t>> Counted = {};  // walk lines and how often they occur
 };
@@ -128,8 +128,8 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.Name; }
 
 // A chunk with a bad length, at every level: the victim's chunk line and
 // warning, and whether the victim's and its sibling's records are kept.
-bool VictimKept(Place where, const l3ds::Scene& s) {
-  const l3ds::MeshObject* object = FirstObject(s);
+bool VictimKept(Place where, const meshpeek::Scene& s) {
+  const meshpeek::MeshObject* object = FirstObject(s);
   switch (where) {
     case Place::Top: case Place::InMain: case Place::InEditor: return MaterialNamedIn(s, "Victim") != nullptr;
     case Place::InKeyframer: return TrackNamedIn(s, "Victim") != nullptr;
@@ -141,8 +141,8 @@ bool VictimKept(Place where, const l3ds::Scene& s) {
   return false;
 }
 
-bool SiblingKept(Place where, const l3ds::Scene& s) {
-  const l3ds::MeshObject* object = FirstObject(s);
+bool SiblingKept(Place where, const meshpeek::Scene& s) {
+  const meshpeek::MeshObject* object = FirstObject(s);
   switch (where) {
     case Place::Top: case Place::InMain: case Place::InEditor: return MaterialNamedIn(s, "Sibling") != nullptr;
     case Place::InKeyframer: return TrackNamedIn(s, "Sibling") != nullptr;
@@ -182,7 +182,7 @@ HostileCase BadLengthCase(const PlaceInfo& place, const BadLengthInfo& length) {
       break;
   }
   Place where = place.Where;
-  c.Keeps = [where, victimKept, siblingKept](const l3ds::Scene& s) {
+  c.Keeps = [where, victimKept, siblingKept](const meshpeek::Scene& s) {
     EXPECT_EQ(VictimKept(where, s), victimKept) << "victim's record";
     EXPECT_EQ(SiblingKept(where, s), siblingKept) << "sibling's record";
     if (where == Place::Top) {
@@ -213,12 +213,12 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 std::vector<HostileCase> CountCases() {
   const int h = kInMesh + 2;   // mesh handlers
   const int k = kInObject + 2; // key-list handlers
-  auto track = [](const l3ds::Scene& s) -> const l3ds::Track& { return *s.Tracks[0]; };
+  auto track = [](const meshpeek::Scene& s) -> const meshpeek::Track& { return *s.Tracks[0]; };
   return {
       {"VertexCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::Vertices); }, 6,
        {L(h, " - Found 65535 vertexes."), L(h, " - Vertex 0. X:0.000 Y:0.000 Z:0.000"),
         L(h, " - Vertex 1. X:1.000 Y:3.000 Z:2.000"), W(h, kFewerEntries)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          ASSERT_EQ(s.ObjectCount, 1);
          EXPECT_EQ(s.Objects[0]->VertexCount, 2);
          EXPECT_EQ(s.MemoryUsed, 60u + 202 + 2 * 20 + 4);
@@ -226,10 +226,10 @@ std::vector<HostileCase> CountCases() {
       {"FaceCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::Faces); }, 6,
        {L(h, " - Found 65535 faces."), L(h, " - Face 0. A:0 B:1 C:2 AB: TRUE BC: TRUE CA: TRUE UWrap:FALSE VWrap:FALSE Flags:7"),
         L(h, " - Face 1. A:0 B:1 C:2 AB: TRUE BC: TRUE CA: TRUE UWrap:FALSE VWrap:FALSE Flags:7"), W(h, kFewerEntries)},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.Objects[0]->FaceCount, 2); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.Objects[0]->FaceCount, 2); }},
       {"MappingCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::Mapping); }, 6,
        {L(h, " - Found 65535 vertex mappings."), W(h, kFewerEntries)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.Objects[0]->Vertices[1].U, 0.5f);
          EXPECT_EQ(s.Objects[0]->Vertices[1].V, 0.25f);
          EXPECT_EQ(s.Objects[0]->Vertices[2].U, 0.0f);
@@ -237,36 +237,36 @@ std::vector<HostileCase> CountCases() {
       {"FaceMaterialCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::FaceMaterials); }, 6,
        {L(kInFaceList + 2, " - Number of faces with this material: 65535"), L(kInFaceList + 2, " - Face 0."),
         L(kInFaceList + 2, " - Face 1."), W(kInFaceList + 2, kFewerEntries)},
-       [](const l3ds::Scene& s) { EXPECT_STREQ(s.Objects[0]->Faces[1].MaterialName, "Red"); }},
+       [](const meshpeek::Scene& s) { EXPECT_STREQ(s.Objects[0]->Faces[1].MaterialName, "Red"); }},
       {"PositionKeyCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::PositionKeys); }, 6,
        Join(KeyListLines(" - Number of position keys: ", 65535),
             {L(k, " - Frame 0. Flags: $0"), L(k + 2, " - X:1.000000 Y:3.000000 Z:2.000000"), L(k, " - Frame 10. Flags: $1"),
              L(k + 2, " - Tension=0.250000"), L(k + 2, " - X:1.000000 Y:3.000000 Z:2.000000"), W(k, kFewerKeys)}),
-       [track](const l3ds::Scene& s) {
+       [track](const meshpeek::Scene& s) {
          EXPECT_EQ(track(s).PositionKeyCount, 2);
          EXPECT_EQ(track(s).PositionKeys[1].Spline.Tension, 0.25f);
        }},
       {"RotationKeyCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::RotationKeys); }, 6,
        Join(KeyListLines(" - Number of rotation keys: ", 65535), {kGap, L(k, " - Frame 10. Flags: $1"), kGap, W(k, kFewerKeys)}),
-       [track](const l3ds::Scene& s) { EXPECT_EQ(track(s).RotationKeyCount, 2); }},
+       [track](const meshpeek::Scene& s) { EXPECT_EQ(track(s).RotationKeyCount, 2); }},
       {"ScaleKeyCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::ScaleKeys); }, 6,
        Join(KeyListLines(" - Number of scale keys: ", 65535), {kGap, L(k, " - Frame 10. Flags: $1"), kGap, W(k, kFewerKeys)}),
-       [track](const l3ds::Scene& s) { EXPECT_EQ(track(s).ScaleKeyCount, 2); }},
+       [track](const meshpeek::Scene& s) { EXPECT_EQ(track(s).ScaleKeyCount, 2); }},
       {"FovKeyCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::FovKeys); }, 6,
        Join(KeyListLines(" - Number of FOV keys: ", 65535),
             {kGap, L(k, " - Frame 10. Flags: $1"), L(k + 2, " - Tension=0.250000"), L(k + 2, " - FOV:1.000000"),
              W(k, kFewerKeys)}),
-       [track](const l3ds::Scene& s) { EXPECT_EQ(track(s).FovKeyCount, 2); }},
+       [track](const meshpeek::Scene& s) { EXPECT_EQ(track(s).FovKeyCount, 2); }},
       {"RollKeyCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::RollKeys); }, 6,
        Join(KeyListLines(" - Number of roll keys: ", 65535),
             {kGap, L(k, " - Frame 10. Flags: $1"), L(k + 2, " - Tension=0.250000"), L(k + 2, " - Roll:1.000000"),
              W(k, kFewerKeys)}),
-       [track](const l3ds::Scene& s) { EXPECT_EQ(track(s).RollKeyCount, 2); }},
+       [track](const meshpeek::Scene& s) { EXPECT_EQ(track(s).RollKeyCount, 2); }},
       {"MorphKeyCountClaimsTheMost", [] { return CountClaimsTooMany(ListKind::MorphKeys); }, 6,
        Join(KeyListLines(" - Number of morph keys: ", 65535),
             {L(k, " - Frame 0. Flags: $0"), L(k + 2, " - Object name: Box"), L(k, " - Frame 10. Flags: $1"),
              L(k + 2, " - Tension=0.250000"), L(k + 2, " - Object name: Ball"), W(k, kFewerKeys)}),
-       [track](const l3ds::Scene& s) {
+       [track](const meshpeek::Scene& s) {
          ASSERT_EQ(track(s).MorphKeyCount, 2);
          EXPECT_STREQ(track(s).MorphKeys[1].ObjectName, "Ball");
        }},
@@ -280,17 +280,17 @@ std::vector<HostileCase> IndexCases() {
       {"FaceMaterialIndexBeyondTheFacesNamesNoFace", FaceMaterialIndexBeyondTheFaces, 6,
        {L(f, " - Number of faces with this material: 3"), L(f, " - Face 1."), L(f, " - Face 12."), L(f, " - Face 65535."),
         W(f, "Face index beyond the face list; it names no face.")},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_STREQ(s.Objects[0]->Faces[0].MaterialName, "");
          EXPECT_STREQ(s.Objects[0]->Faces[1].MaterialName, "Red");
        }},
       // Corners are stored as read; nothing in the loader follows them.
       {"FaceCornersBeyondTheVerticesAreKeptAsRead", FaceCornersBeyondTheVertices, 0,
        {L(h, " - Face 0. A:1000 B:1001 C:1002 AB: TRUE BC: TRUE CA: TRUE UWrap:FALSE VWrap:FALSE Flags:7")},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.Objects[0]->Faces[0].C, 1002); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.Objects[0]->Faces[0].C, 1002); }},
       {"MappingLongerThanTheVerticesStoresTheFirstOnes", MappingLongerThanTheVertices, 6,
        {L(h, " - Found 5 vertex mappings."), W(h, "Mapping list longer than the vertex list.")},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          ASSERT_EQ(s.Objects[0]->VertexCount, 2);
          EXPECT_EQ(s.Objects[0]->Vertices[1].U, 0.5f);
          EXPECT_EQ(s.Objects[0]->Vertices[1].V, 0.25f);
@@ -306,40 +306,40 @@ std::vector<HostileCase> NameCases() {
       // A name that runs to the end of the file ends there; the chunk is damaged.
       {"ObjectNameRunsToTheEndOfTheFile", [] { return NameRunsToTheEnd(NameKind::ObjectBlock); }, 6,
        {L(e, " - Object name: Unterminated"), W(e, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.ObjectCount, 0); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.ObjectCount, 0); }},
       {"MaterialNameRunsToTheEndOfTheFile", [] { return NameRunsToTheEnd(NameKind::MaterialName); }, 6,
        {L(m, " - Material name: Unterminated"), W(m, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_STREQ(s.Materials[0]->Name, "Unterminated"); }},
+       [](const meshpeek::Scene& s) { EXPECT_STREQ(s.Materials[0]->Name, "Unterminated"); }},
       {"TextureFileRunsToTheEndOfTheFile", [] { return NameRunsToTheEnd(NameKind::TextureFile); }, 6,
        {L(m + 4, " - Filename: Unterminated"), W(m + 4, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_STREQ(s.Materials[0]->TextureFile, "Unterminated"); }},
+       [](const meshpeek::Scene& s) { EXPECT_STREQ(s.Materials[0]->TextureFile, "Unterminated"); }},
       {"FaceMaterialNameRunsToTheEndOfTheFile", [] { return NameRunsToTheEnd(NameKind::FaceMaterials); }, 6,
        {L(kInFaceList + 2, " - Material name for the faces following: Unterminated"),
         L(kInFaceList + 2, " - Number of faces with this material: 0"), W(kInFaceList + 2, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_STREQ(s.Objects[0]->Faces[0].MaterialName, ""); }},
+       [](const meshpeek::Scene& s) { EXPECT_STREQ(s.Objects[0]->Faces[0].MaterialName, ""); }},
       {"TrackNameRunsToTheEndOfTheFile", [] { return NameRunsToTheEnd(NameKind::TrackName); }, 6,
        {L(m, " - Track name: Unterminated"), L(m, " - Track name data: Flags $00, $00, Parent 0"), W(m, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_STREQ(s.Tracks[0]->Name, "Unterminated"); }},
+       [](const meshpeek::Scene& s) { EXPECT_STREQ(s.Tracks[0]->Name, "Unterminated"); }},
       {"MorphKeyNameRunsToTheEndOfTheFile", [] { return NameRunsToTheEnd(NameKind::MorphKey); }, 6,
        Join(KeyListLines(" - Number of morph keys: ", 1), {W(m, kFewerKeys)}),
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.Tracks[0]->MorphKeyCount, 0); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.Tracks[0]->MorphKeyCount, 0); }},
       // 300 bytes: read as 255, stored (and mostly logged) cut to the field.
       {"ObjectNameOf300BytesIsLoggedAs255AndStoredAs32", [] { return LongName(NameKind::ObjectBlock); }, 0,
        {L(e, " - Object name: " + n255)},
-       [n32](const l3ds::Scene& s) { EXPECT_EQ(s.Objects[0]->Name, n32); }},
+       [n32](const meshpeek::Scene& s) { EXPECT_EQ(s.Objects[0]->Name, n32); }},
       {"MaterialNameOf300BytesIsCutTo32", [] { return LongName(NameKind::MaterialName); }, 0,
-       {L(m, " - Material name: " + n32)}, [n32](const l3ds::Scene& s) { EXPECT_EQ(s.Materials[0]->Name, n32); }},
+       {L(m, " - Material name: " + n32)}, [n32](const meshpeek::Scene& s) { EXPECT_EQ(s.Materials[0]->Name, n32); }},
       {"TextureFileOf300BytesIsCutTo12", [] { return LongName(NameKind::TextureFile); }, 0,
-       {L(m + 4, " - Filename: " + n12)}, [n12](const l3ds::Scene& s) { EXPECT_EQ(s.Materials[0]->TextureFile, n12); }},
+       {L(m + 4, " - Filename: " + n12)}, [n12](const meshpeek::Scene& s) { EXPECT_EQ(s.Materials[0]->TextureFile, n12); }},
       {"FaceMaterialNameOf300BytesIsLoggedAs255AndStoredAs32", [] { return LongName(NameKind::FaceMaterials); }, 0,
        {L(kInFaceList + 2, " - Material name for the faces following: " + n255)},
-       [n32](const l3ds::Scene& s) { EXPECT_EQ(s.Objects[0]->Faces[0].MaterialName, n32); }},
+       [n32](const meshpeek::Scene& s) { EXPECT_EQ(s.Objects[0]->Faces[0].MaterialName, n32); }},
       {"TrackNameOf300BytesIsCutTo32", [] { return LongName(NameKind::TrackName); }, 0,
        {L(m, " - Track name: " + n32), L(m, " - Track name data: Flags $00, $00, Parent 7")},
-       [n32](const l3ds::Scene& s) { EXPECT_EQ(s.Tracks[0]->Name, n32); }},
+       [n32](const meshpeek::Scene& s) { EXPECT_EQ(s.Tracks[0]->Name, n32); }},
       {"MorphKeyNameOf300BytesIsCutTo32", [] { return LongName(NameKind::MorphKey); }, 0,
        {L(m + 2, " - Object name: " + n32)},
-       [n32](const l3ds::Scene& s) { EXPECT_EQ(s.Tracks[0]->MorphKeys[0].ObjectName, n32); }},
+       [n32](const meshpeek::Scene& s) { EXPECT_EQ(s.Tracks[0]->MorphKeys[0].ObjectName, n32); }},
   };
 }
 
@@ -350,21 +350,21 @@ std::vector<HostileCase> SplineCases() {
       {"SplineFlagsBeyondTheKeyKeepTheKeysBefore", [] { return SplineFlagsBeyondTheKey(); }, 6,
        Join(KeyListLines(" - Number of position keys: ", 2),
             {L(k, " - Frame 0. Flags: $0"), L(k + 2, " - X:1.000000 Y:3.000000 Z:2.000000"), W(k, kFewerKeys)}),
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.Tracks[0]->PositionKeyCount, 1); },
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.Tracks[0]->PositionKeyCount, 1); },
        {"Frame 10."}},
       {"SplineFlagsBeyondTheOnlyRollValue", [] { return SplineFlagsBeyondTheKey(kRollKeys, 1); }, 6,
        Join(KeyListLines(" - Number of roll keys: ", 2), {L(k, " - Frame 0. Flags: $0"), L(k + 2, " - Roll:1.000000"),
                                                           W(k, kFewerKeys)}),
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.Tracks[0]->RollKeyCount, 1); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.Tracks[0]->RollKeyCount, 1); }},
   };
 }
 
 std::vector<std::string> NestedLines(uint32_t depth) {
   std::vector<std::string> lines;
   uint32_t size = depth * 6 + uint32_t(File({MaterialNamed("Deep")}).size());
-  for (int i = 0; i < l3ds::kMaxNesting; ++i)
+  for (int i = 0; i < meshpeek::kMaxNesting; ++i)
     lines.push_back(ChunkLine(2 * i, "Main", kMain, uint32_t(6 * i), size - uint32_t(6 * i)));
-  lines.push_back(W(2 * l3ds::kMaxNesting, "Chunks nested too deeply; they are not read."));
+  lines.push_back(W(2 * meshpeek::kMaxNesting, "Chunks nested too deeply; they are not read."));
   return lines;
 }
 
@@ -374,11 +374,11 @@ std::vector<HostileCase> SizeCases() {
   auto chunkAt = [](int level, const char* name, uint16_t id, uint32_t at) { return ChunkLine(level, name, id, at, 6); };
   return {
       {"HundredThousandNestedContainersStopAtTheNestingLimit", [] { return NestedContainers(100000); }, 6,
-       NestedLines(100000), [](const l3ds::Scene& s) { EXPECT_EQ(s.MaterialCount, 0); }},
+       NestedLines(100000), [](const meshpeek::Scene& s) { EXPECT_EQ(s.MaterialCount, 0); }},
       {"SeventyThousandMaterialBlocksKeepTheFirst65535", [] { return ManyMaterialBlocks(kMany); }, 6,
        {chunkAt(kInEditor, "Material block", kMaterialBlock, 12 + 6 * kMost),
         W(kInEditor + 2, "Too many materials; this one is not kept.")},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.MaterialCount, kMost);
          EXPECT_EQ(s.MemoryUsed, 60u + (66 + 4) * kMost);
        },
@@ -386,7 +386,7 @@ std::vector<HostileCase> SizeCases() {
       {"SeventyThousandObjectMeshesKeepTheFirst65535", [] { return ManyObjectMeshes(kMany); }, 6,
        {chunkAt(kInObject, "Object mesh", kObjectMesh, 20 + 6 * kMost),
         W(kInObject + 2, "Too many objects; this one is not kept.")},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.ObjectCount, kMost);
          EXPECT_STREQ(s.Objects[kMost - 1]->Name, "M");
        },
@@ -394,11 +394,11 @@ std::vector<HostileCase> SizeCases() {
       {"SeventyThousandTrackNodesKeepTheFirst65535", [] { return ManyTrackNodes(kMany); }, 6,
        {chunkAt(kInEditor, "Object track info", kObjectTrack, 12 + 6 * kMost),
         W(kInEditor + 2, "Too many tracks; this one is not kept.")},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.TrackCount, kMost); },
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.TrackCount, kMost); },
        {}, {{W(kInEditor + 2, "Too many tracks; this one is not kept."), kMany - kMost}}},
       {"SeventyThousandLightsKeepTheFirst65535", [] { return ManyLights(kMany); }, 6,
        {chunkAt(kInObject, "Light", kLight, 20 + 6 * kMost), W(kInObject + 2, "Too many lights; this one is not kept.")},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.LightCount, kMost); },
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.LightCount, kMost); },
        {}, {{W(kInObject + 2, "Too many lights; this one is not kept."), kMany - kMost}}},
       // Empty matrices log nothing but their chunk line and warning; empty
       // cameras log their missing values as zeros. Either way the log stays
@@ -408,14 +408,14 @@ std::vector<HostileCase> SizeCases() {
        nullptr, {"matrix is"}, {{W(kInMesh + 2, kEndsBeforeItsData), 5000}}},
       {"FiveThousandEmptyCamerasKeepTheLogInProportion", [] { return ManyEmptyCameras(5000); }, 6,
        {L(kInObject + 2, " - Camera position: X:0.000 Y:0.000 Z:0.000"), kGap, W(kInObject + 2, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }, {},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }, {},
        {{W(kInObject + 2, kEndsBeforeItsData), 5000}}},
       // Empty cameras log the most per byte; at the deepest level the walker
       // allows (their own sub-walk refused) the log still stays in proportion.
       {"EmptyCamerasAtTheDeepestLevelKeepTheLogInProportion",
-       [] { return DeepEmptyChunks(kCamera, 5000, l3ds::kMaxNesting - 1); }, 6,
-       {L(2 * (l3ds::kMaxNesting - 1) + 2, " - Camera position: X:0.000 Y:0.000 Z:0.000")},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }},
+       [] { return DeepEmptyChunks(kCamera, 5000, meshpeek::kMaxNesting - 1); }, 6,
+       {L(2 * (meshpeek::kMaxNesting - 1) + 2, " - Camera position: X:0.000 Y:0.000 Z:0.000")},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.CameraCount, 5000); }},
       // A whole camera with no sub-chunks at the deepest level: its sub-walk
       // has nothing to read, so nothing is refused and nothing is damaged.
       {"WholeCameraAtTheDeepestLevelIsNotDamaged",
@@ -423,16 +423,16 @@ std::vector<HostileCase> SizeCases() {
          Bytes camera;
          for (int i = 0; i < 8; ++i) camera.F32(1);
          FileBytes file = File({C(kCamera, camera)});
-         for (int i = 0; i < l3ds::kMaxNesting - 1; ++i) file = Wrapped(kMain, file);
+         for (int i = 0; i < meshpeek::kMaxNesting - 1; ++i) file = Wrapped(kMain, file);
          return file;
        },
-       0, {L(2 * (l3ds::kMaxNesting - 1) + 2, " - Camera FOV : 1.000")},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.CameraCount, 1); }, {"nested too deeply"}},
+       0, {L(2 * (meshpeek::kMaxNesting - 1) + 2, " - Camera FOV : 1.000")},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.CameraCount, 1); }, {"nested too deeply"}},
       // Counts allocate only what the chunk holds: 5,000 lists of 8 bytes
       // that each claim 65,535 vertices allocate nothing.
       {"TinyVertexListsClaimingTheMostAllocateNothing", [] { return ManyVertexListsClaimingTheMost(5000); }, 6,
        {L(kInMesh + 2, " - Found 65535 vertexes."), W(kInMesh + 2, kFewerEntries)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.Objects[0]->VertexCount, 0);
          EXPECT_EQ(s.MemoryUsed, 60u + 202 + 4);
        },
@@ -447,7 +447,7 @@ std::vector<HostileCase> OrphanCases() {
        {L(e, " - Material name: Orphan"), W(e, kNoMaterial), kGap, L(e + 4, " - RGB byte color values: R:1 G:2 B:3"),
         W(e, kNoMaterial), kGap, L(e + 4, " - Value: 50"), W(e, kNoMaterial), kGap, L(e, " - Filename: ORPHAN.BMP"),
         W(e, kNoMaterial)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          ASSERT_EQ(s.MaterialCount, 1);
          EXPECT_STREQ(s.Materials[0]->Name, "Real");
          EXPECT_EQ(s.Materials[0]->AmbientColor[0], 0);
@@ -460,7 +460,7 @@ std::vector<HostileCase> OrphanCases() {
         L(e, " - Found 2 vertex mappings."), W(e, kNoMesh), kGap, L(e, " - The translation matrix is:"), kGap,
         W(e, kNoMesh), ChunkLine(kInEditor, "Object visibility", kObjectVisibility, 152, 7),
         L(e, " - Object is visible."), W(e, kNoMesh)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          ASSERT_EQ(s.ObjectCount, 1);
          EXPECT_STREQ(s.Objects[0]->Name, "Real");
          EXPECT_EQ(s.Objects[0]->VertexCount, 1);
@@ -476,7 +476,7 @@ std::vector<HostileCase> OrphanCases() {
         W(e, kNoTrack), kGap, L(e, " - Number of scale keys: 1"), kGap, W(e, kNoTrack), kGap,
         L(e, " - Number of FOV keys: 1"), kGap, W(e, kNoTrack), kGap, L(e, " - Number of roll keys: 1"), kGap,
         W(e, kNoTrack), kGap, L(e, " - Number of morph keys: 1"), kGap, L(e + 2, " - Object name: Box"), W(e, kNoTrack)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          ASSERT_EQ(s.TrackCount, 1);
          EXPECT_STREQ(s.Tracks[0]->Name, "Real");
          EXPECT_EQ(s.Tracks[0]->Pivot.X, 0.0f);
@@ -499,19 +499,19 @@ std::vector<HostileCase> EdgeCases() {
       {"EmptyFileIsNotA3dsFile", [] { return FileBytes{}; }, 5, {}},
       // The top-level walk ends one byte before the end of the file.
       {"OneByteFileLoadsAnEmptyScene", [] { return FileBytes{0x4D}; }, 0, {},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.MemoryUsed, 60u); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.MemoryUsed, 60u); }},
       {"TwoByteFileIsNotA3dsFile", [] { return FileBytes{0x4D, 0x4D}; }, 5, {}},
       {"FiveByteFileIsNotA3dsFile", [] { return FileBytes{0x4D, 0x4D, 5, 0, 0}; }, 5, {}},
       {"FiveBytesAfterTheMainChunkAreIgnored",
        [] { return File({C(kMain, {C(kEditor, {MaterialNamed("Kept")})})}, Bytes().Fill(5, 0xAB)); }, 0, {},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
       {"AnotherChunkAfterTheMainChunkIsNotA3dsFile",
        [] { return File({C(kMain, {C(kEditor, {MaterialNamed("Kept")})}), C(kEditor)}); }, 5, {},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
       {"HeaderCutOffInsideTheMainChunk",
        [] { return MainHolding({C(kEditor, {MaterialNamed("Kept")})}, Bytes().U16(kKeyframer).U8(9)); }, 6,
        {W(2, "Chunk header cut off by the end of the file.")},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.MaterialCount, 1); }},
       // One byte too many before a sibling: the victim walks its sub-chunks
       // up to its end, one byte into the sibling, so it reads the sibling as
       // its own, which passes the victim's end; the walk goes on behind it.
@@ -523,7 +523,7 @@ std::vector<HostileCase> EdgeCases() {
        6,
        {ChunkLine(kInEditor, "Material block", kMaterialBlock, 12, 20), kGap,
         ChunkLine(kInObject, "Material block", kMaterialBlock, 31, 20), W(kInObject + 2, kRunsPastItsParent)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.MaterialCount, 2);
          EXPECT_NE(MaterialNamedIn(s, "Sibling"), nullptr);
        }},
@@ -538,7 +538,7 @@ std::vector<HostileCase> EdgeCases() {
        6,
        {ChunkLine(kInEditor, "Material block", kMaterialBlock, 12, 20), W(kInEditor + 2, kRunsPastItsParent), kGap,
         ChunkLine(kInObject, "Keyframer", kKeyframer, 31, 30), W(kInObject + 2, kRunsPastItsParent)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_NE(MaterialNamedIn(s, "Victim"), nullptr);
          EXPECT_EQ(s.TrackCount, 1) << "the keyframer after the editor was read more than once";
        }},
@@ -547,13 +547,13 @@ std::vector<HostileCase> EdgeCases() {
       // end of the file, must not make a log of megabytes from 300 bytes.
       {"ChainedChunksEndingPastTheirParentsAreNotReadAgainAndAgain", [] { return ChunksEndingPastTheirParents(24); },
        6, {W(kInEditor + 2, kRunsPastItsParent)},
-       [](const l3ds::Scene& s) { EXPECT_LE(s.MaterialCount, 1) << "the last material was read more than once"; }},
+       [](const meshpeek::Scene& s) { EXPECT_LE(s.MaterialCount, 1) << "the last material was read more than once"; }},
       // Fixed-size bodies shorter than their values read the rest as 0.
       // A matrix means something only whole.
       {"MatrixShorterThanItsValuesIsNeitherStoredNorLogged",
        [] { return InMesh({C(kObjectMatrix, Bytes().F32(1).F32(2).F32(3).F32(4))}); }, 6,
        {ChunkLine(kInMesh, "Object transformation matrix", kObjectMatrix, 28, 22), W(kInMesh + 2, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.Objects[0]->Rotation[0][0], 0.0f);
          EXPECT_EQ(s.Objects[0]->Rotation[0][1], 0.0f);
        },
@@ -562,7 +562,7 @@ std::vector<HostileCase> EdgeCases() {
        [] { return InEditor({C(kObjectBlock, Bytes().Str("Cam"), {C(kCamera, Bytes().F32(1).F32(2))})}); }, 6,
        {L(kInObject + 2, " - Camera position: X:1.000 Y:0.000 Z:2.000"), kGap,
         L(kInObject + 2, " - Camera FOV : 0.000"), W(kInObject + 2, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          ASSERT_EQ(s.CameraCount, 1);
          EXPECT_EQ(s.Cameras[0]->Position.Z, 2.0f);
          EXPECT_EQ(s.Cameras[0]->Fov, 0.0f);
@@ -570,16 +570,16 @@ std::vector<HostileCase> EdgeCases() {
       {"FramesInfoShorterThanItsValuesReadsTheRestAsZero",
        [] { return InKeyframer({C(kFramesInfo, Bytes().U32(40).U16(7))}); }, 6,
        {L(e, " - Start : 40. frame"), L(e, " - End   : 0. frame"), L(e, " - Length: 40 frames"), W(e, kEndsBeforeItsData)},
-       [](const l3ds::Scene& s) { EXPECT_EQ(s.FrameCount, 40); }},
+       [](const meshpeek::Scene& s) { EXPECT_EQ(s.FrameCount, 40); }},
       // Names built to fall on one slot of the loader's name tables still
       // link right (2,000 of them; their cost is measured, not tested).
       {"CollidingMaterialNamesLinkRight", [] { return CollidingMaterialNames(2000, 200); }, 0, {},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.MaterialCount, 2000);
          EXPECT_EQ(s.Objects[0]->Faces[0].MaterialIndex, 0);
        }},
       {"CollidingTrackNamesLinkRight", [] { return CollidingTrackNames(2000); }, 0, {},
-       [](const l3ds::Scene& s) {
+       [](const meshpeek::Scene& s) {
          EXPECT_EQ(s.TrackCount, 2000);
          EXPECT_EQ(s.Objects[1999]->TrackIndex, 0);
        }},
@@ -650,7 +650,7 @@ TEST(Truncation, EveryPrefixOfTheSampleLoadsAndReportsItsDamage) {
   struct Counts {
     uint32_t Objects, Vertices, Faces, Materials, Cameras, Lights, Tracks, Keys;
   };
-  auto countsOf = [](const l3ds::Scene& s) {
+  auto countsOf = [](const meshpeek::Scene& s) {
     Counts c{s.ObjectCount, 0, 0, s.MaterialCount, s.CameraCount, s.LightCount, s.TrackCount, 0};
     for (uint32_t o = 0; o < s.ObjectCount; ++o) {
       c.Vertices += s.Objects[o]->VertexCount;

@@ -48,13 +48,13 @@ std::string LineAt(const LoadResult& r, size_t index) {
 }
 
 // The scene's one track; an empty one (after a failed expectation) when it has none.
-const l3ds::Track& OnlyTrack(const LoadResult& r) {
-  static const l3ds::Track kMissing = {};
+const meshpeek::Track& OnlyTrack(const LoadResult& r) {
+  static const meshpeek::Track kMissing = {};
   EXPECT_EQ(r.Scene->TrackCount, 1);
   return r.Scene->TrackCount != 0 ? *r.Scene->Tracks[0] : kMissing;
 }
 
-std::array<uint16_t, 6> CountsOf(const l3ds::Track& t) {
+std::array<uint16_t, 6> CountsOf(const meshpeek::Track& t) {
   return {t.PositionKeyCount, t.RotationKeyCount, t.ScaleKeyCount, t.MorphKeyCount, t.FovKeyCount, t.RollKeyCount};
 }
 
@@ -87,16 +87,16 @@ TEST(KeyLists, LogsTheSixtyBytePositionListAtOffsetHundred) {
                                   "             - Tension=0.500000",
                                   "             - X:0.000000 Y:0.000000 Z:-1.500000",
                               }));
-  const l3ds::Track& track = OnlyTrack(r);
+  const meshpeek::Track& track = OnlyTrack(r);
   ASSERT_EQ(track.PositionKeyCount, 2);
-  const l3ds::PositionKey& first = track.PositionKeys[0];
+  const meshpeek::PositionKey& first = track.PositionKeys[0];
   EXPECT_EQ(first.Frame, 0);
   EXPECT_EQ(first.X, 1.0f);
   EXPECT_EQ(first.Y, 3.0f);
   EXPECT_EQ(first.Z, 2.0f);
   EXPECT_EQ(first.Spline.Flags, 0);
   EXPECT_EQ(first.Spline.Tension, 0.0f);
-  const l3ds::PositionKey& second = track.PositionKeys[1];
+  const meshpeek::PositionKey& second = track.PositionKeys[1];
   EXPECT_EQ(second.Frame, 100);
   EXPECT_EQ(second.X, 0.0f);
   EXPECT_EQ(second.Y, 0.0f);
@@ -127,16 +127,16 @@ TEST(KeyLists, LogsTheHeaderWithItsTrailingBlankAndTheSplineValuesOfEachKey) {
                                  "             - Unknown Flag = 2.250000",
                                  "             - X:4.000000 Y:6.000000 Z:5.000000",
                              }));
-  const l3ds::Track& track = OnlyTrack(r);
+  const meshpeek::Track& track = OnlyTrack(r);
   ASSERT_EQ(track.PositionKeyCount, 2);
-  const l3ds::SplineParams& first = track.PositionKeys[0].Spline;
+  const meshpeek::SplineParams& first = track.PositionKeys[0].Spline;
   EXPECT_EQ(first.Flags, 17);
   EXPECT_EQ(first.Tension, 0.5f);
   EXPECT_EQ(first.Continuity, 0.0f);
   EXPECT_EQ(first.Bias, 0.0f);
   EXPECT_EQ(first.EaseTo, 0.0f);
   EXPECT_EQ(first.EaseFrom, 1.0f);
-  const l3ds::SplineParams& second = track.PositionKeys[1].Spline;
+  const meshpeek::SplineParams& second = track.PositionKeys[1].Spline;
   EXPECT_EQ(second.Flags, 32);
   EXPECT_EQ(second.Tension, 0.0f);
   EXPECT_EQ(second.EaseFrom, 0.0f);
@@ -183,9 +183,9 @@ TEST(SplineValues, EachSetFlagBitTakesOneValueInBitOrderAndTheFirstFiveAreStored
     expected.insert(expected.end(), c.Lines.begin(), c.Lines.end());
     expected.push_back(at + " - X:7.000000 Y:9.000000 Z:8.000000");  // the values follow the last spline value
     EXPECT_EQ(LinesFrom(r, 7), expected);
-    const l3ds::Track& track = OnlyTrack(r);
+    const meshpeek::Track& track = OnlyTrack(r);
     ASSERT_EQ(track.PositionKeyCount, 1);
-    const l3ds::SplineParams& spline = track.PositionKeys[0].Spline;
+    const meshpeek::SplineParams& spline = track.PositionKeys[0].Spline;
     EXPECT_EQ(spline.Flags, c.Flags);
     EXPECT_EQ((std::array<float, 5>{spline.Tension, spline.Continuity, spline.Bias, spline.EaseTo, spline.EaseFrom}),
               c.Stored);
@@ -199,7 +199,7 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
     std::vector<std::string> Lines;
     uint32_t Amount;  // per key
     int Kind;         // position, rotation, scale, morph, FOV, roll
-    std::function<void(const l3ds::Track&)> Check;
+    std::function<void(const meshpeek::Track&)> Check;
   };
   const Case cases[] = {
       {kPositionKeys,
@@ -208,7 +208,7 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
         "           - Number of position keys: 1", "             - X:1.000000 Y:3.000000 Z:2.000000"},
        36,
        0,
-       [](const l3ds::Track& t) {
+       [](const meshpeek::Track& t) {
          EXPECT_EQ(t.PositionKeys[0].X, 1.0f);
          EXPECT_EQ(t.PositionKeys[0].Y, 3.0f);
          EXPECT_EQ(t.PositionKeys[0].Z, 2.0f);
@@ -219,7 +219,7 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
         "             - Angle: 57.295780 X:1.000000 Y:3.000000 Z:2.000000"},
        56,
        1,
-       [](const l3ds::Track& t) {
+       [](const meshpeek::Track& t) {
          EXPECT_EQ(t.RotationKeys[0].Angle, 1.0f);
          EXPECT_EQ(t.RotationKeys[0].AxisX, 1.0f);
          EXPECT_EQ(t.RotationKeys[0].AxisY, 3.0f);
@@ -231,7 +231,7 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
         "             - X:1.000000 Y:3.000000 Z:2.000000"},
        36,
        2,
-       [](const l3ds::Track& t) {
+       [](const meshpeek::Track& t) {
          EXPECT_EQ(t.ScaleKeys[0].X, 1.0f);
          EXPECT_EQ(t.ScaleKeys[0].Y, 3.0f);
          EXPECT_EQ(t.ScaleKeys[0].Z, 2.0f);
@@ -242,21 +242,21 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
         "             - Object name: Box02"},
        58,
        3,
-       [](const l3ds::Track& t) { EXPECT_STREQ(t.MorphKeys[0].ObjectName, "Box02"); }},
+       [](const meshpeek::Track& t) { EXPECT_STREQ(t.MorphKeys[0].ObjectName, "Box02"); }},
       {kFovKeys,
        Bytes().F32(45.5f),
        {"         ■ Track camera FOV keys chunk ID $B023 at 18, size: 30 bytes.", "           - Number of FOV keys: 1",
         "             - FOV:45.500000"},
        28,
        4,
-       [](const l3ds::Track& t) { EXPECT_EQ(t.FovKeys[0].Fov, 45.5f); }},
+       [](const meshpeek::Track& t) { EXPECT_EQ(t.FovKeys[0].Fov, 45.5f); }},
       {kRollKeys,
        Bytes().F32(-12.25f),
        {"         ■ Track camera roll keys chunk ID $B024 at 18, size: 30 bytes.",
         "           - Number of roll keys: 1", "             - Roll:-12.250000"},
        28,
        5,
-       [](const l3ds::Track& t) { EXPECT_EQ(t.RollKeys[0].Roll, -12.25f); }},
+       [](const meshpeek::Track& t) { EXPECT_EQ(t.RollKeys[0].Roll, -12.25f); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Lines[0]);
@@ -269,7 +269,7 @@ TEST(KeyLists, EachKindFillsItsOwnListOfTheTrack) {
     EXPECT_EQ(LinesFrom(r, 3),
               Converted({c.Lines[0], "           - Unknown values: $0 $0 $0 $0 $0 ", c.Lines[1],
                          "           - Unknown value: $0", "           - Frame 5. Flags: $0", c.Lines[2]}));
-    const l3ds::Track& track = OnlyTrack(r);
+    const meshpeek::Track& track = OnlyTrack(r);
     std::array<uint16_t, 6> counts = {};
     counts[size_t(c.Kind)] = 1;
     ASSERT_EQ(CountsOf(track), counts);
@@ -284,7 +284,7 @@ TEST(KeyLists, KeysKeepFileOrderAndCostThirtySixEach) {
   PlainKey(positions, 50, 2, 2, 2);
   PlainKey(positions, 20, 3, 3, 3);
   LoadResult r = LoadBytes(NodeFile({C(kPositionKeys, positions)}));
-  const l3ds::Track& track = OnlyTrack(r);
+  const meshpeek::Track& track = OnlyTrack(r);
   ASSERT_EQ(track.PositionKeyCount, 3);
   EXPECT_EQ(track.PositionKeys[0].Frame, 0);
   EXPECT_EQ(track.PositionKeys[1].Frame, 50);
@@ -333,9 +333,9 @@ TEST(KeyLists, RotationAnglesAreStoredAsReadAndLoggedInDegrees) {
     rotations.U32(0).U16(0).F32Bits(c.AngleBits).F32(0).F32(0).F32(1);
     LoadResult r = LoadBytes(NodeFile({C(kRotationKeys, rotations)}));
     EXPECT_EQ(LinesFrom(r, 8), std::vector<std::string>{c.Line});
-    const l3ds::Track& track = OnlyTrack(r);
+    const meshpeek::Track& track = OnlyTrack(r);
     ASSERT_EQ(track.RotationKeyCount, 1);
-    const l3ds::RotationKey& key = track.RotationKeys[0];
+    const meshpeek::RotationKey& key = track.RotationKeys[0];
     uint32_t bits;
     std::memcpy(&bits, &key.Angle, 4);
     EXPECT_EQ(bits, c.AngleBits);
@@ -365,7 +365,7 @@ TEST(KeyLists, MorphNamesAreCutToThirtyTwoAndAnEmptyOneIsTheDummyName) {
     EXPECT_EQ(LinesFrom(r, 7),
               (std::vector<std::string>{"           - Frame 1. Flags: $0", "             - Object name: " + c.Stored,
                                         "           - Frame 2. Flags: $0", "             - Object name: Next"}));
-    const l3ds::Track& track = OnlyTrack(r);
+    const meshpeek::Track& track = OnlyTrack(r);
     ASSERT_EQ(track.MorphKeyCount, 2);
     EXPECT_STREQ(track.MorphKeys[0].ObjectName, c.Stored.c_str());
     EXPECT_STREQ(track.MorphKeys[1].ObjectName, "Next");
@@ -413,7 +413,7 @@ TEST(KeyLists, SecondListOfAKindReplacesTheFirstAndBothAreCounted) {
     if (c.SecondCount == 1) PlainKey(second, 7, 2, 3, 4);
     LoadResult r = LoadBytes(NodeFile({C(kScaleKeys, first), C(kScaleKeys, second)}));
     EXPECT_TRUE(r.Ok) << r.Log;
-    const l3ds::Track& track = OnlyTrack(r);
+    const meshpeek::Track& track = OnlyTrack(r);
     ASSERT_EQ(track.ScaleKeyCount, c.SecondCount);
     if (c.SecondCount == 0) {
       EXPECT_EQ(track.ScaleKeys, nullptr);
@@ -434,7 +434,7 @@ TEST(KeyLists, HideKeysAreSkippedAndLeaveTheTrackUnchanged) {
   EXPECT_TRUE(r.Ok);
   EXPECT_EQ(LinesFrom(r, 3), Converted({"         ■ Track hide keys chunk ID $B029 at 18, size: 32 bytes.",
                                         "           - Chunk was skipped!"}));
-  const l3ds::Track& track = OnlyTrack(r);
+  const meshpeek::Track& track = OnlyTrack(r);
   EXPECT_EQ(CountsOf(track), (std::array<uint16_t, 6>{}));
   EXPECT_EQ(track.PositionKeys, nullptr);
   EXPECT_EQ(track.RotationKeys, nullptr);
@@ -537,7 +537,7 @@ TEST(KeyLists, OnlyKeysWhollyInsideTheChunkAreTaken) {
                                std::to_string(18 + 6 + c.Body.Data.size()) + ", size: 8 bytes."));
     expected.push_back(h + "Track number: 0");
     EXPECT_EQ(LinesFrom(r, 5), expected);
-    const l3ds::Track& track = OnlyTrack(r);
+    const meshpeek::Track& track = OnlyTrack(r);
     std::array<uint16_t, 6> counts = CountsOf(track);
     EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5], c.Kept);
     EXPECT_EQ(r.Scene->MemoryUsed, kOneTrack + c.Kept * c.Amount);
@@ -546,44 +546,44 @@ TEST(KeyLists, OnlyKeysWhollyInsideTheChunkAreTaken) {
 
 namespace {
 
-std::string SplineText(const l3ds::SplineParams& s) {
+std::string SplineText(const meshpeek::SplineParams& s) {
   return " flags " + std::to_string(s.Flags) + " " + std::to_string(s.Tension) + " " + std::to_string(s.Continuity) +
          " " + std::to_string(s.Bias) + " " + std::to_string(s.EaseTo) + " " + std::to_string(s.EaseFrom);
 }
 
 // Every keyframer field of the scene, one line per record.
-std::string KeyframerText(const l3ds::Scene& scene) {
+std::string KeyframerText(const meshpeek::Scene& scene) {
   std::string text = "frames " + std::to_string(scene.StartFrame) + " " + std::to_string(scene.EndFrame) + " " +
                      std::to_string(scene.FrameCount) + "\n";
-  for (const l3ds::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
+  for (const meshpeek::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
     text += std::string("track ") + t->Name + " " + std::to_string(t->TrackNumber) + " " + std::to_string(t->Parent) +
             " " + std::to_string(t->TrackType) + " " + std::to_string(t->Pivot.X) + " " + std::to_string(t->Pivot.Y) +
             " " + std::to_string(t->Pivot.Z) + "\n";
     for (uint16_t i = 0; i < t->PositionKeyCount; ++i) {
-      const l3ds::PositionKey& k = t->PositionKeys[i];
+      const meshpeek::PositionKey& k = t->PositionKeys[i];
       text += "position " + std::to_string(k.Frame) + " " + std::to_string(k.X) + " " + std::to_string(k.Y) + " " +
               std::to_string(k.Z) + SplineText(k.Spline) + "\n";
     }
     for (uint16_t i = 0; i < t->RotationKeyCount; ++i) {
-      const l3ds::RotationKey& k = t->RotationKeys[i];
+      const meshpeek::RotationKey& k = t->RotationKeys[i];
       text += "rotation " + std::to_string(k.Frame) + " " + std::to_string(k.Angle) + " " + std::to_string(k.AxisX) +
               " " + std::to_string(k.AxisY) + " " + std::to_string(k.AxisZ) + SplineText(k.Spline) + "\n";
     }
     for (uint16_t i = 0; i < t->ScaleKeyCount; ++i) {
-      const l3ds::ScaleKey& k = t->ScaleKeys[i];
+      const meshpeek::ScaleKey& k = t->ScaleKeys[i];
       text += "scale " + std::to_string(k.Frame) + " " + std::to_string(k.X) + " " + std::to_string(k.Y) + " " +
               std::to_string(k.Z) + SplineText(k.Spline) + "\n";
     }
     for (uint16_t i = 0; i < t->MorphKeyCount; ++i) {
-      const l3ds::MorphKey& k = t->MorphKeys[i];
+      const meshpeek::MorphKey& k = t->MorphKeys[i];
       text += "morph " + std::to_string(k.Frame) + " " + k.ObjectName + SplineText(k.Spline) + "\n";
     }
     for (uint16_t i = 0; i < t->FovKeyCount; ++i) {
-      const l3ds::FovKey& k = t->FovKeys[i];
+      const meshpeek::FovKey& k = t->FovKeys[i];
       text += "fov " + std::to_string(k.Frame) + " " + std::to_string(k.Fov) + SplineText(k.Spline) + "\n";
     }
     for (uint16_t i = 0; i < t->RollKeyCount; ++i) {
-      const l3ds::RollKey& k = t->RollKeys[i];
+      const meshpeek::RollKey& k = t->RollKeys[i];
       text += "roll " + std::to_string(k.Frame) + " " + std::to_string(k.Roll) + SplineText(k.Spline) + "\n";
     }
   }
@@ -615,14 +615,14 @@ TEST(KeyLists, TheSceneIsTheSameWithTheLogSwitchedOff) {
              C(kRollKeys, list(key(6), Bytes().F32(-3)))})})})});
   LoadResult logged = LoadBytes(file);
   ASSERT_TRUE(logged.Ok) << logged.Log;
-  l3ds::SetLogFile3DS(nullptr);
-  l3ds::Scene* quiet = nullptr;
-  bool ok = l3ds::Load3DS(quiet, "input.3ds");
-  l3ds::SetLogFile3DS("3dsload.log");
+  meshpeek::SetLogFile3DS(nullptr);
+  meshpeek::Scene* quiet = nullptr;
+  bool ok = meshpeek::Load3DS(quiet, "input.3ds");
+  meshpeek::SetLogFile3DS("3dsload.log");
   ASSERT_TRUE(ok);
   std::string text = KeyframerText(*logged.Scene);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
   EXPECT_EQ(KeyframerText(*quiet), text);
   EXPECT_EQ(quiet->MemoryUsed, logged.Scene->MemoryUsed);
-  l3ds::Free3DS(quiet);
+  meshpeek::Free3DS(quiet);
 }

@@ -47,8 +47,8 @@ std::vector<std::string> LinesFrom(const LoadResult& r, size_t first) {
 }
 
 // The track at `position`; an empty one (after a failed expectation) when there is none.
-const l3ds::Track& TrackAt(const LoadResult& r, uint16_t position) {
-  static const l3ds::Track kMissing = {};
+const meshpeek::Track& TrackAt(const LoadResult& r, uint16_t position) {
+  static const meshpeek::Track kMissing = {};
   EXPECT_LT(position, r.Scene->TrackCount);
   return position < r.Scene->TrackCount ? *r.Scene->Tracks[position] : kMissing;
 }
@@ -78,10 +78,10 @@ TEST(TrackNodes, LogsTheSeventySixByteExampleAndFillsTheTrack) {
                                "           - Track pivot point:  X:1.000000 Y:3.000000 Z:2.000000",
                            }));
   ASSERT_EQ(r.Scene->TrackCount, 1);
-  const l3ds::Track& track = TrackAt(r, 0);
+  const meshpeek::Track& track = TrackAt(r, 0);
   EXPECT_EQ(r.Scene->FirstTrack, &track);
   EXPECT_EQ(track.Next, nullptr);
-  EXPECT_EQ(track.TrackType, l3ds::kObjectTrack);
+  EXPECT_EQ(track.TrackType, meshpeek::kObjectTrack);
   EXPECT_STREQ(track.Name, "Box01");
   EXPECT_EQ(track.TrackNumber, 0);
   EXPECT_EQ(track.Parent, 65535);
@@ -226,11 +226,11 @@ TEST(TrackNodes, ChunksAfterTheNodeAtTheKeyframerLevelFillTheLastTrack) {
   EXPECT_TRUE(r.Ok) << r.Log;
   EXPECT_EQ(r.Log.find("WARNING"), std::string::npos);
   ASSERT_EQ(r.Scene->TrackCount, 2);
-  const l3ds::Track& first = TrackAt(r, 0);
+  const meshpeek::Track& first = TrackAt(r, 0);
   EXPECT_STREQ(first.Name, "First");
   EXPECT_EQ(first.Parent, 1);
   EXPECT_EQ(first.PositionKeyCount, 0);
-  const l3ds::Track& last = TrackAt(r, 1);
+  const meshpeek::Track& last = TrackAt(r, 1);
   EXPECT_STREQ(last.Name, "Renamed");
   EXPECT_EQ(last.Parent, 3);
   EXPECT_EQ(last.TrackNumber, 1);
@@ -246,7 +246,7 @@ TEST(TrackNodes, ChunksAfterTheNodeAtTheKeyframerLevelFillTheLastTrack) {
 TEST(TrackNodes, SecondNameNumberAndPivotOverwriteTheFirst) {
   LoadResult r = LoadBytes(KeyframerFile({Node({TrackName("Old", 1), TrackNumber(4), TrackPivot(1, 1, 1),
                                                 TrackName("New", 2), TrackNumber(0), TrackPivot(2, 3, 4)})}));
-  const l3ds::Track& track = TrackAt(r, 0);
+  const meshpeek::Track& track = TrackAt(r, 0);
   EXPECT_STREQ(track.Name, "New");
   EXPECT_EQ(track.Parent, 2);
   EXPECT_EQ(track.TrackNumber, 0);
@@ -287,7 +287,7 @@ TEST(TrackNodes, NameNumberAndPivotBeforeAnyTrackAreLoggedStoreNothingAndDamageT
     lines.pop_back();  // the node's chunk line
     EXPECT_EQ(lines, Converted(c.Lines));
     ASSERT_EQ(r.Scene->TrackCount, 1);  // the node that follows still makes its track, untouched
-    const l3ds::Track& track = TrackAt(r, 0);
+    const meshpeek::Track& track = TrackAt(r, 0);
     EXPECT_STREQ(track.Name, "");
     EXPECT_EQ(track.Parent, 0);
     EXPECT_EQ(track.TrackNumber, 0);
@@ -564,7 +564,7 @@ LoggedTracks ReadLoggedTracks(const std::vector<std::string>& lines) {
   return logged;
 }
 
-KeyCounts CountsOf(const l3ds::Track& t) {
+KeyCounts CountsOf(const meshpeek::Track& t) {
   return {t.PositionKeyCount, t.RotationKeyCount, t.ScaleKeyCount, t.MorphKeyCount, t.FovKeyCount, t.RollKeyCount};
 }
 
@@ -575,7 +575,7 @@ std::vector<uint16_t> FramesOf(const Key* keys, uint16_t count) {
   return frames;
 }
 
-std::array<std::vector<uint16_t>, kKinds> FramesOf(const l3ds::Track& t) {
+std::array<std::vector<uint16_t>, kKinds> FramesOf(const meshpeek::Track& t) {
   return {FramesOf(t.PositionKeys, t.PositionKeyCount), FramesOf(t.RotationKeys, t.RotationKeyCount),
           FramesOf(t.ScaleKeys, t.ScaleKeyCount),       FramesOf(t.MorphKeys, t.MorphKeyCount),
           FramesOf(t.FovKeys, t.FovKeyCount),           FramesOf(t.RollKeys, t.RollKeyCount)};
@@ -598,7 +598,7 @@ TEST_P(RealFileTracks, HoldsItsTracksAndKeysAsLogged) {
   ASSERT_EQ(r.Scene->TrackCount, file.Tracks.size());
   for (uint16_t i = 0; i < r.Scene->TrackCount; ++i) {
     SCOPED_TRACE("track " + std::to_string(i));
-    const l3ds::Track& track = TrackAt(r, i);
+    const meshpeek::Track& track = TrackAt(r, i);
     EXPECT_EQ((TrackKeys{track.TrackType, CountsOf(track)}), file.Tracks[i]);
     if (i < logged.Frames.size()) {
       EXPECT_EQ(FramesOf(track), logged.Frames[i]);

@@ -38,7 +38,7 @@ Chunk FloatColor(float r, float g, float b) { return C(kFloatColor, Bytes().F32(
 // A light with its position, as exporters write it.
 Chunk Light(std::vector<Chunk> sub = {}) { return C(kLight, Bytes().F32(1).F32(2).F32(3), std::move(sub)); }
 
-Triple Stored(const l3ds::Vector3& v) { return {v.X, v.Y, v.Z}; }
+Triple Stored(const meshpeek::Vector3& v) { return {v.X, v.Y, v.Z}; }
 
 std::vector<std::string> HandlerLines(const LoadResult& r) {
   std::vector<std::string> lines;
@@ -76,7 +76,7 @@ TEST(LightsCameras, LogsTheExampleCameraAndLight) {
                            }));
   EXPECT_EQ(r.Scene->MemoryUsed, 60u + 74 + 4 + 38 + 4);
   ASSERT_EQ(r.Scene->CameraCount, 1);
-  const l3ds::Camera& camera = *r.Scene->Cameras[0];
+  const meshpeek::Camera& camera = *r.Scene->Cameras[0];
   EXPECT_EQ(r.Scene->FirstCamera, &camera);
   EXPECT_STREQ(camera.Name, "Camera01");
   EXPECT_EQ(Stored(camera.Position), (Triple{0, 50, -100}));
@@ -99,7 +99,7 @@ TEST(LightsCameras, CameraExchangesYAndZAndKeepsRollAndFovAsRead) {
                                  kCameraLevel + " - Camera roll: -0.500",
                                  kCameraLevel + " - Camera FOV : 0.063",
                              }));
-  const l3ds::Camera& camera = *r.Scene->Cameras[0];
+  const meshpeek::Camera& camera = *r.Scene->Cameras[0];
   EXPECT_EQ(Stored(camera.Position), (Triple{1, 3, 2}));
   EXPECT_EQ(Stored(camera.Target), (Triple{-4, 6, -5.5f}));
   EXPECT_EQ(camera.Roll, -0.5f);
@@ -211,7 +211,7 @@ TEST(LightsCameras, ShortCameraChunkReadsItsMissingValuesAsZero) {
     expected.push_back(damaged);
     EXPECT_EQ(HandlerLines(r), expected);
     ASSERT_EQ(r.Scene->CameraCount, 1);
-    const l3ds::Camera& camera = *r.Scene->Cameras[0];
+    const meshpeek::Camera& camera = *r.Scene->Cameras[0];
     EXPECT_EQ(camera.Fov, 0.0f);
     EXPECT_EQ(camera.Position.Y, c.Bytes >= 12 ? 3.0f : 0.0f);
   }
@@ -242,7 +242,7 @@ TEST(LightsCameras, The65536thCameraIsNotKept) {
   LoadResult r = LoadBytes(EditorFile({Object("C", std::move(cameras))}));
   EXPECT_EQ(r.Error, 6u);
   ASSERT_EQ(r.Scene->CameraCount, 65535);
-  const l3ds::Camera& last = *r.Scene->Cameras[65534];
+  const meshpeek::Camera& last = *r.Scene->Cameras[65534];
   EXPECT_STREQ(last.Name, "C");
   EXPECT_EQ(Stored(last.Position), (Triple{0, 0, 0}));
   EXPECT_EQ(last.Next, nullptr);

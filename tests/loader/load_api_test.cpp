@@ -2,6 +2,7 @@
 // to a path or a callback, a memory limit, and warnings as data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +36,10 @@ struct ExactBuffer {
 };
 
 // Everything a result tells, as one text: error, scene and warnings.
-std::string Outcome(const l3ds::LoadResult& r) {
+std::string Outcome(const meshpeek::LoadResult& r) {
   std::string text = "error " + std::to_string(r.Error) + "\n";
   if (r.Scene != nullptr) text += scenecheck::Snapshot(*r.Scene);
-  for (const l3ds::Warning& w : r.Warnings) {
+  for (const meshpeek::Warning& w : r.Warnings) {
     text += "warning ";
     text += w.Text;
     text += " at ";
@@ -82,9 +83,9 @@ TEST(LoadApi, MemoryInputGivesWhatTheFileGivesAndReadsNothingPastTheBuffer) {
   for (const NamedFile& file : DamagedAndSampleFiles(7)) {
     SCOPED_TRACE(file.Name);
     WriteFile("input.3ds", file.Bytes);
-    l3ds::LoadResult fromFile = l3ds::LoadFile("input.3ds");
+    meshpeek::LoadResult fromFile = meshpeek::LoadFile("input.3ds");
     ExactBuffer buffer(file.Bytes);
-    l3ds::LoadResult fromMemory = l3ds::LoadMemory(buffer.Bytes, buffer.Size);
+    meshpeek::LoadResult fromMemory = meshpeek::LoadMemory(buffer.Bytes, buffer.Size);
     EXPECT_TRUE(Outcome(fromFile) == Outcome(fromMemory));
     // And what the process-wide entry point gives.
     LoadResult classic = LoadBytes(file.Bytes);
@@ -111,18 +112,18 @@ TEST(LoadApi, ABigFileReadInPartsGivesEveryByteInItsPlace) {
     editor.push_back(C(kObjectBlock, Bytes().Str(name), {C(kObjectMesh, {C(kVertexList, vertices)})}));
   }
   WriteFile("big.3ds", File({C(kMain, {C(kEditor, std::move(editor))})}));
-  for (uint32_t tuning : {0u, uint32_t(l3ds::kIoReadInParts)}) {  // one plain read, and the parts
+  for (uint32_t tuning : {0u, uint32_t(meshpeek::kIoReadInParts)}) {  // one plain read, and the parts
     SCOPED_TRACE(tuning);
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.IoTuning = tuning;
-    l3ds::LoadResult result = l3ds::LoadFile("big.3ds", options);
+    meshpeek::LoadResult result = meshpeek::LoadFile("big.3ds", options);
     ASSERT_EQ(result.Error, 0u) << result.Message();
     ASSERT_EQ(result.Scene->ObjectCount, kMeshes);
     for (int m = 0; m < kMeshes; ++m) {
-      const l3ds::MeshObject& object = *result.Scene->Objects[m];
+      const meshpeek::MeshObject& object = *result.Scene->Objects[m];
       ASSERT_EQ(object.VertexCount, kVertices);
       for (int v = 0; v < kVertices; ++v) {
-        const l3ds::Vertex& vertex = object.Vertices[v];
+        const meshpeek::Vertex& vertex = object.Vertices[v];
         // (The record holds the file's second and third coordinates as Z and Y.)
         if (vertex.X != value(m, v, 0) || vertex.Z != value(m, v, 1) || vertex.Y != value(m, v, 2)) {
           FAIL() << "mesh " << m << ", vertex " << v;
@@ -138,32 +139,32 @@ TEST(LoadApi, TheLogGoesNowhereByDefaultAndToAPathOrACallbackByteForByte) {
   LoadResult classic = LoadBytes(sample, "box.3ds");  // the process-wide log, 3dsload.log
 
   std::remove("api.log");
-  l3ds::LoadResult quiet = l3ds::LoadFile("box.3ds");
+  meshpeek::LoadResult quiet = meshpeek::LoadFile("box.3ds");
   EXPECT_FALSE(FileExists("api.log"));
   EXPECT_EQ(quiet.LogErrno, 0);
 
-  l3ds::LoadOptions toPath{};
+  meshpeek::LoadOptions toPath{};
   toPath.LogPath = "api.log";
-  l3ds::LoadResult logged = l3ds::LoadFile("box.3ds", toPath);
+  meshpeek::LoadResult logged = meshpeek::LoadFile("box.3ds", toPath);
   EXPECT_EQ(logged.LogErrno, 0);
   EXPECT_TRUE(ReadFileText("api.log") == classic.Log);
 
   std::string collected;
-  l3ds::LoadOptions toCallback{};
+  meshpeek::LoadOptions toCallback{};
   toCallback.LogCallback = CollectLog;
   toCallback.LogCallbackContext = &collected;
   toCallback.SourceName = "box.3ds";
   ExactBuffer buffer(sample);
-  l3ds::LoadResult called = l3ds::LoadMemory(buffer.Bytes, buffer.Size, toCallback);
+  meshpeek::LoadResult called = meshpeek::LoadMemory(buffer.Bytes, buffer.Size, toCallback);
   EXPECT_TRUE(collected == classic.Log);
 }
 
 TEST(LoadApi, ACallbackThatRefusesDropsTheLogAndChangesNothingElse) {
   std::vector<uint8_t> sample = SampleBoxScene();
-  l3ds::LoadOptions refusing{};
+  meshpeek::LoadOptions refusing{};
   refusing.LogCallback = [](void*, const char*, size_t) { return false; };
-  l3ds::LoadResult r = l3ds::LoadMemory(sample.data(), sample.size(), refusing);
-  l3ds::LoadResult plain = l3ds::LoadMemory(sample.data(), sample.size());
+  meshpeek::LoadResult r = meshpeek::LoadMemory(sample.data(), sample.size(), refusing);
+  meshpeek::LoadResult plain = meshpeek::LoadMemory(sample.data(), sample.size());
   EXPECT_NE(r.LogErrno, 0);
   EXPECT_TRUE(Outcome(r) == Outcome(plain));
 }
@@ -172,17 +173,17 @@ TEST(LoadApi, WarningsAreTheLogsWarningsWithTheirChunkWhetherALogIsWrittenOrNot)
   for (const NamedFile& file : DamagedAndSampleFiles(5)) {
     SCOPED_TRACE(file.Name);
     std::string log;
-    l3ds::LoadOptions logged{};
+    meshpeek::LoadOptions logged{};
     logged.LogCallback = CollectLog;
     logged.LogCallbackContext = &log;
-    l3ds::LoadResult r = l3ds::LoadMemory(file.Bytes.data(), file.Bytes.size(), logged);
-    l3ds::LoadResult quiet = l3ds::LoadMemory(file.Bytes.data(), file.Bytes.size());
+    meshpeek::LoadResult r = meshpeek::LoadMemory(file.Bytes.data(), file.Bytes.size(), logged);
+    meshpeek::LoadResult quiet = meshpeek::LoadMemory(file.Bytes.data(), file.Bytes.size());
     EXPECT_TRUE(Outcome(r) == Outcome(quiet));
     std::vector<std::string> texts = LogWarnings(log);
     ASSERT_EQ(r.Warnings.size(), texts.size());
-    EXPECT_EQ(r.Error == l3ds::kErrorDamaged, !texts.empty());
+    EXPECT_EQ(r.Error == meshpeek::kErrorDamaged, !texts.empty());
     for (size_t i = 0; i < texts.size() && i < 50; ++i) {  // files of thousands repeat themselves
-      const l3ds::Warning& w = r.Warnings[i];
+      const meshpeek::Warning& w = r.Warnings[i];
       EXPECT_EQ(w.Text, texts[i]);
       ASSERT_FALSE(w.ChunkPath.empty());
       EXPECT_EQ(w.ChunkPath.front(), kMain);
@@ -217,8 +218,8 @@ TEST(LoadApi, WarningsNameTheChunkBeingHandledAndItsParents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    l3ds::LoadResult r = l3ds::LoadMemory(c.File.data(), c.File.size());
-    EXPECT_EQ(r.Error, l3ds::kErrorDamaged);
+    meshpeek::LoadResult r = meshpeek::LoadMemory(c.File.data(), c.File.size());
+    EXPECT_EQ(r.Error, meshpeek::kErrorDamaged);
     ASSERT_EQ(r.Warnings.size(), 1u);
     EXPECT_EQ(r.Warnings[0].Text, c.Text);
     EXPECT_EQ(r.Warnings[0].ChunkOffset, c.Offset);
@@ -228,13 +229,13 @@ TEST(LoadApi, WarningsNameTheChunkBeingHandledAndItsParents) {
 
 TEST(LoadApi, ResultsMoveTheirSceneAndReleaseItOnce) {
   std::vector<uint8_t> sample = SampleBoxScene();
-  l3ds::LoadResult first = l3ds::LoadMemory(sample.data(), sample.size());
+  meshpeek::LoadResult first = meshpeek::LoadMemory(sample.data(), sample.size());
   ASSERT_NE(first.Scene, nullptr);
-  l3ds::Scene* scene = first.Scene;
-  l3ds::LoadResult moved(std::move(first));
+  meshpeek::Scene* scene = first.Scene;
+  meshpeek::LoadResult moved(std::move(first));
   EXPECT_EQ(first.Scene, nullptr);
   EXPECT_EQ(moved.Scene, scene);
-  l3ds::LoadResult assigned = l3ds::LoadMemory(sample.data(), sample.size());
+  meshpeek::LoadResult assigned = meshpeek::LoadMemory(sample.data(), sample.size());
   assigned = std::move(moved);  // the scene it held goes; under the sanitizers a double release fails
   EXPECT_EQ(assigned.Scene, scene);
 }
@@ -245,38 +246,42 @@ TEST(LoadApi, PastTheMemoryLimitTheLoadFailsWithCode4AndKeepsNothing) {
   // The least limit a load fits in, found by trying; one byte less fails.
   uint64_t least = 0;
   for (uint64_t limit = 1024; limit < (64u << 20); limit += limit / 8) {
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.MemoryLimit = limit;
-    if (l3ds::LoadFile("box.3ds", options).Error == 0) {
+    if (meshpeek::LoadFile("box.3ds", options).Error == 0) {
       least = limit;
       break;
     }
   }
   ASSERT_NE(least, 0u);
   for (uint64_t step = least / 8; step != 0; step /= 2) {
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.MemoryLimit = least - step;
-    if (l3ds::LoadFile("box.3ds", options).Error == 0) least -= step;
+    if (meshpeek::LoadFile("box.3ds", options).Error == 0) least -= step;
   }
   for (uint64_t limit : {uint64_t(1), least / 2, least - 1}) {
     SCOPED_TRACE(limit);
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.MemoryLimit = limit;
-    l3ds::LoadResult r = l3ds::LoadFile("box.3ds", options);
-    EXPECT_EQ(r.Error, l3ds::kErrorNoMemory);
+    meshpeek::LoadResult r = meshpeek::LoadFile("box.3ds", options);
+    EXPECT_EQ(r.Error, meshpeek::kErrorNoMemory);
     EXPECT_STREQ(r.Message(), "Not enough memory available to load .3DS file!");
     EXPECT_EQ(r.Scene, nullptr);
   }
-  l3ds::LoadOptions enough{};
+  meshpeek::LoadOptions enough{};
   enough.MemoryLimit = least;
-  EXPECT_EQ(l3ds::LoadFile("box.3ds", enough).Error, 0u);
+  EXPECT_EQ(meshpeek::LoadFile("box.3ds", enough).Error, 0u);
 }
 
 TEST(LoadApi, MemoryOfFourGibibytesOrMoreIsRefusedWithCode4) {
+#if SIZE_MAX > UINT32_MAX
   uint8_t byte = 0;
-  l3ds::LoadResult r = l3ds::LoadMemory(&byte, size_t(1) << 32);
-  EXPECT_EQ(r.Error, l3ds::kErrorNoMemory);
+  meshpeek::LoadResult r = meshpeek::LoadMemory(&byte, size_t(1) << 32);
+  EXPECT_EQ(r.Error, meshpeek::kErrorNoMemory);
   EXPECT_EQ(r.Scene, nullptr);
+#else
+  GTEST_SKIP() << "a 32-bit size_t cannot say 4 GiB";
+#endif
 }
 
 // Every allocation of a load failing in turn, through both entry points: each
@@ -310,23 +315,23 @@ TEST(AllocationFailure, EachAllocationOfALoadFailingInTurnGivesCode4AndLeaksNoth
   WriteFile("box.3ds", SceneOfManyBlocks());
   uint64_t failures = 0;
   for (uint64_t k = 1;; ++k) {
-    l3ds::FailAllocationNumber(k);
-    l3ds::LoadResult r = l3ds::LoadFile("box.3ds");
-    l3ds::FailAllocationNumber(0);
+    meshpeek::FailAllocationNumber(k);
+    meshpeek::LoadResult r = meshpeek::LoadFile("box.3ds");
+    meshpeek::FailAllocationNumber(0);
     if (r.Error == 0) break;  // the load took fewer than k blocks
     ++failures;
-    ASSERT_EQ(r.Error, l3ds::kErrorNoMemory) << "allocation " << k;
+    ASSERT_EQ(r.Error, meshpeek::kErrorNoMemory) << "allocation " << k;
     EXPECT_EQ(r.Scene, nullptr);
   }
   EXPECT_GT(failures, 10u);
   for (uint64_t k = 1; k <= failures; ++k) {
     SCOPED_TRACE(k);
-    l3ds::Scene* scene = nullptr;
-    l3ds::FailAllocationNumber(k);
-    bool ok = l3ds::Load3DS(scene, "box.3ds");
-    l3ds::FailAllocationNumber(0);
+    meshpeek::Scene* scene = nullptr;
+    meshpeek::FailAllocationNumber(k);
+    bool ok = meshpeek::Load3DS(scene, "box.3ds");
+    meshpeek::FailAllocationNumber(0);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(l3ds::GetError3DS(), l3ds::kErrorNoMemory);
+    EXPECT_EQ(meshpeek::GetError3DS(), meshpeek::kErrorNoMemory);
     EXPECT_EQ(scene, nullptr);
     if (k > 1) {  // the file's image was had: the log was written, with code 4
       std::string log = ReadFileText("3dsload.log");

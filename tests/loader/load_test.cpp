@@ -20,7 +20,7 @@ namespace {
 
 const std::string kOldLog = "an earlier run's log\r\n";
 
-void ExpectEmptyScene(const l3ds::Scene& scene) {
+void ExpectEmptyScene(const meshpeek::Scene& scene) {
   EXPECT_EQ(scene.MemoryUsed, 60u);
   EXPECT_EQ(scene.ObjectCount, 0);
   EXPECT_EQ(scene.CameraCount, 0);
@@ -61,9 +61,9 @@ TEST(Load, ErrorTextsOfEveryCode) {
       "Can't free up 3DS structure!",
       "Unknown error!",
   };
-  for (uint32_t code = 0; code <= 8; ++code) EXPECT_STREQ(l3ds::ErrorText3DS(code), texts[code]) << code;
-  EXPECT_STREQ(l3ds::ErrorText3DS(1000), "Unknown error!");
-  EXPECT_STREQ(l3ds::ErrorText3DS(0xFFFFFFFFu), "Unknown error!");
+  for (uint32_t code = 0; code <= 8; ++code) EXPECT_STREQ(meshpeek::ErrorText3DS(code), texts[code]) << code;
+  EXPECT_STREQ(meshpeek::ErrorText3DS(1000), "Unknown error!");
+  EXPECT_STREQ(meshpeek::ErrorText3DS(0xFFFFFFFFu), "Unknown error!");
 }
 
 // Failures 1 to 4 happen before the log is opened: no log is written, and the
@@ -84,10 +84,10 @@ TEST(Load, FailuresBeforeTheLogLeaveTheSceneVariableAndTheOldLog) {
     SCOPED_TRACE(row.FileName ? row.FileName : "nullptr");
     if (row.Code == 4 && !sparse) continue;
     WriteFile("3dsload.log", std::vector<uint8_t>(kOldLog.begin(), kOldLog.end()));
-    l3ds::Scene* scene = held.Scene;
-    EXPECT_FALSE(l3ds::Load3DS(scene, row.FileName));
+    meshpeek::Scene* scene = held.Scene;
+    EXPECT_FALSE(meshpeek::Load3DS(scene, row.FileName));
     EXPECT_EQ(scene, held.Scene);
-    EXPECT_EQ(l3ds::GetError3DS(), row.Code);
+    EXPECT_EQ(meshpeek::GetError3DS(), row.Code);
     EXPECT_EQ(ReadFileText("3dsload.log"), kOldLog);
   }
   std::remove("huge.3ds");
@@ -99,84 +99,84 @@ TEST(Load, FileDeliveringFewerBytesThanItsSizeIsCode3) {
   struct stat info;
   if (stat(path, &info) != 0 || info.st_size <= off_t(ReadFileText(path).size())) GTEST_SKIP() << "no such file here";
   WriteFile("3dsload.log", std::vector<uint8_t>(kOldLog.begin(), kOldLog.end()));
-  l3ds::Scene* scene = nullptr;
-  EXPECT_FALSE(l3ds::Load3DS(scene, path));
+  meshpeek::Scene* scene = nullptr;
+  EXPECT_FALSE(meshpeek::Load3DS(scene, path));
   EXPECT_EQ(scene, nullptr);
-  EXPECT_EQ(l3ds::GetError3DS(), 3u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 3u);
   EXPECT_EQ(ReadFileText("3dsload.log"), kOldLog);
 }
 
 TEST(Load, SecondLoadIsRefusedUntilTheErrorIsFetched) {
   WriteFile("bad.3ds", File({C(0x0002)}));
   WriteFile("good.3ds", SampleBoxScene());
-  l3ds::Scene* failed = nullptr;
-  ASSERT_FALSE(l3ds::Load3DS(failed, "bad.3ds"));
+  meshpeek::Scene* failed = nullptr;
+  ASSERT_FALSE(meshpeek::Load3DS(failed, "bad.3ds"));
   ASSERT_NE(failed, nullptr);
   std::string log = ReadFileText("3dsload.log");
 
-  l3ds::Scene* scene = failed;
-  EXPECT_FALSE(l3ds::Load3DS(scene, "good.3ds"));
+  meshpeek::Scene* scene = failed;
+  EXPECT_FALSE(meshpeek::Load3DS(scene, "good.3ds"));
   EXPECT_EQ(scene, failed);
   EXPECT_EQ(ReadFileText("3dsload.log"), log);
 
-  EXPECT_EQ(l3ds::GetError3DS(), 5u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 5u);
   scene = nullptr;
-  EXPECT_TRUE(l3ds::Load3DS(scene, "good.3ds"));
+  EXPECT_TRUE(meshpeek::Load3DS(scene, "good.3ds"));
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->ObjectCount, 1);
-  EXPECT_TRUE(l3ds::Free3DS(scene));
-  EXPECT_TRUE(l3ds::Free3DS(failed));
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
+  EXPECT_TRUE(meshpeek::Free3DS(failed));
 }
 
 TEST(Load, RefusedLoadAfterAMissingFileWritesNoLog) {
   WriteFile("good.3ds", File({C(kMain)}));
   std::remove("3dsload.log");
-  l3ds::Scene* scene = nullptr;
-  EXPECT_FALSE(l3ds::Load3DS(scene, "missing.3ds"));
-  EXPECT_FALSE(l3ds::Load3DS(scene, "good.3ds"));
+  meshpeek::Scene* scene = nullptr;
+  EXPECT_FALSE(meshpeek::Load3DS(scene, "missing.3ds"));
+  EXPECT_FALSE(meshpeek::Load3DS(scene, "good.3ds"));
   EXPECT_EQ(scene, nullptr);
   EXPECT_FALSE(FileExists("3dsload.log"));
-  EXPECT_EQ(l3ds::GetError3DS(), 2u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 2u);
 }
 
 TEST(Load, GetErrorReturnsTheCodeOnceThenZero) {
-  l3ds::Scene* scene = nullptr;
-  EXPECT_FALSE(l3ds::Load3DS(scene, ""));
-  EXPECT_STREQ(l3ds::ErrorText3DS(1), "Filename is empty!");  // changes nothing
-  EXPECT_EQ(l3ds::GetError3DS(), 1u);
-  EXPECT_EQ(l3ds::GetError3DS(), 0u);
+  meshpeek::Scene* scene = nullptr;
+  EXPECT_FALSE(meshpeek::Load3DS(scene, ""));
+  EXPECT_STREQ(meshpeek::ErrorText3DS(1), "Filename is empty!");  // changes nothing
+  EXPECT_EQ(meshpeek::GetError3DS(), 1u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 0u);
 }
 
 TEST(Load, FreeIsRefusedWhileAnErrorIsPendingAndWorksAfterItWasFetched) {
   WriteFile("bad.3ds", File({C(kEditor)}));
-  l3ds::Scene* scene = nullptr;
-  ASSERT_FALSE(l3ds::Load3DS(scene, "bad.3ds"));
-  l3ds::Scene* handedOut = scene;
+  meshpeek::Scene* scene = nullptr;
+  ASSERT_FALSE(meshpeek::Load3DS(scene, "bad.3ds"));
+  meshpeek::Scene* handedOut = scene;
   ASSERT_NE(handedOut, nullptr);
-  EXPECT_FALSE(l3ds::Free3DS(scene));
+  EXPECT_FALSE(meshpeek::Free3DS(scene));
   EXPECT_EQ(scene, handedOut);
-  EXPECT_EQ(l3ds::GetError3DS(), 5u);  // not replaced by the refused release
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_EQ(meshpeek::GetError3DS(), 5u);  // not replaced by the refused release
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
   EXPECT_EQ(scene, nullptr);
-  EXPECT_EQ(l3ds::GetError3DS(), 0u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 0u);
 }
 
 TEST(Load, SecondFreeOfTheSameVariableIsCode7) {
   LoadResult r = LoadBytes(File({C(kMain)}));
-  l3ds::Scene* scene = r.Scene;
+  meshpeek::Scene* scene = r.Scene;
   r.Scene = nullptr;
-  EXPECT_TRUE(l3ds::Free3DS(scene));
-  EXPECT_FALSE(l3ds::Free3DS(scene));
-  EXPECT_EQ(l3ds::GetError3DS(), 7u);
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
+  EXPECT_FALSE(meshpeek::Free3DS(scene));
+  EXPECT_EQ(meshpeek::GetError3DS(), 7u);
 }
 
 TEST(Load, FreeOfNullIsCode7AndBlocksTheNextLoad) {
   WriteFile("good.3ds", File({C(kMain)}));
-  l3ds::Scene* scene = nullptr;
-  EXPECT_FALSE(l3ds::Free3DS(scene));
-  EXPECT_FALSE(l3ds::Load3DS(scene, "good.3ds"));
+  meshpeek::Scene* scene = nullptr;
+  EXPECT_FALSE(meshpeek::Free3DS(scene));
+  EXPECT_FALSE(meshpeek::Load3DS(scene, "good.3ds"));
   EXPECT_EQ(scene, nullptr);
-  EXPECT_EQ(l3ds::GetError3DS(), 7u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 7u);
 }
 
 TEST(Load, TwoLoadsInARowReportEachTheirOwnMemory) {

@@ -57,13 +57,13 @@ void Same(Differences& d, const std::string& path, const T (&a)[N], const T (&b)
 
 #define SAME_FIELD(field) Same(d, path + "." #field, a.field, b.field)
 
-void Same(Differences& d, const std::string& path, const l3ds::Vector3& a, const l3ds::Vector3& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::Vector3& a, const meshpeek::Vector3& b) {
   SAME_FIELD(X);
   SAME_FIELD(Y);
   SAME_FIELD(Z);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::SplineParams& a, const l3ds::SplineParams& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::SplineParams& a, const meshpeek::SplineParams& b) {
   SAME_FIELD(Flags);
   SAME_FIELD(Tension);
   SAME_FIELD(Continuity);
@@ -72,7 +72,7 @@ void Same(Differences& d, const std::string& path, const l3ds::SplineParams& a, 
   SAME_FIELD(EaseFrom);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::Vertex& a, const l3ds::Vertex& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::Vertex& a, const meshpeek::Vertex& b) {
   SAME_FIELD(X);
   SAME_FIELD(Y);
   SAME_FIELD(Z);
@@ -80,7 +80,7 @@ void Same(Differences& d, const std::string& path, const l3ds::Vertex& a, const 
   SAME_FIELD(V);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::Face& a, const l3ds::Face& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::Face& a, const meshpeek::Face& b) {
   SAME_FIELD(A);
   SAME_FIELD(B);
   SAME_FIELD(C);
@@ -93,7 +93,7 @@ void Same(Differences& d, const std::string& path, const l3ds::Face& a, const l3
   SAME_FIELD(MaterialIndex);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::PositionKey& a, const l3ds::PositionKey& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::PositionKey& a, const meshpeek::PositionKey& b) {
   SAME_FIELD(Frame);
   SAME_FIELD(X);
   SAME_FIELD(Y);
@@ -101,7 +101,7 @@ void Same(Differences& d, const std::string& path, const l3ds::PositionKey& a, c
   SAME_FIELD(Spline);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::RotationKey& a, const l3ds::RotationKey& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::RotationKey& a, const meshpeek::RotationKey& b) {
   SAME_FIELD(Frame);
   SAME_FIELD(Angle);
   SAME_FIELD(AxisX);
@@ -110,7 +110,7 @@ void Same(Differences& d, const std::string& path, const l3ds::RotationKey& a, c
   SAME_FIELD(Spline);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::ScaleKey& a, const l3ds::ScaleKey& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::ScaleKey& a, const meshpeek::ScaleKey& b) {
   SAME_FIELD(Frame);
   SAME_FIELD(X);
   SAME_FIELD(Y);
@@ -118,19 +118,19 @@ void Same(Differences& d, const std::string& path, const l3ds::ScaleKey& a, cons
   SAME_FIELD(Spline);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::MorphKey& a, const l3ds::MorphKey& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::MorphKey& a, const meshpeek::MorphKey& b) {
   SAME_FIELD(Frame);
   SAME_FIELD(ObjectName);
   SAME_FIELD(Spline);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::FovKey& a, const l3ds::FovKey& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::FovKey& a, const meshpeek::FovKey& b) {
   SAME_FIELD(Frame);
   SAME_FIELD(Fov);
   SAME_FIELD(Spline);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::RollKey& a, const l3ds::RollKey& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::RollKey& a, const meshpeek::RollKey& b) {
   SAME_FIELD(Frame);
   SAME_FIELD(Roll);
   SAME_FIELD(Spline);
@@ -147,7 +147,7 @@ void SameArray(Differences& d, const std::string& path, const T* a, uint16_t cou
 
 #define SAME_ARRAY(array, count) SameArray(d, path + "." #array, a.array, a.count, b.array, b.count)
 
-void Same(Differences& d, const std::string& path, const l3ds::MeshObject& a, const l3ds::MeshObject& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::MeshObject& a, const meshpeek::MeshObject& b) {
   SAME_FIELD(Name);
   SAME_ARRAY(Vertices, VertexCount);
   SAME_ARRAY(Faces, FaceCount);
@@ -157,14 +157,14 @@ void Same(Differences& d, const std::string& path, const l3ds::MeshObject& a, co
   SAME_FIELD(TrackIndex);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::Material& a, const l3ds::Material& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::Material& a, const meshpeek::Material& b) {
   SAME_FIELD(Name);
   SAME_FIELD(AmbientColor);
   SAME_FIELD(TextureFile);
   SAME_FIELD(TextureAmount);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::Camera& a, const l3ds::Camera& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::Camera& a, const meshpeek::Camera& b) {
   SAME_FIELD(Name);
   SAME_FIELD(Position);
   SAME_FIELD(Target);
@@ -174,9 +174,9 @@ void Same(Differences& d, const std::string& path, const l3ds::Camera& a, const 
   SAME_FIELD(TargetTrack);
 }
 
-void Same(Differences& d, const std::string& path, const l3ds::Light& a, const l3ds::Light& b) { SAME_FIELD(Name); }
+void Same(Differences& d, const std::string& path, const meshpeek::Light& a, const meshpeek::Light& b) { SAME_FIELD(Name); }
 
-void Same(Differences& d, const std::string& path, const l3ds::Track& a, const l3ds::Track& b) {
+void Same(Differences& d, const std::string& path, const meshpeek::Track& a, const meshpeek::Track& b) {
   SAME_FIELD(TrackNumber);
   SAME_FIELD(Parent);
   SAME_FIELD(TrackType);
@@ -232,7 +232,7 @@ void SameKind(Differences& d, const std::string& path, uint16_t countA, Record* 
 #define SAME_KIND(index, count, first) \
   SameKind(d, #index, a.count, a.index, a.first, b.count, b.index, b.first)
 
-std::vector<std::string> SceneDifferences(const l3ds::Scene& a, const l3ds::Scene& b) {
+std::vector<std::string> SceneDifferences(const meshpeek::Scene& a, const meshpeek::Scene& b) {
   Differences d;
   Same(d, "MemoryUsed", a.MemoryUsed, b.MemoryUsed);
   Same(d, "FrameCount", a.FrameCount, b.FrameCount);
@@ -260,10 +260,10 @@ std::string FirstOf(const std::vector<std::string>& lines, size_t most = 12) {
 
 // Loads `input` with the log going to `logPath` (nullptr: no log).
 LoadResult LoadWithLog(const char* logPath, const std::string& input = "input.3ds") {
-  l3ds::SetLogFile3DS(logPath);
+  meshpeek::SetLogFile3DS(logPath);
   LoadResult result;
-  result.Ok = l3ds::Load3DS(result.Scene, input.c_str());
-  result.Error = l3ds::GetError3DS();
+  result.Ok = meshpeek::Load3DS(result.Scene, input.c_str());
+  result.Error = meshpeek::GetError3DS();
   return result;
 }
 
@@ -317,7 +317,7 @@ LoadResult ExpectTheLogChangesNothing(const std::string& what, const std::string
 
 class LogOff : public testing::Test {
  protected:
-  void TearDown() override { l3ds::SetLogFile3DS("3dsload.log"); }
+  void TearDown() override { meshpeek::SetLogFile3DS("3dsload.log"); }
 };
 
 // ---------------------------------------------------------------------------
@@ -493,19 +493,19 @@ std::vector<TestFile> TestFiles() {
 TEST(SceneComparison, NoticesAChangeAnywhereInTheScene) {
   struct Change {
     const char* Path;
-    void (*Apply)(l3ds::Scene&);
+    void (*Apply)(meshpeek::Scene&);
   };
   const Change changes[] = {
-      {"Objects[0].Vertices[7].V", [](l3ds::Scene& s) { s.Objects[0]->Vertices[7].V = -0.0f; }},
-      {"Objects[0].Faces[11].MaterialName", [](l3ds::Scene& s) { s.Objects[0]->Faces[11].MaterialName[3] = 'x'; }},
-      {"Objects[0].Rotation[2][1]", [](l3ds::Scene& s) { s.Objects[0]->Rotation[2][1] = 2; }},
-      {"Materials[0].AmbientColor[3]", [](l3ds::Scene& s) { s.Materials[0]->AmbientColor[3] = 1; }},
-      {"Cameras[0].TargetTrack", [](l3ds::Scene& s) { s.Cameras[0]->TargetTrack = 0xFFFF; }},
-      {"Tracks[0].PositionKeys[1].Spline.Flags", [](l3ds::Scene& s) { s.Tracks[0]->PositionKeys[1].Spline.Flags = 0; }},
-      {"Tracks[1].RollKeys[0].Roll", [](l3ds::Scene& s) { s.Tracks[1]->RollKeys[0].Roll = 1; }},
-      {"Tracks links", [](l3ds::Scene& s) { s.Tracks[1]->Next = nullptr; }},
-      {"Lights[0].Name", [](l3ds::Scene& s) { s.Lights[0]->Name[30] = 'x'; }},  // after the terminator
-      {"MemoryUsed", [](l3ds::Scene& s) { s.MemoryUsed += 1; }},
+      {"Objects[0].Vertices[7].V", [](meshpeek::Scene& s) { s.Objects[0]->Vertices[7].V = -0.0f; }},
+      {"Objects[0].Faces[11].MaterialName", [](meshpeek::Scene& s) { s.Objects[0]->Faces[11].MaterialName[3] = 'x'; }},
+      {"Objects[0].Rotation[2][1]", [](meshpeek::Scene& s) { s.Objects[0]->Rotation[2][1] = 2; }},
+      {"Materials[0].AmbientColor[3]", [](meshpeek::Scene& s) { s.Materials[0]->AmbientColor[3] = 1; }},
+      {"Cameras[0].TargetTrack", [](meshpeek::Scene& s) { s.Cameras[0]->TargetTrack = 0xFFFF; }},
+      {"Tracks[0].PositionKeys[1].Spline.Flags", [](meshpeek::Scene& s) { s.Tracks[0]->PositionKeys[1].Spline.Flags = 0; }},
+      {"Tracks[1].RollKeys[0].Roll", [](meshpeek::Scene& s) { s.Tracks[1]->RollKeys[0].Roll = 1; }},
+      {"Tracks links", [](meshpeek::Scene& s) { s.Tracks[1]->Next = nullptr; }},
+      {"Lights[0].Name", [](meshpeek::Scene& s) { s.Lights[0]->Name[30] = 'x'; }},  // after the terminator
+      {"MemoryUsed", [](meshpeek::Scene& s) { s.MemoryUsed += 1; }},
   };
   WriteFile("input.3ds", SampleBoxScene());
   LoadResult original = LoadWithLog(nullptr);
@@ -582,7 +582,7 @@ TEST_F(LogOff, NoLogIsWrittenAndAnOldOneIsLeftAlone) {
   EXPECT_TRUE(after == before) << "written:" << ChangedPaths(before, after);
   EXPECT_TRUE(ReadFileText("3dsload.log") == "old") << "the old log was written over";
   // A path chosen earlier is forgotten too.
-  l3ds::SetLogFile3DS("chosen.log");
+  meshpeek::SetLogFile3DS("chosen.log");
   LoadResult quietAgain = LoadWithLog(nullptr);
   EXPECT_FALSE(FileExists("chosen.log"));
 }

@@ -109,36 +109,36 @@ TEST(Log, FileNameLongerThan255CharactersIsWrittenWhole) {
 TEST(Log, EachLoadReplacesTheWholeLog) {
   WriteFile("box.3ds", SampleBoxScene());
   WriteFile("x.3ds", {0x00});
-  l3ds::Scene* scene = nullptr;
-  ASSERT_TRUE(l3ds::Load3DS(scene, "box.3ds"));
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  meshpeek::Scene* scene = nullptr;
+  ASSERT_TRUE(meshpeek::Load3DS(scene, "box.3ds"));
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
   ASSERT_GT(ReadFileText("3dsload.log").size(), 2000u);
-  ASSERT_TRUE(l3ds::Load3DS(scene, "x.3ds"));
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  ASSERT_TRUE(meshpeek::Load3DS(scene, "x.3ds"));
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
   EXPECT_EQ(ReadFileText("3dsload.log"), LogLines(Joined(LogHeader("x.3ds"), Summary({}, kOk))));
 }
 
 TEST(Log, SetLogFileChoosesThePathAndNullSwitchesTheLogOff) {
   WriteFile("a.3ds", File({C(kMain)}));
   std::remove("3dsload.log");
-  l3ds::Scene* scene = nullptr;
+  meshpeek::Scene* scene = nullptr;
 
-  l3ds::SetLogFile3DS("other.log");
-  ASSERT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  meshpeek::SetLogFile3DS("other.log");
+  ASSERT_TRUE(meshpeek::Load3DS(scene, "a.3ds"));
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
   EXPECT_EQ(ReadFileText("other.log"), LogLines(Joined(LogHeader("a.3ds"), {" ■ Main chunk ID $4D4D at 0, size: 6 bytes."},
                                                        Summary({}, kOk))));
   EXPECT_FALSE(FileExists("3dsload.log"));
 
   std::remove("other.log");
-  l3ds::SetLogFile3DS(nullptr);
-  ASSERT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
+  meshpeek::SetLogFile3DS(nullptr);
+  ASSERT_TRUE(meshpeek::Load3DS(scene, "a.3ds"));
   EXPECT_EQ(scene->MemoryUsed, 60u);
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
   EXPECT_FALSE(FileExists("other.log"));
   EXPECT_FALSE(FileExists("3dsload.log"));
 
-  l3ds::SetLogFile3DS("3dsload.log");
+  meshpeek::SetLogFile3DS("3dsload.log");
 }
 
 TEST(Log, LogThatCannotBeCreatedOrWrittenChangesNothingElse) {
@@ -146,19 +146,19 @@ TEST(Log, LogThatCannotBeCreatedOrWrittenChangesNothingElse) {
   WriteFile("bad.3ds", File({C(kEditor)}));
   for (const char* path : {"no-such-directory/3dsload.log", "/dev/full"}) {
     SCOPED_TRACE(path);
-    l3ds::SetLogFile3DS(path);
-    l3ds::Scene* scene = nullptr;
-    EXPECT_TRUE(l3ds::Load3DS(scene, "a.3ds"));
+    meshpeek::SetLogFile3DS(path);
+    meshpeek::Scene* scene = nullptr;
+    EXPECT_TRUE(meshpeek::Load3DS(scene, "a.3ds"));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->ObjectCount, 1);
     EXPECT_EQ(scene->TrackCount, 3);
     EXPECT_EQ(scene->MemoryUsed, 1742u);
-    EXPECT_TRUE(l3ds::Free3DS(scene));
-    EXPECT_FALSE(l3ds::Load3DS(scene, "bad.3ds"));
-    EXPECT_EQ(l3ds::GetError3DS(), 5u);
-    EXPECT_TRUE(l3ds::Free3DS(scene));
+    EXPECT_TRUE(meshpeek::Free3DS(scene));
+    EXPECT_FALSE(meshpeek::Load3DS(scene, "bad.3ds"));
+    EXPECT_EQ(meshpeek::GetError3DS(), 5u);
+    EXPECT_TRUE(meshpeek::Free3DS(scene));
   }
-  l3ds::SetLogFile3DS("3dsload.log");
+  meshpeek::SetLogFile3DS("3dsload.log");
 }
 
 // Some megabytes of log pass through the writer's buffer several times.
@@ -186,12 +186,12 @@ TEST(Log, LoadsWriteNothingToStandardOutput) {
   ASSERT_GE(console, 0);
   ASSERT_GE(capture, 0);
   ASSERT_EQ(dup2(capture, 1), 1);
-  l3ds::Scene* scene = nullptr;
-  bool good = l3ds::Load3DS(scene, "good.3ds");
-  bool freed = l3ds::Free3DS(scene);
-  bool bad = l3ds::Load3DS(scene, "bad.3ds");
-  uint32_t code = l3ds::GetError3DS();
-  bool freedBad = l3ds::Free3DS(scene);
+  meshpeek::Scene* scene = nullptr;
+  bool good = meshpeek::Load3DS(scene, "good.3ds");
+  bool freed = meshpeek::Free3DS(scene);
+  bool bad = meshpeek::Load3DS(scene, "bad.3ds");
+  uint32_t code = meshpeek::GetError3DS();
+  bool freedBad = meshpeek::Free3DS(scene);
   std::fflush(stdout);
   dup2(console, 1);
   close(console);
@@ -224,9 +224,9 @@ TEST(Log, IntegersMatchPrintfAtEveryDigitCount) {
     char text[32];
     char expected[32];
     std::snprintf(expected, sizeof expected, "%u", value);
-    ASSERT_EQ(std::string(text, l3ds::PutU32(text, value)), expected);
+    ASSERT_EQ(std::string(text, meshpeek::PutU32(text, value)), expected);
     const auto signedValue = static_cast<int32_t>(value);
     std::snprintf(expected, sizeof expected, "%d", signedValue);
-    ASSERT_EQ(std::string(text, l3ds::PutI32(text, signedValue)), expected);
+    ASSERT_EQ(std::string(text, meshpeek::PutI32(text, signedValue)), expected);
   }
 }

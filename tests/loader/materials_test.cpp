@@ -25,9 +25,9 @@ Chunk ByteColor(uint8_t r, uint8_t g, uint8_t b) { return C(kByteColor, Bytes().
 Chunk FloatColor(float r, float g, float b) { return C(kFloatColor, Bytes().F32(r).F32(g).F32(b)); }
 Chunk Word(uint16_t value) { return C(kWordValue, Bytes().U16(value)); }
 
-const l3ds::Material& LastMaterial(const LoadResult& r) { return *r.Scene->Materials[r.Scene->MaterialCount - 1]; }
+const meshpeek::Material& LastMaterial(const LoadResult& r) { return *r.Scene->Materials[r.Scene->MaterialCount - 1]; }
 
-std::vector<uint8_t> Ambient4(const l3ds::Material& m) {
+std::vector<uint8_t> Ambient4(const meshpeek::Material& m) {
   return {m.AmbientColor[0], m.AmbientColor[1], m.AmbientColor[2], m.AmbientColor[3]};
 }
 
@@ -72,7 +72,7 @@ TEST(Materials, LogsTheNinetyFiveByteExampleAndFillsTheMaterial) {
                                   " ■ Everything went OK.",
                               }));
   ASSERT_EQ(r.Scene->MaterialCount, 1);
-  const l3ds::Material& red = *r.Scene->Materials[0];
+  const meshpeek::Material& red = *r.Scene->Materials[0];
   EXPECT_EQ(r.Scene->FirstMaterial, &red);
   EXPECT_EQ(red.Next, nullptr);
   EXPECT_STREQ(red.Name, "Red");
@@ -169,7 +169,7 @@ TEST(Materials, EveryLoadStartsWithEmptyRegisters) {
 TEST(Materials, MaterialWithoutColourOrTextureKeepsZeros) {
   LoadResult r = LoadBytes(EditorFile({Material({Name("Plain")})}));
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::Material& plain = LastMaterial(r);
+  const meshpeek::Material& plain = LastMaterial(r);
   EXPECT_EQ(Ambient4(plain), (std::vector<uint8_t>{0, 0, 0, 0}));
   EXPECT_EQ(plain.TextureAmount, 0);
   EXPECT_STREQ(plain.TextureFile, "");
@@ -223,7 +223,7 @@ TEST(Materials, SubChunksAfterTheBlockStillFillTheLatestMaterial) {
   ASSERT_EQ(r.Scene->MaterialCount, 2);
   EXPECT_STREQ(r.Scene->Materials[0]->Name, "A");
   EXPECT_STREQ(r.Scene->Materials[0]->TextureFile, "");
-  const l3ds::Material& latest = *r.Scene->Materials[1];
+  const meshpeek::Material& latest = *r.Scene->Materials[1];
   EXPECT_STREQ(latest.Name, "C");
   EXPECT_STREQ(latest.TextureFile, "LATE.BMP");
   EXPECT_EQ(Ambient4(latest), (std::vector<uint8_t>{3, 2, 1, 0}));
@@ -322,7 +322,7 @@ TEST(Materials, SubChunksWithoutAMaterialNeverReachAnEarlierLoadsMaterial) {
   ASSERT_TRUE(kept.Ok);
   LoadResult again = LoadBytes(OrphanMaterialChunks());
   EXPECT_EQ(again.WalkLines(), kOrphanLines);
-  const l3ds::Material& first = *kept.Scene->Materials[0];
+  const meshpeek::Material& first = *kept.Scene->Materials[0];
   EXPECT_STREQ(first.Name, "First");
   EXPECT_EQ(Ambient4(first), (std::vector<uint8_t>{0, 0, 0, 0}));
   EXPECT_EQ(first.TextureAmount, 0);
@@ -336,7 +336,7 @@ TEST(Materials, The65536thMaterialIsNotKept) {
   LoadResult r = LoadBytes(EditorFile(std::move(blocks)));
   EXPECT_EQ(r.Error, 6u);
   ASSERT_EQ(r.Scene->MaterialCount, 65535);
-  const l3ds::Material& last = *r.Scene->Materials[65534];
+  const meshpeek::Material& last = *r.Scene->Materials[65534];
   EXPECT_STREQ(last.Name, "Kept");
   EXPECT_EQ(last.Next, nullptr);
   EXPECT_EQ(r.Scene->MemoryUsed, 60u + 65535u * (66 + 4));

@@ -85,10 +85,10 @@ std::string FaceTotal(const LoadResult& r) { return r.SummaryLines().at(4); }
 std::string VerticesLoaded(uint32_t n) { return "   - Number of Vertices loaded  : " + std::to_string(n); }
 std::string FacesLoaded(uint32_t n) { return "   - Number of Faces loaded     : " + std::to_string(n); }
 
-const l3ds::MeshObject& FirstObject(const LoadResult& r) { return *r.Scene->Objects[0]; }
+const meshpeek::MeshObject& FirstObject(const LoadResult& r) { return *r.Scene->Objects[0]; }
 
-Triple Position(const l3ds::Vertex& v) { return {v.X, v.Y, v.Z}; }
-std::array<bool, 5> Flags(const l3ds::Face& f) { return {f.EdgeAB, f.EdgeBC, f.EdgeCA, f.WrapU, f.WrapV}; }
+Triple Position(const meshpeek::Vertex& v) { return {v.X, v.Y, v.Z}; }
+std::array<bool, 5> Flags(const meshpeek::Face& f) { return {f.EdgeAB, f.EdgeBC, f.EdgeCA, f.WrapU, f.WrapV}; }
 
 // Handler lines of a mesh inside an object block stand at 10 blanks; those of
 // the lists in the mesh at 14, of the material lists in a face list at 18.
@@ -143,7 +143,7 @@ TEST(Meshes, LogsTheBoxExampleAndFillsTheMesh) {
   EXPECT_EQ(r.Scene->MemoryUsed, 60u + 202 + 3 * 20 + 48 + 4);
 
   ASSERT_EQ(r.Scene->ObjectCount, 1);
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   EXPECT_EQ(r.Scene->FirstObject, &box);
   EXPECT_EQ(box.Next, nullptr);
   EXPECT_STREQ(box.Name, "Box");
@@ -156,7 +156,7 @@ TEST(Meshes, LogsTheBoxExampleAndFillsTheMesh) {
   EXPECT_EQ(box.Vertices[2].U, 0.75f);
   EXPECT_EQ(box.Vertices[2].V, 1.0f);
   ASSERT_EQ(box.FaceCount, 1);
-  const l3ds::Face& face = box.Faces[0];
+  const meshpeek::Face& face = box.Faces[0];
   EXPECT_EQ((std::array<uint16_t, 3>{face.A, face.B, face.C}), (std::array<uint16_t, 3>{0, 1, 2}));
   EXPECT_EQ(Flags(face), (std::array<bool, 5>{true, true, false, false, false}));
   EXPECT_STREQ(face.MaterialName, "Red");
@@ -191,7 +191,7 @@ TEST(Meshes, FlagWordSetsTheFiveBooleansFromItsLowBitsAndIsLoggedWhole) {
     LoadResult r = LoadBytes(EditorFile({Object("Tri", {Mesh({Faces({{7, 8, 65535, c.Flags}})})})}));
     ASSERT_TRUE(r.Ok) << r.Log;
     EXPECT_EQ(HandlerLines(r).back(), kListLevel + " - Face 0. A:7 B:8 C:65535 " + c.Line);
-    const l3ds::Face& face = FirstObject(r).Faces[0];
+    const meshpeek::Face& face = FirstObject(r).Faces[0];
     EXPECT_EQ(Flags(face), c.Expected);
     EXPECT_EQ(face.C, 65535);
   }
@@ -226,14 +226,14 @@ TEST(Meshes, MatrixExchangesYAndZOnBothIndices) {
   ASSERT_TRUE(identity.Ok) << identity.Log;
   const float unit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   EXPECT_EQ(std::memcmp(FirstObject(identity).Rotation, unit, sizeof unit), 0);
-  const l3ds::Vector3& t = FirstObject(identity).Translation;
+  const meshpeek::Vector3& t = FirstObject(identity).Translation;
   EXPECT_EQ((Triple{t.X, t.Y, t.Z}), (Triple{10, 30, 20}));
 
   // Twelve distinct values show where each file value lands.
   LoadResult r = LoadBytes(EditorFile(
       {Object("Box", {Mesh({Matrix({1, 2, 3, 4, 5, 6, 7, 8, 9, -123.25f, 123456.789f, 0.0625f})})})}));
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   const float rotation[3][3] = {{1, 3, 2}, {7, 9, 8}, {4, 6, 5}};
   EXPECT_EQ(std::memcmp(box.Rotation, rotation, sizeof rotation), 0);
   EXPECT_EQ((Triple{box.Translation.X, box.Translation.Y, box.Translation.Z}),
@@ -252,7 +252,7 @@ TEST(Meshes, MatrixExchangesYAndZOnBothIndices) {
 TEST(Meshes, MeshWithoutListsOrMatrixKeepsItsZeros) {
   LoadResult r = LoadBytes(EditorFile({Object("Empty", {Mesh()})}));
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::MeshObject& empty = FirstObject(r);
+  const meshpeek::MeshObject& empty = FirstObject(r);
   EXPECT_EQ(empty.VertexCount, 0);
   EXPECT_EQ(empty.Vertices, nullptr);
   EXPECT_EQ(empty.FaceCount, 0);
@@ -288,7 +288,7 @@ TEST(Meshes, ListsOfCountZeroLogOnlyTheirCount) {
     ASSERT_TRUE(r.Ok) << r.Log;
     std::vector<std::string> lines = HandlerLines(r);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.Lines);
-    const l3ds::MeshObject& box = FirstObject(r);
+    const meshpeek::MeshObject& box = FirstObject(r);
     EXPECT_EQ(box.Vertices == nullptr, box.VertexCount == 0);
     EXPECT_EQ(box.Faces == nullptr, box.FaceCount == 0);
     if (box.FaceCount != 0) {
@@ -338,7 +338,7 @@ TEST(Meshes, SecondVertexListReplacesTheFirstAndItsMapping) {
       "Box", {Mesh({Vertices({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), Mapping({{1, 1}, {1, 1}, {1, 1}}),
                     Vertices({{4, 5, 6}, {7, 8, 9}})})})}));
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   ASSERT_EQ(box.VertexCount, 2);
   EXPECT_EQ(Position(box.Vertices[0]), (Triple{4, 6, 5}));
   EXPECT_EQ(Position(box.Vertices[1]), (Triple{7, 9, 8}));
@@ -354,11 +354,11 @@ TEST(Meshes, SecondFaceListReplacesTheFirstWithUnnamedFaces) {
                               Faces({{3, 4, 5, 7}}, {FaceMaterials("B", {0})})})}),
        Object("Unnamed", {Mesh({Faces({{0, 1, 2, 0}}, {FaceMaterials("A", {0})}), Faces({{6, 7, 8, 0}})})})}));
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::MeshObject& named = *r.Scene->Objects[0];
+  const meshpeek::MeshObject& named = *r.Scene->Objects[0];
   ASSERT_EQ(named.FaceCount, 1);
   EXPECT_EQ(named.Faces[0].A, 3);
   EXPECT_STREQ(named.Faces[0].MaterialName, "B");
-  const l3ds::MeshObject& unnamed = *r.Scene->Objects[1];
+  const meshpeek::MeshObject& unnamed = *r.Scene->Objects[1];
   ASSERT_EQ(unnamed.FaceCount, 1);
   EXPECT_EQ(unnamed.Faces[0].A, 6);
   EXPECT_STREQ(unnamed.Faces[0].MaterialName, "");
@@ -386,7 +386,7 @@ TEST(Meshes, FaceMaterialListsNameTheirFacesInListOrderAndTheLaterListWins) {
                 kFaceMaterialLevel + " - Number of faces with this material: 1",
                 kFaceMaterialLevel + " - Face 3.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   EXPECT_STREQ(box.Faces[0].MaterialName, "B");
   EXPECT_STREQ(box.Faces[1].MaterialName, "");
   EXPECT_STREQ(box.Faces[2].MaterialName, "A");
@@ -406,7 +406,7 @@ TEST(Meshes, ShortVertexListHoldsOnlyItsWholeVertices) {
                 kListLevel + " - Vertex 1. X:4.000 Y:6.000 Z:5.000",
                 kListLevel + " - WARNING! The list holds fewer entries than its count.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   ASSERT_EQ(box.VertexCount, 2);
   EXPECT_EQ(Position(box.Vertices[1]), (Triple{4, 6, 5}));
   EXPECT_EQ(r.Scene->MemoryUsed, 60u + 202 + 2 * 20 + 4);
@@ -431,7 +431,7 @@ TEST(Meshes, ShortFaceListHoldsOnlyItsWholeFacesAndWalksNoSubChunks) {
                 kListLevel + " - Face 1. A:16688 B:13 C:0 AB:FALSE BC: TRUE CA:FALSE UWrap:FALSE VWrap:TRUE Flags:25938",
                 kListLevel + " - WARNING! The list holds fewer entries than its count.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   ASSERT_EQ(box.FaceCount, 2);
   EXPECT_STREQ(box.Faces[0].MaterialName, "");
   EXPECT_EQ(r.Scene->MemoryUsed, 60u + 202 + 2 * 48 + 4);
@@ -453,7 +453,7 @@ TEST(Meshes, ShortFaceMaterialListNamesOnlyTheFacesItHolds) {
                 kFaceMaterialLevel + " - Face 0.",
                 kFaceMaterialLevel + " - WARNING! The list holds fewer entries than its count.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   EXPECT_STREQ(box.Faces[0].MaterialName, "Red");
   EXPECT_STREQ(box.Faces[1].MaterialName, "Red");
   EXPECT_STREQ(box.Faces[2].MaterialName, "");
@@ -471,7 +471,7 @@ TEST(Meshes, ShortMappingListMapsOnlyItsWholeEntries) {
                 kListLevel + " - Found 3 vertex mappings.",
                 kListLevel + " - WARNING! The list holds fewer entries than its count.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   EXPECT_EQ(box.Vertices[0].U, 0.5f);
   EXPECT_EQ(box.Vertices[0].V, 0.25f);
   EXPECT_EQ(box.Vertices[1].U, 1.0f);
@@ -490,7 +490,7 @@ TEST(Meshes, MappingListLongerThanTheVertexListMapsOnlyTheVertices) {
                 kListLevel + " - Found 3 vertex mappings.",
                 kListLevel + " - WARNING! Mapping list longer than the vertex list.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   ASSERT_EQ(box.VertexCount, 2);
   EXPECT_EQ(box.Vertices[1].U, 3.0f);
   EXPECT_EQ(box.Vertices[1].V, 4.0f);
@@ -512,7 +512,7 @@ TEST(Meshes, FaceIndexBeyondTheFaceListIsLoggedButNotStored) {
                 kFaceMaterialLevel + " - Face 1.",
                 kFaceMaterialLevel + " - WARNING! Face index beyond the face list; it names no face.",
             }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   ASSERT_EQ(box.FaceCount, 2);
   EXPECT_STREQ(box.Faces[0].MaterialName, "Red");
   EXPECT_STREQ(box.Faces[1].MaterialName, "Red");
@@ -531,7 +531,7 @@ TEST(Meshes, ShortMatrixIsDroppedAndShortVisibilityReadsZero) {
                                  kListLevel + " - Object is visible.",
                                  kListLevel + " - WARNING! Chunk ends before its data.",
                              }));
-  const l3ds::MeshObject& box = FirstObject(r);
+  const meshpeek::MeshObject& box = FirstObject(r);
   const float zero[3][3] = {};
   EXPECT_EQ(std::memcmp(box.Rotation, zero, sizeof zero), 0);
   EXPECT_TRUE(box.Visible);  // the missing byte reads as 0
@@ -598,7 +598,7 @@ TEST(Meshes, MeshSubChunksWithoutAMeshNeverReachAnEarlierLoadsMesh) {
   ASSERT_TRUE(kept.Ok);
   LoadResult again = LoadBytes(OrphanMeshChunks());
   EXPECT_EQ(HandlerLines(again), kOrphanLines);
-  const l3ds::MeshObject& box = FirstObject(kept);
+  const meshpeek::MeshObject& box = FirstObject(kept);
   ASSERT_EQ(box.VertexCount, 1);
   EXPECT_EQ(Position(box.Vertices[0]), (Triple{5, 5, 5}));
   EXPECT_EQ(box.Vertices[0].U, 0.0f);
@@ -615,7 +615,7 @@ TEST(Meshes, The65536thObjectIsNotKept) {
   LoadResult r = LoadBytes(EditorFile({Object("O", std::move(meshes))}));
   EXPECT_EQ(r.Error, 6u);
   ASSERT_EQ(r.Scene->ObjectCount, 65535);
-  const l3ds::MeshObject& last = *r.Scene->Objects[65534];
+  const meshpeek::MeshObject& last = *r.Scene->Objects[65534];
   EXPECT_STREQ(last.Name, "O");
   EXPECT_FALSE(last.Visible);
   EXPECT_EQ(last.Next, nullptr);

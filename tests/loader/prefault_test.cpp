@@ -62,13 +62,13 @@ TEST(Prefault, AFreshBlockComesInWholeAndStaysZeroWhereNothingWasStored) {
   if (!SystemFaultsInAhead()) GTEST_SKIP() << "this system cannot fault memory in ahead";
   FreshBlock block(size_t(32) << 20);
   ASSERT_NE(block.Start, nullptr);
-  l3ds::Prefaulter* helper = nullptr;
-  l3ds::PrefaultAhead(helper, block.Start, block.Bytes);
+  meshpeek::Prefaulter* helper = nullptr;
+  meshpeek::PrefaultAhead(helper, block.Start, block.Bytes);
   ASSERT_NE(helper, nullptr);
   // The load's stores go on at the same time, from the start.
   for (size_t at = 0; at < block.Bytes / 2; at += 64) std::memset(block.Start + at, 0x5A, 32);
   EXPECT_TRUE(BecomesResident(block, block.Bytes / kPage));
-  l3ds::EndPrefaulter(helper);
+  meshpeek::EndPrefaulter(helper);
   EXPECT_EQ(helper, nullptr);
   for (size_t at = 0; at < block.Bytes; at += 32) {
     char expected = at < block.Bytes / 2 && at % 64 == 0 ? 0x5A : 0;
@@ -82,28 +82,28 @@ TEST(Prefault, ABlockReleasedWhileComingInIsNotTouchedAgain) {
   FreshBlock second(size_t(512) << 20);
   ASSERT_NE(first.Start, nullptr);
   ASSERT_NE(second.Start, nullptr);
-  l3ds::Prefaulter* helper = nullptr;
-  l3ds::PrefaultAhead(helper, first.Start, first.Bytes);
-  l3ds::PrefaultAhead(helper, second.Start, second.Bytes);
+  meshpeek::Prefaulter* helper = nullptr;
+  meshpeek::PrefaultAhead(helper, first.Start, first.Bytes);
+  meshpeek::PrefaultAhead(helper, second.Start, second.Bytes);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  l3ds::StopPrefaulting(helper, first.Start);
-  l3ds::StopPrefaulting(helper, second.Start);
+  meshpeek::StopPrefaulting(helper, first.Start);
+  meshpeek::StopPrefaulting(helper, second.Start);
   size_t firstPages = first.ResidentPages(), secondPages = second.ResidentPages();
   EXPECT_LT(firstPages + secondPages, (first.Bytes + second.Bytes) / kPage) << "both blocks came in before the stop";
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(first.ResidentPages(), firstPages);
   EXPECT_EQ(second.ResidentPages(), secondPages);
-  l3ds::EndPrefaulter(helper);
+  meshpeek::EndPrefaulter(helper);
 }
 
 TEST(Prefault, MemoryInPlaceAlreadyStartsNoHelper) {
   FreshBlock block(size_t(4) << 20);
   ASSERT_NE(block.Start, nullptr);
   std::memset(block.Start, 1, block.Bytes);  // a block the heap hands out again
-  l3ds::Prefaulter* helper = nullptr;
-  l3ds::PrefaultAhead(helper, block.Start, block.Bytes);
+  meshpeek::Prefaulter* helper = nullptr;
+  meshpeek::PrefaultAhead(helper, block.Start, block.Bytes);
   EXPECT_EQ(helper, nullptr);
-  l3ds::PrefaultAhead(helper, block.Start + 100, 1000);  // not one whole page
+  meshpeek::PrefaultAhead(helper, block.Start + 100, 1000);  // not one whole page
   EXPECT_EQ(helper, nullptr);
 }
 
@@ -116,7 +116,7 @@ TEST(Prefault, FaultingInOnTheCallingThreadBringsInOnlyWholePagesOfAFreshBlock) 
   std::memset(block.Start, 0x33, 100);  // the load's first stores: the last page is still fresh
   // From inside the first page to inside the last: the pages cut by either
   // end are not the block's alone, and stay as they are.
-  l3ds::FaultInFresh(block.Start + 100, block.Bytes - 200);
+  meshpeek::FaultInFresh(block.Start + 100, block.Bytes - 200);
   EXPECT_EQ(block.ResidentPages(), block.Bytes / kPage - 1);  // the first page was in already
   std::vector<unsigned char> last(1);
   ASSERT_EQ(mincore(block.Start + block.Bytes - kPage, kPage, last.data()), 0);
@@ -128,6 +128,6 @@ TEST(Prefault, FaultingInOnTheCallingThreadBringsInOnlyWholePagesOfAFreshBlock) 
   FreshBlock used(size_t(1) << 20);
   ASSERT_NE(used.Start, nullptr);
   used.Start[used.Bytes - 1] = 1;  // its last page is in: taken for memory the heap hands out again
-  l3ds::FaultInFresh(used.Start, used.Bytes);
+  meshpeek::FaultInFresh(used.Start, used.Bytes);
   EXPECT_EQ(used.ResidentPages(), 1u);
 }

@@ -9,7 +9,7 @@
 
 #include "chunks/reader.h"
 
-using namespace l3ds;
+using namespace meshpeek;
 
 namespace {
 

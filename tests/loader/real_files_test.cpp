@@ -80,7 +80,7 @@ TEST_P(RealFile, LoadsCleanlyIntoTheSceneItsLogSummarises) {
   EXPECT_EQ(summary.back(), LogText(" ■ Everything went OK."));
   EXPECT_EQ(r.Log.find("WARNING!"), std::string::npos);
 
-  const l3ds::Scene& scene = *r.Scene;
+  const meshpeek::Scene& scene = *r.Scene;
   EXPECT_EQ(SummaryNumber(summary[0].substr(0, summary[0].size() - 7)), scene.MemoryUsed);  // " bytes."
   EXPECT_EQ(SummaryNumber(summary[2]), scene.ObjectCount);
   EXPECT_EQ(SummaryNumber(summary[5]), scene.CameraCount);
@@ -106,10 +106,10 @@ TEST_P(RealFile, LoadsCleanlyIntoTheSceneItsLogSummarises) {
   // Faces decoded in step with the file name vertices of their own mesh, and
   // link to a material of their material's name whenever there is one.
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
-    const l3ds::MeshObject& object = *scene.Objects[o];
+    const meshpeek::MeshObject& object = *scene.Objects[o];
     SCOPED_TRACE(object.Name);
     for (uint32_t f = 0; f < object.FaceCount; ++f) {
-      const l3ds::Face& face = object.Faces[f];
+      const meshpeek::Face& face = object.Faces[f];
       ASSERT_LT(std::max({face.A, face.B, face.C}), object.VertexCount) << "face " << f;
       bool named = false;
       for (uint32_t m = 0; m < scene.MaterialCount; ++m) named |= std::strcmp(scene.Materials[m]->Name, face.MaterialName) == 0;

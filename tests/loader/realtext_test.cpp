@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace l3ds {
+namespace meshpeek {
 namespace {
 
 // Sanitizer builds define REALTEXT_QUICK to run a tenth of the random cases.
@@ -222,17 +222,17 @@ float SingleFromBits(std::uint32_t bits) {
   return value;
 }
 
-l3ds::Extended ExtendedFromBits(std::uint64_t mantissa, std::uint16_t signAndExponent) {
+meshpeek::Extended ExtendedFromBits(std::uint64_t mantissa, std::uint16_t signAndExponent) {
   return {mantissa, signAndExponent};
 }
 
-void ExtendedBitsOf(l3ds::Extended value, std::uint64_t& mantissa, std::uint16_t& signAndExponent) {
+void ExtendedBitsOf(meshpeek::Extended value, std::uint64_t& mantissa, std::uint16_t& signAndExponent) {
   mantissa = value.Significand;
   signAndExponent = value.SignAndExponent;
 }
 
 // integer * 2^power, built from its bits here (a normal extended).
-l3ds::Extended Scaled(std::int64_t integer, int power) {
+meshpeek::Extended Scaled(std::int64_t integer, int power) {
   const std::uint64_t magnitude = integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
   int shift = 0;
   while (((magnitude << shift) >> 63) == 0) ++shift;
@@ -242,21 +242,21 @@ l3ds::Extended Scaled(std::int64_t integer, int power) {
 
 // a / b rounded to the nearest extended: the value of a decimal literal
 // whose digits are a with the point moved by b = 10^k.
-l3ds::Extended Quotient(std::uint64_t a, std::uint64_t b) {
+meshpeek::Extended Quotient(std::uint64_t a, std::uint64_t b) {
   return Divide(ExtendedFromUnsigned(a), ExtendedFromUnsigned(b));
 }
 
-l3ds::Extended Negated(l3ds::Extended x) { return {x.Significand, static_cast<std::uint16_t>(x.SignAndExponent ^ 0x8000)}; }
+meshpeek::Extended Negated(meshpeek::Extended x) { return {x.Significand, static_cast<std::uint16_t>(x.SignAndExponent ^ 0x8000)}; }
 
-constexpr l3ds::Extended kExtendedMax{~0ULL, 0x7FFE};
-constexpr l3ds::Extended kExtendedMin{1ULL << 63, 1};
-constexpr l3ds::Extended kExtendedTrueMin{1, 0};
-constexpr l3ds::Extended kExtendedInfinity{1ULL << 63, 0x7FFF};
-constexpr l3ds::Extended kExtendedQuietNan{3ULL << 62, 0x7FFF};
-constexpr l3ds::Extended kPi{0xC90FDAA22168C235, 0x4000};
+constexpr meshpeek::Extended kExtendedMax{~0ULL, 0x7FFE};
+constexpr meshpeek::Extended kExtendedMin{1ULL << 63, 1};
+constexpr meshpeek::Extended kExtendedTrueMin{1, 0};
+constexpr meshpeek::Extended kExtendedInfinity{1ULL << 63, 0x7FFF};
+constexpr meshpeek::Extended kExtendedQuietNan{3ULL << 62, 0x7FFF};
+constexpr meshpeek::Extended kPi{0xC90FDAA22168C235, 0x4000};
 
 // Degrees of a single angle as the log computes them.
-l3ds::Extended DegreesOf(float radians) {
+meshpeek::Extended DegreesOf(float radians) {
   return Divide(Multiply(ExtendedFromFloat(radians), ExtendedFromUnsigned(180)), kPi);
 }
 
@@ -264,7 +264,7 @@ std::string ReferenceSingle(float value, int decimals, int width = 0) {
   return ReferenceText(DecodeSingle(BitsOf(value)), kSingleSignificantDigits, decimals, width);
 }
 
-std::string ReferenceExtended(l3ds::Extended value, int decimals, int width = 0) {
+std::string ReferenceExtended(meshpeek::Extended value, int decimals, int width = 0) {
   std::uint64_t mantissa;
   std::uint16_t top;
   ExtendedBitsOf(value, mantissa, top);
@@ -293,7 +293,7 @@ std::string Single(float value, int decimals, int width = 0) {
   return Call(FormatReal, kMaxSingleText, value, decimals, width);
 }
 
-std::string ExtendedText(l3ds::Extended value, int decimals, int width = 0) {
+std::string ExtendedText(meshpeek::Extended value, int decimals, int width = 0) {
   return Call(FormatExtended, kMaxExtendedText, value, decimals, width);
 }
 
@@ -322,7 +322,7 @@ std::uint32_t RandomSingleBits(SplitMix64& random) {
 
 // Extended values in the log are single angles times 180/pi: from about 1e-50
 // to 1e42, i.e. binary exponents -166 .. 140. Valid patterns have the integer bit.
-l3ds::Extended RandomLogExtended(SplitMix64& random) {
+meshpeek::Extended RandomLogExtended(SplitMix64& random) {
   const std::uint64_t mantissa = random.Next() | (1ULL << 63);
   const int field = 16383 - 166 + random.Below(166 + 141);
   const std::uint16_t sign = (random.Next() & 1) ? 0x8000 : 0;
@@ -331,7 +331,7 @@ l3ds::Extended RandomLogExtended(SplitMix64& random) {
 
 // Any finite or non-finite extended: exponent field 0 gives denormals, 0x7FFF
 // infinities and NaNs.
-l3ds::Extended RandomFullRangeExtended(SplitMix64& random) {
+meshpeek::Extended RandomFullRangeExtended(SplitMix64& random) {
   const int field = random.Below(0x8000);
   std::uint64_t mantissa = random.Next();
   mantissa = field == 0 ? mantissa & ~(1ULL << 63) : mantissa | (1ULL << 63);
@@ -367,11 +367,11 @@ TEST(RealText, SingleMatchesExactReferenceOnRandomBitsFiveDecimalsWidth13) {
   ExpectSinglesMatchReference({5, 13}, 4);
 }
 
-void ExpectExtendedsMatchReference(l3ds::Extended (*generate)(SplitMix64&), int count, std::uint64_t seed) {
+void ExpectExtendedsMatchReference(meshpeek::Extended (*generate)(SplitMix64&), int count, std::uint64_t seed) {
   SplitMix64 random{seed};
   int failures = 0;
   for (int i = 0; i < count && failures < 10; ++i) {
-    const l3ds::Extended value = generate(random);
+    const meshpeek::Extended value = generate(random);
     const std::string expected = ReferenceExtended(value, 6);
     const std::string actual = ExtendedText(value, 6);
     if (actual != expected) ++failures;
@@ -401,7 +401,7 @@ TEST(RealText, MatchesExactReferenceAtEveryDecimalCountAndFieldWidth) {
       int failures = 0;
       for (int i = 0; i < kCasesPerLayout && failures < 5; ++i) {
         const float single = SingleFromBits(RandomSingleBits(random));
-        const l3ds::Extended extended = RandomLogExtended(random);
+        const meshpeek::Extended extended = RandomLogExtended(random);
         const std::string expectedSingle = ReferenceSingle(single, decimals, width);
         const std::string expectedExtended = ReferenceExtended(extended, decimals, width);
         failures += Single(single, decimals, width) != expectedSingle;
@@ -435,7 +435,7 @@ TEST(RealText, ExtendedMatchesExactReferenceAcrossTheExponentRange) {
   for (int field = 0; field < 0x7FFF; field += everyOneHere(field) ? 1 : 61) {
     for (std::uint64_t mantissa : {1ULL << 63, ~0ULL, 0x8000000000000001ULL}) {
       const std::uint64_t m = field == 0 ? mantissa >> 1 : mantissa;
-      const l3ds::Extended value = ExtendedFromBits(m, static_cast<std::uint16_t>(field));
+      const meshpeek::Extended value = ExtendedFromBits(m, static_cast<std::uint16_t>(field));
       EXPECT_EQ(ExtendedText(value, 6), ReferenceExtended(value, 6)) << "field " << field;
     }
   }
@@ -460,7 +460,7 @@ void ExpectSingleCases(const std::vector<SingleCase>& cases) {
 }
 
 struct ExtendedCase {
-  l3ds::Extended value;
+  meshpeek::Extended value;
   int decimals;
   int width;
   std::string text;
@@ -677,7 +677,7 @@ TEST(RealText, NanAndInfinityIgnoreDecimalsAndArePadded) {
       {-infinity, 9, 5, " -Inf"},
       {-infinity, 9, 2, "-Inf"},
   });
-  const l3ds::Extended extendedInfinity = kExtendedInfinity;
+  const meshpeek::Extended extendedInfinity = kExtendedInfinity;
   ExpectExtendedCases({
       {kExtendedQuietNan, 6, 0, "Nan"},
       {ExtendedFromBits(0x8000000000000001ULL, 0xFFFF), 6, 0, "Nan"},
@@ -804,7 +804,7 @@ TEST(RealText, InlineFixedPlacesMatchFormatRealOnEveryExponentAndRandomBits) {
 }
 
 template <int decimals>
-std::string InlineFixedExtended(l3ds::Extended value) {
+std::string InlineFixedExtended(meshpeek::Extended value) {
   constexpr char kUntouched = '\x55';
   char buffer[kMaxExtendedText + 16];
   std::memset(buffer, kUntouched, sizeof buffer);
@@ -816,14 +816,14 @@ std::string InlineFixedExtended(l3ds::Extended value) {
   return std::string(buffer, length);
 }
 
-l3ds::Extended ExtendedOf(std::uint64_t mantissa, std::uint16_t top) { return {mantissa, top}; }
+meshpeek::Extended ExtendedOf(std::uint64_t mantissa, std::uint16_t top) { return {mantissa, top}; }
 
 // The next extended away from zero (a positive finite x), and towards it.
-l3ds::Extended NextAway(l3ds::Extended x) {
+meshpeek::Extended NextAway(meshpeek::Extended x) {
   if (x.Significand == ~0ULL) return {1ULL << 63, static_cast<std::uint16_t>(x.SignAndExponent + 1)};
   return {x.Significand + 1, x.SignAndExponent};
 }
-l3ds::Extended NextTowardsZero(l3ds::Extended x) {
+meshpeek::Extended NextTowardsZero(meshpeek::Extended x) {
   if (x.Significand == 1ULL << 63 && (x.SignAndExponent & 0x7FFF) > 1) {
     return {~0ULL, static_cast<std::uint16_t>(x.SignAndExponent - 1)};
   }
@@ -834,7 +834,7 @@ template <int decimals>
 void ExpectInlineExtendedMatchesFormatExtended() {
   int failures = 0;
   SplitMix64 random{0xE7 + decimals};
-  auto expectSame = [&](l3ds::Extended value) {
+  auto expectSame = [&](meshpeek::Extended value) {
     const std::string inlined = InlineFixedExtended<decimals>(value);
     const std::string general = ExtendedText(value, decimals);
     if (inlined != general && ++failures <= 10) {
@@ -866,9 +866,9 @@ void ExpectInlineExtendedMatchesFormatExtended() {
   std::uint64_t power = 1;
   for (int k = 0; k <= 5; ++k, power *= 10) {
     // 10^k, and 10^k less half a unit of the last place: 5 / 10^(decimals + 1).
-    const l3ds::Extended halfUnit = Quotient(5, digits::kPowers[decimals + 1]);
-    for (const l3ds::Extended centre : {ExtendedFromUnsigned(power), Subtract(ExtendedFromUnsigned(power), halfUnit)}) {
-      l3ds::Extended value = centre;
+    const meshpeek::Extended halfUnit = Quotient(5, digits::kPowers[decimals + 1]);
+    for (const meshpeek::Extended centre : {ExtendedFromUnsigned(power), Subtract(ExtendedFromUnsigned(power), halfUnit)}) {
+      meshpeek::Extended value = centre;
       for (int step = 0; step < 32; ++step) value = NextTowardsZero(value);
       for (int step = 0; step < 64; ++step, value = NextAway(value)) {
         expectSame(value);
@@ -904,4 +904,4 @@ TEST(RealText, InlineFixedPlacesPrintTiesCarriesAndSignsLikeTheLog) {
 }
 
 }  // namespace
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -46,7 +46,7 @@ std::vector<std::string> Names(auto* const* records, uint16_t count) {
 TEST(Samples, SceneHasTheRecordsAndLinksTheReadmeShows) {
   LoadResult r = LoadBytes(SampleScene());
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::Scene& scene = *r.Scene;
+  const meshpeek::Scene& scene = *r.Scene;
   using Strings = std::vector<std::string>;
   EXPECT_EQ(Names(scene.Materials, scene.MaterialCount), (Strings{"Red", "Blue", "Red"}));
   EXPECT_STREQ(scene.Materials[1]->TextureFile, "WAVES.BMP");
@@ -70,7 +70,7 @@ TEST(Samples, SceneHasTheRecordsAndLinksTheReadmeShows) {
                               {5, Strings(6, "Red"), std::vector<uint16_t>(6, 2)},
                               {4, Strings(2, "Blue"), std::vector<uint16_t>(2, 1)}};
   for (uint16_t i = 0; i < scene.ObjectCount; ++i) {
-    const l3ds::MeshObject& object = *scene.Objects[i];
+    const meshpeek::MeshObject& object = *scene.Objects[i];
     SCOPED_TRACE(object.Name);
     EXPECT_EQ(object.VertexCount, objects[i].VertexCount);
     ASSERT_EQ(object.FaceCount, objects[i].FaceNames.size());

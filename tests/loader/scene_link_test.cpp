@@ -135,10 +135,10 @@ Links ReferenceLinks(const SceneLayout& layout) {
   return links;
 }
 
-Links SceneLinks(const l3ds::Scene& scene) {
+Links SceneLinks(const meshpeek::Scene& scene) {
   Links links;
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
-    const l3ds::MeshObject& object = *scene.Objects[o];
+    const meshpeek::MeshObject& object = *scene.Objects[o];
     std::vector<uint16_t> faceLinks;
     for (uint32_t f = 0; f < object.FaceCount; ++f) faceLinks.push_back(object.Faces[f].MaterialIndex);
     links.FaceMaterials.push_back(faceLinks);
@@ -149,7 +149,7 @@ Links SceneLinks(const l3ds::Scene& scene) {
   return links;
 }
 
-void ExpectSceneLinks(const l3ds::Scene& scene, const SceneLayout& layout) {
+void ExpectSceneLinks(const meshpeek::Scene& scene, const SceneLayout& layout) {
   Links expected = ReferenceLinks(layout), got = SceneLinks(scene);
   EXPECT_EQ(got.ObjectTracks, expected.ObjectTracks);
   EXPECT_EQ(got.CameraTracks, expected.CameraTracks);
@@ -205,7 +205,7 @@ TEST(SceneLink, IndexArraysHoldEveryListInFileOrder) {
   layout.Lights = {"L0", "L1"};
   LoadResult r = LoadBytes(BuildFile(layout));
   ASSERT_TRUE(r.Ok) << r.Log;
-  const l3ds::Scene& scene = *r.Scene;
+  const meshpeek::Scene& scene = *r.Scene;
 
   auto expectOrder = [](auto first, auto index, uint16_t count, const char* prefix) {
     SCOPED_TRACE(prefix);
@@ -418,9 +418,9 @@ TEST(SceneLink, HashedAndCrowdedNamesLinkAsThePlainLoopsSay) {
       r.Scene->Objects[o]->TrackIndex = 0xEEEE;
       for (uint32_t f = 0; f < r.Scene->Objects[o]->FaceCount; ++f) r.Scene->Objects[o]->Faces[f].MaterialIndex = 0xEEEE;
     }
-    l3ds::SceneBuilder build{};
+    meshpeek::SceneBuilder build{};
     build.CurrentScene = r.Scene;
-    ASSERT_TRUE(l3ds::LinkScene(build, mostProbes));
+    ASSERT_TRUE(meshpeek::LinkScene(build, mostProbes));
     ExpectSceneLinks(*r.Scene, layout);
   }
 }
@@ -454,15 +454,15 @@ TEST(SceneLink, Free3DSReleasesEverythingAndClearsTheReference) {
                                                               C(kMorphKeys, morph), C(kFovKeys, single),
                                                               C(kRollKeys, single)})})})});
   WriteFile("input.3ds", file);
-  l3ds::SetLogFile3DS("3dsload.log");
-  l3ds::Scene* scene = nullptr;
-  ASSERT_TRUE(l3ds::Load3DS(scene, "input.3ds")) << ReadFileText("3dsload.log");
+  meshpeek::SetLogFile3DS("3dsload.log");
+  meshpeek::Scene* scene = nullptr;
+  ASSERT_TRUE(meshpeek::Load3DS(scene, "input.3ds")) << ReadFileText("3dsload.log");
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->Objects[0]->VertexCount, 2);
   EXPECT_EQ(scene->Tracks[0]->PositionKeyCount, 1);
   EXPECT_EQ(scene->Tracks[0]->RollKeyCount, 1);
   EXPECT_EQ(scene->Tracks[0]->MorphKeyCount, 1);
-  EXPECT_TRUE(l3ds::Free3DS(scene));
+  EXPECT_TRUE(meshpeek::Free3DS(scene));
   EXPECT_EQ(scene, nullptr);
-  EXPECT_EQ(l3ds::GetError3DS(), 0u);
+  EXPECT_EQ(meshpeek::GetError3DS(), 0u);
 }

@@ -244,14 +244,14 @@ TEST(System, ALongLogOverALongOldLogIsWrittenInOrderOrNotAtAll) {
   std::vector<uint8_t> scene = SceneWithVertices(60000, 3);  // a log of about 9 MB
   WriteFile(dir + "/big.3ds", scene);
   std::string expected;
-  l3ds::LoadOptions toCallback{};
+  meshpeek::LoadOptions toCallback{};
   toCallback.LogCallback = [](void* context, const char* bytes, size_t length) {
     static_cast<std::string*>(context)->append(bytes, length);
     return true;
   };
   toCallback.LogCallbackContext = &expected;
   toCallback.SourceName = "big.3ds";
-  l3ds::LoadResult reference = l3ds::LoadMemory(scene.data(), scene.size(), toCallback);
+  meshpeek::LoadResult reference = meshpeek::LoadMemory(scene.data(), scene.size(), toCallback);
   ASSERT_EQ(reference.Error, 0u);
   ASSERT_GT(expected.size(), size_t(8) << 20);
 

@@ -19,7 +19,7 @@ using namespace test3ds;
 
 namespace {
 
-void ExpectAgreement(const l3ds::Scene& scene, const l3ds::WholeScene& whole) {
+void ExpectAgreement(const meshpeek::Scene& scene, const meshpeek::WholeScene& whole) {
   EXPECT_EQ(whole.ObjectCount, scene.ObjectCount);
   EXPECT_EQ(whole.MaterialCount, scene.MaterialCount);
   EXPECT_EQ(whole.CameraCount, scene.CameraCount);
@@ -27,7 +27,7 @@ void ExpectAgreement(const l3ds::Scene& scene, const l3ds::WholeScene& whole) {
   EXPECT_EQ(whole.TrackCount, scene.TrackCount);
   // Per position: facts both readings take from the same chunk.
   for (uint32_t i = 0; i < whole.ObjectCount && i < scene.ObjectCount; ++i) {
-    const l3ds::WholeMeshObject& o = whole.Objects[i];
+    const meshpeek::WholeMeshObject& o = whole.Objects[i];
     EXPECT_TRUE(o.SmoothingGroupCount == 0 || o.SmoothingGroupCount == scene.Objects[i]->FaceCount) << i;
     if (o.HasMatrix) {
       EXPECT_EQ(std::memcmp(&o.Matrix[9], &scene.Objects[i]->Translation.X, 4), 0) << i;
@@ -36,7 +36,7 @@ void ExpectAgreement(const l3ds::Scene& scene, const l3ds::WholeScene& whole) {
   for (uint32_t i = 0; i < whole.CameraCount && i < scene.CameraCount; ++i)
     EXPECT_EQ(std::memcmp(&whole.Cameras[i].Lens, &scene.Cameras[i]->Fov, 4), 0) << i;
   for (uint32_t i = 0; i < whole.TrackCount && i < scene.TrackCount; ++i) {
-    const l3ds::WholeNode& node = whole.Tracks[i].Node;
+    const meshpeek::WholeNode& node = whole.Tracks[i].Node;
     if (node.HasNodeId) {
       EXPECT_EQ(node.NodeId, scene.Tracks[i]->TrackNumber) << i;
     }
@@ -48,7 +48,7 @@ void ExpectAgreement(const l3ds::Scene& scene, const l3ds::WholeScene& whole) {
     // (An empty name stays empty here; the scene stores "$DUMMY$".)
     const char* name = whole.Materials[i].Name;
     if (name[0] != '\0') {
-      EXPECT_EQ(std::strncmp(name, scene.Materials[i]->Name, l3ds::kNameCapacity), 0) << i;
+      EXPECT_EQ(std::strncmp(name, scene.Materials[i]->Name, meshpeek::kNameCapacity), 0) << i;
     }
   }
 }
@@ -119,16 +119,16 @@ TEST(WholeAgreement, EveryFileCutAtEveryLength) {
 
 // Everything of a scene that its fields hold, as text: two equal texts mean
 // equal scenes.
-std::string SceneText(const l3ds::Scene& s) {
+std::string SceneText(const meshpeek::Scene& s) {
   std::string t;
   auto add = [&](const void* p, size_t n) { t.append(static_cast<const char*>(p), n); };
   add(&s.MemoryUsed, 4);
   for (int i = 0; i < s.ObjectCount; ++i) {
-    const l3ds::MeshObject& o = *s.Objects[i];
+    const meshpeek::MeshObject& o = *s.Objects[i];
     add(o.Name, sizeof o.Name);
-    add(o.Vertices, sizeof(l3ds::Vertex) * o.VertexCount);
+    add(o.Vertices, sizeof(meshpeek::Vertex) * o.VertexCount);
     for (int f = 0; f < o.FaceCount; ++f) {
-      const l3ds::Face& face = o.Faces[f];
+      const meshpeek::Face& face = o.Faces[f];
       add(&face.A, 6);
       add(&face.EdgeAB, 5);
       add(face.MaterialName, sizeof face.MaterialName);
@@ -139,11 +139,11 @@ std::string SceneText(const l3ds::Scene& s) {
     add(&o.Visible, 1);
     add(&o.TrackIndex, 2);
   }
-  for (int i = 0; i < s.MaterialCount; ++i) add(s.Materials[i]->Name, sizeof(l3ds::Material) - sizeof(void*));
-  for (int i = 0; i < s.CameraCount; ++i) add(s.Cameras[i]->Name, sizeof(l3ds::Camera) - sizeof(void*));
+  for (int i = 0; i < s.MaterialCount; ++i) add(s.Materials[i]->Name, sizeof(meshpeek::Material) - sizeof(void*));
+  for (int i = 0; i < s.CameraCount; ++i) add(s.Cameras[i]->Name, sizeof(meshpeek::Camera) - sizeof(void*));
   for (int i = 0; i < s.LightCount; ++i) add(s.Lights[i]->Name, sizeof s.Lights[i]->Name);
   for (int i = 0; i < s.TrackCount; ++i) {
-    const l3ds::Track& k = *s.Tracks[i];
+    const meshpeek::Track& k = *s.Tracks[i];
     add(&k.TrackNumber, 5);
     add(k.Name, sizeof k.Name);
     add(&k.Pivot, sizeof k.Pivot);
@@ -159,18 +159,18 @@ TEST(WholeAgreement, TheSceneAndTheLogAreUntouched) {
                                 Files()[Files().size() - 2]}) {
     SCOPED_TRACE(file.Name);
     LoadResult alone = LoadBytes(file.Bytes, "alone.3ds");
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.WholeScene = true;
     options.LogPath = "with.log";
     options.SourceName = "alone.3ds";
-    l3ds::LoadResult with = LoadExactCopy(file.Bytes, options);
+    meshpeek::LoadResult with = LoadExactCopy(file.Bytes, options);
     ASSERT_NE(with.Scene, nullptr);
     ASSERT_NE(with.Whole, nullptr);
     EXPECT_EQ(SceneText(*with.Scene), SceneText(*alone.Scene)) << "the details changed the scene";
     EXPECT_EQ(ReadFileText("with.log"), alone.Log) << "the details wrote to the log";
     // Damage that only the details show makes the load damaged, nothing else.
-    const bool detailsDamage = with.Warnings.size() > LoadExactCopy(file.Bytes, l3ds::LoadOptions{}).Warnings.size();
-    EXPECT_EQ(with.Error, alone.Error == 0 && detailsDamage ? uint32_t(l3ds::kErrorDamaged) : alone.Error);
+    const bool detailsDamage = with.Warnings.size() > LoadExactCopy(file.Bytes, meshpeek::LoadOptions{}).Warnings.size();
+    EXPECT_EQ(with.Error, alone.Error == 0 && detailsDamage ? uint32_t(meshpeek::kErrorDamaged) : alone.Error);
   }
 }
 
@@ -179,28 +179,28 @@ TEST(WholeAgreement, TheSceneAndTheLogAreUntouched) {
 uint64_t LeastLimit(const FileBytes& bytes, bool details) {
   uint64_t low = 0, high = uint64_t(1) << 32;  // low fails, high passes
   while (high - low > 1) {
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.WholeScene = details;
     options.MemoryLimit = low + (high - low) / 2;
-    l3ds::LoadResult r = LoadExactCopy(bytes, options);
-    (r.Error == l3ds::kErrorNoMemory ? low : high) = options.MemoryLimit;
+    meshpeek::LoadResult r = LoadExactCopy(bytes, options);
+    (r.Error == meshpeek::kErrorNoMemory ? low : high) = options.MemoryLimit;
   }
   return high;
 }
 
 TEST(WholeAgreement, OutOfMemoryFailsTheLoadWhole) {
   const FileBytes file = CatalogueTourScene();
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
   // Refuse the first, second, ... block until a load needs no more: every
   // refusal fails the load, handing out neither scene nor details (the
   // sanitizers' run sees any block kept).
   for (uint64_t refused = 1;; ++refused) {
     SCOPED_TRACE(refused);
-    l3ds::FailAllocationNumber(refused);
-    l3ds::LoadResult r = LoadExactCopy(file, options);
-    l3ds::FailAllocationNumber(0);
-    if (r.Error != l3ds::kErrorNoMemory) {
+    meshpeek::FailAllocationNumber(refused);
+    meshpeek::LoadResult r = LoadExactCopy(file, options);
+    meshpeek::FailAllocationNumber(0);
+    if (r.Error != meshpeek::kErrorNoMemory) {
       EXPECT_NE(r.Scene, nullptr);
       EXPECT_NE(r.Whole, nullptr);
       EXPECT_GT(refused, 1u);
@@ -212,8 +212,8 @@ TEST(WholeAgreement, OutOfMemoryFailsTheLoadWhole) {
   }
   // The limit the load without details passes is too little with them.
   options.MemoryLimit = LeastLimit(file, false);
-  l3ds::LoadResult tight = LoadExactCopy(file, options);
-  EXPECT_EQ(tight.Error, l3ds::kErrorNoMemory);
+  meshpeek::LoadResult tight = LoadExactCopy(file, options);
+  EXPECT_EQ(tight.Error, meshpeek::kErrorNoMemory);
   EXPECT_EQ(tight.Scene, nullptr);
   EXPECT_EQ(tight.Whole, nullptr);
 }
@@ -223,7 +223,7 @@ TEST(WholeAgreement, MemoryInProportionToTheFile) {
     SCOPED_TRACE(file.Name);
     auto load = LoadWhole(file.Bytes);
     if (load->Whole == nullptr) continue;
-    EXPECT_LE(l3ds::HeldBytes(load->Whole), 64 * file.Bytes.size() + 64 * 1024);
+    EXPECT_LE(meshpeek::HeldBytes(load->Whole), 64 * file.Bytes.size() + 64 * 1024);
   }
 }
 

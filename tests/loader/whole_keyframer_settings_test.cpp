@@ -42,7 +42,7 @@ TEST(WholeKeyframer, NodesWithAllTheirChunks) {
                           C(kHideKeys, KeyList(0, {{0, {}}, {20, {}}}))}),
       C(kObjectTrack, {C(kTrackName, Header("Box", 0, 0, 3))}),
   })})}));
-  const l3ds::WholeScene& w = *load->Whole;
+  const meshpeek::WholeScene& w = *load->Whole;
   EXPECT_TRUE(load->Warnings.empty()) << WarningTexts(load->Warnings);
   EXPECT_TRUE(w.Keyframer.HasHeader);
   EXPECT_EQ(w.Keyframer.Revision, 5);
@@ -54,7 +54,7 @@ TEST(WholeKeyframer, NodesWithAllTheirChunks) {
   EXPECT_EQ(w.Keyframer.NodeCount, 3u);
 
   ASSERT_EQ(w.AmbientNodeCount, 1u);
-  const l3ds::WholeNode& ambient = w.AmbientNodes[0].Node;
+  const meshpeek::WholeNode& ambient = w.AmbientNodes[0].Node;
   EXPECT_EQ(ambient.Chunk, 0xB001);
   EXPECT_EQ(ambient.NodeIndex, 0u);
   EXPECT_STREQ(ambient.Name, "$AMBIENT$");
@@ -63,10 +63,10 @@ TEST(WholeKeyframer, NodesWithAllTheirChunks) {
   EXPECT_EQ(ambient.ColorKeys[0].Spline.Tension, 0.5f);
   EXPECT_EQ(ambient.ColorKeys[0].Rgb[2], 0.3f);
   EXPECT_EQ(ambient.ColorKeys[1].Frame, 10u);
-  EXPECT_EQ(ambient.Lists[l3ds::kColorList].Flags, 2);
+  EXPECT_EQ(ambient.Lists[meshpeek::kColorList].Flags, 2);
 
   ASSERT_EQ(w.TrackCount, 2u);
-  const l3ds::WholeNode& spot = w.Tracks[0].Node;
+  const meshpeek::WholeNode& spot = w.Tracks[0].Node;
   EXPECT_EQ(spot.NodeIndex, 1u);
   EXPECT_TRUE(spot.HasNodeId);
   EXPECT_EQ(spot.NodeId, 3);
@@ -78,16 +78,16 @@ TEST(WholeKeyframer, NodesWithAllTheirChunks) {
   EXPECT_EQ(spot.BoundMin.Z, 2.0f);
   EXPECT_EQ(spot.BoundMax.Y, 6.0f);
   EXPECT_EQ(spot.MorphSmooth, 0.5f);
-  EXPECT_EQ(spot.Lists[l3ds::kPositionList].Flags, 0x0103);
-  EXPECT_EQ(spot.Lists[l3ds::kPositionList].Reserved[0], 11u);
-  EXPECT_EQ(spot.Lists[l3ds::kPositionList].KeyCount, 1u);
+  EXPECT_EQ(spot.Lists[meshpeek::kPositionList].Flags, 0x0103);
+  EXPECT_EQ(spot.Lists[meshpeek::kPositionList].Reserved[0], 11u);
+  EXPECT_EQ(spot.Lists[meshpeek::kPositionList].KeyCount, 1u);
   ASSERT_EQ(spot.HotspotKeyCount, 2u);
   EXPECT_EQ(spot.HotspotKeys[1].Angle, 35.0f);
   ASSERT_EQ(spot.FalloffKeyCount, 1u);
   EXPECT_EQ(spot.FalloffKeys[0].Angle, 45.0f);
   ASSERT_EQ(spot.HideKeyCount, 2u);
   EXPECT_EQ(spot.HideKeys[1].Frame, 20u);
-  const l3ds::WholeNode& box = w.Tracks[1].Node;
+  const meshpeek::WholeNode& box = w.Tracks[1].Node;
   EXPECT_FALSE(box.HasNodeId);
   EXPECT_EQ(box.NodeIndex, 2u);
 }
@@ -95,7 +95,7 @@ TEST(WholeKeyframer, NodesWithAllTheirChunks) {
 TEST(WholeKeyframer, AShortKeyListIsReported) {
   FileBytes file = InTrackNode({C(0xB027, KeyList(0, {{0, {30}}}, 4))});
   auto load = LoadWhole(file);
-  const l3ds::WholeNode& node = load->Whole->Tracks[0].Node;
+  const meshpeek::WholeNode& node = load->Whole->Tracks[0].Node;
   EXPECT_EQ(node.HotspotKeyCount, 1u);
   ASSERT_EQ(load->Warnings.size(), 1u);
   EXPECT_EQ(load->Warnings[0].Text, "The list holds fewer whole keys than its count.");
@@ -120,7 +120,7 @@ TEST(WholeSettings, TopLevelAndEditorSettings) {
           C(0x1400, Bytes().F32(0.5f)), C(0x1420, Bytes().U16(1024)), C(0x1470),
           C(0x3000, {C(0x3070, Bytes().F32(1).F32(2).F32(3).F32(100).F32(10).F32(20).F32(30))}),
       })})}));
-  const l3ds::WholeSettings& s = load->Whole->Settings;
+  const meshpeek::WholeSettings& s = load->Whole->Settings;
   EXPECT_TRUE(load->Warnings.empty()) << WarningTexts(load->Warnings);
   EXPECT_EQ(s.Version, 3u);
   EXPECT_EQ(s.MeshVersion, 4u);
@@ -156,7 +156,7 @@ TEST(WholeSettings, TopLevelAndEditorSettings) {
 
 TEST(WholeSettings, DefaultsWithoutTheChunks) {
   auto load = LoadWhole(InEditor({}));
-  const l3ds::WholeSettings& s = load->Whole->Settings;
+  const meshpeek::WholeSettings& s = load->Whole->Settings;
   EXPECT_FALSE(s.HasVersion);
   EXPECT_EQ(s.MasterScale, 1.0f);
   EXPECT_FALSE(s.AmbientLight.Present);

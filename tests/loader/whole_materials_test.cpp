@@ -18,7 +18,7 @@ Chunk Material(std::vector<Chunk> chunks) {
   return C(kMaterialBlock, std::move(chunks));
 }
 
-const l3ds::WholeMaterial& OnlyMaterial(const WholeLoad& load) {
+const meshpeek::WholeMaterial& OnlyMaterial(const WholeLoad& load) {
   EXPECT_NE(load.Whole, nullptr);
   EXPECT_EQ(load.Whole->MaterialCount, 1u);
   return load.Whole->Materials[0];
@@ -43,7 +43,7 @@ TEST(WholeMaterials, DiffuseColourPicksThePlainOneAndKeepsTheLinearOne) {
   for (const ColorCase& test : cases) {
     SCOPED_TRACE(test.Label);
     auto load = LoadWhole(InEditor({Material({C(0xA020, test.Chunks)})}));
-    const l3ds::WholeColor& diffuse = OnlyMaterial(*load).Diffuse;
+    const meshpeek::WholeColor& diffuse = OnlyMaterial(*load).Diffuse;
     EXPECT_TRUE(diffuse.Present);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(diffuse.Rgb[i], test.Rgb[i]);
     EXPECT_EQ(diffuse.Plain.Chunk, test.Plain);
@@ -54,7 +54,7 @@ TEST(WholeMaterials, DiffuseColourPicksThePlainOneAndKeepsTheLinearOne) {
 
 TEST(WholeMaterials, ByteColoursKeepTheirBytes) {
   auto load = LoadWhole(InEditor({Material({C(0xA030, {ByteColor(0x11, 1, 2, 3), ByteColor(0x12, 4, 5, 6)})})}));
-  const l3ds::WholeColor& specular = OnlyMaterial(*load).Specular;
+  const meshpeek::WholeColor& specular = OnlyMaterial(*load).Specular;
   EXPECT_EQ(specular.Plain.Bytes[2], 3);
   EXPECT_EQ(specular.Linear.Bytes[0], 4);
   EXPECT_FLOAT_EQ(specular.Linear.Rgb[2], 6.0f / 255.0f);
@@ -63,7 +63,7 @@ TEST(WholeMaterials, ByteColoursKeepTheirBytes) {
 TEST(WholeMaterials, TheLastContainerOfAPropertyWins) {
   auto load = LoadWhole(InEditor({Material({C(0xA020, {ByteColor(0x11, 255, 0, 0), ByteColor(0x12, 9, 9, 9)}),
                                             C(0xA020, {ByteColor(0x11, 0, 0, 255)})})}));
-  const l3ds::WholeColor& diffuse = OnlyMaterial(*load).Diffuse;
+  const meshpeek::WholeColor& diffuse = OnlyMaterial(*load).Diffuse;
   EXPECT_FLOAT_EQ(diffuse.Rgb[0], 0.0f);
   EXPECT_FLOAT_EQ(diffuse.Rgb[2], 1.0f);
   EXPECT_EQ(diffuse.Linear.Chunk, 0) << "the second container had no linear colour";
@@ -71,7 +71,7 @@ TEST(WholeMaterials, TheLastContainerOfAPropertyWins) {
 
 TEST(WholeMaterials, AmbientContainerGivesTheSameColourAsTheScene) {
   auto load = LoadWhole(InEditor({Material({C(kMaterialAmbient, {ByteColor(0x11, 10, 20, 30)})})}));
-  const l3ds::WholeColor& ambient = OnlyMaterial(*load).Ambient;
+  const meshpeek::WholeColor& ambient = OnlyMaterial(*load).Ambient;
   ASSERT_EQ(load->Load.Scene->MaterialCount, 1);
   EXPECT_EQ(ambient.Plain.Bytes[1], load->Load.Scene->Materials[0]->AmbientColor[1]);
   EXPECT_FLOAT_EQ(ambient.Rgb[2], 30.0f / 255.0f);
@@ -88,7 +88,7 @@ TEST(WholeMaterials, PercentagesInBothFormsAreFractions) {
       C(0xA042, {C(kWordValue, Bytes().U16(60))}),
       C(0xA252, {C(kWordValue, Bytes().U16(30))}),
   })}));
-  const l3ds::WholeMaterial& m = OnlyMaterial(*load);
+  const meshpeek::WholeMaterial& m = OnlyMaterial(*load);
   EXPECT_FLOAT_EQ(m.Shininess.Fraction, 0.25f);
   EXPECT_EQ(m.Shininess.Word, 25);
   EXPECT_FLOAT_EQ(m.ShininessStrength.Fraction, 0.75f);
@@ -106,9 +106,9 @@ TEST(WholeMaterials, FlagsAndValues) {
   auto load = LoadWhole(InEditor({Material({C(0xA080), C(0xA081), C(0xA083), C(0xA085), C(0xA08E), C(0xA240),
                                             C(0xA087, Bytes().F32(2.5f)), C(0xA100, Bytes().U16(3)),
                                             C(0xA310, Bytes().U8(1).U8(2).U16(9).U32(256).U32(7))})}));
-  const l3ds::WholeMaterial& m = OnlyMaterial(*load);
-  EXPECT_EQ(m.Flags, l3ds::kMaterialSelfIllumFlag | l3ds::kMaterialTwoSided | l3ds::kMaterialAdditive |
-                         l3ds::kMaterialWire | l3ds::kMaterialWireAbsolute | l3ds::kMaterialUseFalloff);
+  const meshpeek::WholeMaterial& m = OnlyMaterial(*load);
+  EXPECT_EQ(m.Flags, meshpeek::kMaterialSelfIllumFlag | meshpeek::kMaterialTwoSided | meshpeek::kMaterialAdditive |
+                         meshpeek::kMaterialWire | meshpeek::kMaterialWireAbsolute | meshpeek::kMaterialUseFalloff);
   EXPECT_TRUE(m.HasWireSize);
   EXPECT_FLOAT_EQ(m.WireSize, 2.5f);
   EXPECT_TRUE(m.HasShading);
@@ -137,11 +137,11 @@ TEST(WholeMaterials, EveryMapAndMaskBlockWithAllItsSubChunks) {
   std::vector<Chunk> chunks;
   for (uint16_t id : blocks) chunks.push_back(C(id, FullMap("a_rather_long_texture_name_" + std::to_string(id) + ".png")));
   auto load = LoadWhole(InEditor({Material(chunks)}));
-  const l3ds::WholeMaterial& m = OnlyMaterial(*load);
+  const meshpeek::WholeMaterial& m = OnlyMaterial(*load);
   ASSERT_EQ(m.MapCount, 16u);
   for (uint32_t i = 0; i < 16; ++i) {
     SCOPED_TRACE(blocks[i]);
-    const l3ds::WholeMap& map = m.Maps[i];
+    const meshpeek::WholeMap& map = m.Maps[i];
     EXPECT_EQ(map.Chunk, blocks[i]);
     EXPECT_EQ(map.Kind, i / 2);
     EXPECT_EQ(map.IsMask, i % 2 == 1);
@@ -169,28 +169,28 @@ TEST(WholeMaterials, MapDefaultsAndTheLastBlockOfAKind) {
   auto load = LoadWhole(InEditor({Material({C(0xA204, {C(kTextureFile, Bytes().Str("first.bmp"))}),
                                             C(0xA210, {C(kTextureFile, Bytes().Str("opacity.bmp"))}),
                                             C(0xA204, {C(kTextureFile, Bytes().Str("second.bmp"))})})}));
-  const l3ds::WholeMaterial& m = OnlyMaterial(*load);
+  const meshpeek::WholeMaterial& m = OnlyMaterial(*load);
   ASSERT_EQ(m.MapCount, 2u);
   EXPECT_STREQ(m.Maps[0].File, "second.bmp");  // in the place of the first
-  EXPECT_EQ(m.Maps[0].Kind, l3ds::kMapSpecular);
+  EXPECT_EQ(m.Maps[0].Kind, meshpeek::kMapSpecular);
   EXPECT_FLOAT_EQ(m.Maps[0].Amount.Fraction, 1.0f);
   EXPECT_FALSE(m.Maps[0].Amount.Present);
   EXPECT_FLOAT_EQ(m.Maps[0].UScale, 1.0f);
   EXPECT_FLOAT_EQ(m.Maps[0].VScale, 1.0f);
-  EXPECT_EQ(m.Maps[0].Present, l3ds::kMapHasFile);
+  EXPECT_EQ(m.Maps[0].Present, meshpeek::kMapHasFile);
 }
 
 TEST(WholeMaterials, ProceduralDataIsKeptAsWhereItLies) {
   FileBytes file = InEditor({Material({C(0xA324, Bytes().U32(0xDEADBEEF)), C(0xA338, Bytes().U8(1))})});
   auto load = LoadWhole(file);
-  const l3ds::WholeMaterial& m = OnlyMaterial(*load);
+  const meshpeek::WholeMaterial& m = OnlyMaterial(*load);
   const size_t at = FindHeader(file, 0xA324, 10);
   ASSERT_EQ(m.ProceduralCount, 2u);
-  EXPECT_EQ(m.Procedurals[0].Kind, l3ds::kMapBump);
+  EXPECT_EQ(m.Procedurals[0].Kind, meshpeek::kMapBump);
   EXPECT_FALSE(m.Procedurals[0].IsMask);
   EXPECT_EQ(m.Procedurals[0].DataOffset, at + 6);
   EXPECT_EQ(m.Procedurals[0].DataSize, 4u);
-  EXPECT_EQ(m.Procedurals[1].Kind, l3ds::kMapReflection);
+  EXPECT_EQ(m.Procedurals[1].Kind, meshpeek::kMapReflection);
   EXPECT_TRUE(m.Procedurals[1].IsMask);
   EXPECT_EQ(m.Procedurals[1].DataSize, 1u);
 }

@@ -26,7 +26,7 @@ TEST(WholeObjects, SmoothingGroupsOnePerFace) {
   auto load = LoadWhole(InEditor({C(kObjectBlock, Bytes().Str("Box"),
                                     {C(kObjectMesh, {C(kFaceList, FaceBody(3, 3), {C(0x4150, Smoothing({1, 0, 0x80000006}))})})})}));
   ASSERT_EQ(load->Whole->ObjectCount, 1u);
-  const l3ds::WholeMeshObject& mesh = load->Whole->Objects[0];
+  const meshpeek::WholeMeshObject& mesh = load->Whole->Objects[0];
   ASSERT_EQ(mesh.SmoothingGroupCount, 3u);
   EXPECT_EQ(mesh.SmoothingGroups[0], 1u);
   EXPECT_EQ(mesh.SmoothingGroups[1], 0u);
@@ -38,7 +38,7 @@ TEST(WholeObjects, AShortSmoothingListIsPaddedAndReported) {
   FileBytes file = InEditor({C(kObjectBlock, Bytes().Str("Box"),
                                {C(kObjectMesh, {C(kFaceList, FaceBody(3, 3), {C(0x4150, Smoothing({5, 6}))})})})});
   auto load = LoadWhole(file);
-  const l3ds::WholeMeshObject& mesh = load->Whole->Objects[0];
+  const meshpeek::WholeMeshObject& mesh = load->Whole->Objects[0];
   ASSERT_EQ(mesh.SmoothingGroupCount, 3u);
   EXPECT_EQ(mesh.SmoothingGroups[1], 6u);
   EXPECT_EQ(mesh.SmoothingGroups[2], 0u);
@@ -61,12 +61,12 @@ TEST(WholeObjects, MatrixAsReadAndIdentityWithoutOne) {
   auto load = LoadWhole(InEditor({C(kObjectBlock, Bytes().Str("A"), {C(kObjectMesh, {C(kObjectMatrix, Floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))})}),
                                   C(kObjectBlock, Bytes().Str("B"), {C(kObjectMesh, {C(kObjectMatrix, Floats({1, 2, 3}))})})}));
   ASSERT_EQ(load->Whole->ObjectCount, 2u);
-  const l3ds::WholeMeshObject& a = load->Whole->Objects[0];
+  const meshpeek::WholeMeshObject& a = load->Whole->Objects[0];
   EXPECT_TRUE(a.HasMatrix);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(a.Matrix[i], float(i + 1));
   // The scene's rotation has the exchange; the raw matrix does not.
   EXPECT_EQ(load->Load.Scene->Objects[0]->Rotation[0][1], a.Matrix[2]);
-  const l3ds::WholeMeshObject& b = load->Whole->Objects[1];
+  const meshpeek::WholeMeshObject& b = load->Whole->Objects[1];
   EXPECT_FALSE(b.HasMatrix);
   const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(b.Matrix[i], identity[i]);
@@ -79,15 +79,15 @@ TEST(WholeObjects, ObjectFlagsApplyToEveryRecordOfTheirBlock) {
       C(kObjectBlock, Bytes().Str("Cam"), {C(0x4017), C(kCamera, Floats({0, 0, 0, 1, 1, 1, 0, 50}))}),
       C(kObjectBlock, Bytes().Str("Plain"), {C(kObjectMesh)}),
   }));
-  const l3ds::WholeScene& w = *load->Whole;
+  const meshpeek::WholeScene& w = *load->Whole;
   ASSERT_EQ(w.ObjectCount, 2u);
-  EXPECT_EQ(w.Objects[0].Block.ObjectFlags, l3ds::kObjectHidden | l3ds::kObjectNoCastShadows);
+  EXPECT_EQ(w.Objects[0].Block.ObjectFlags, meshpeek::kObjectHidden | meshpeek::kObjectNoCastShadows);
   EXPECT_TRUE(w.Objects[0].Block.HasHierarchy);
   EXPECT_EQ(w.Objects[0].Block.HierarchyId, 4);
   EXPECT_EQ(w.Objects[0].Block.HierarchyParent, 2);
   EXPECT_EQ(w.Objects[1].Block.ObjectFlags, 0);
-  EXPECT_EQ(w.Lights[0].Block.ObjectFlags, l3ds::kObjectFrozen);
-  EXPECT_EQ(w.Cameras[0].Block.ObjectFlags, l3ds::kObjectNoReceiveShadows);
+  EXPECT_EQ(w.Lights[0].Block.ObjectFlags, meshpeek::kObjectFrozen);
+  EXPECT_EQ(w.Cameras[0].Block.ObjectFlags, meshpeek::kObjectNoReceiveShadows);
 }
 
 TEST(WholeObjects, MeshColourTextureInfoPointFlagsAndBoxMap) {
@@ -101,7 +101,7 @@ TEST(WholeObjects, MeshColourTextureInfoPointFlagsAndBoxMap) {
                                     {C(kObjectMesh, {C(kObjectVisibility, Bytes().U8(7)), C(0x4170, info),
                                                      C(0x4111, Bytes().U16(2).U16(0x2000).U16(3)),
                                                      C(kFaceList, FaceBody(1, 1), {C(0x4190, boxmap)})})})}));
-  const l3ds::WholeMeshObject& mesh = load->Whole->Objects[0];
+  const meshpeek::WholeMeshObject& mesh = load->Whole->Objects[0];
   EXPECT_TRUE(mesh.HasColor);
   EXPECT_EQ(mesh.Color, 7);
   EXPECT_EQ(mesh.TextureInfo.MapType, 1);
@@ -128,7 +128,7 @@ TEST(WholeObjects, LightWithAllItsSubChunks) {
                                           {C(0x4656, Floats({12})), C(0x4630), C(0x4650), C(0x4653, Bytes().Str("gobo.bmp")),
                                            C(0x4641, Bytes().F32(0.5f).F32(3).U16(512)), C(0x4657, Floats({1.5f}))})})})}));
   ASSERT_EQ(load->Whole->LightCount, 1u);
-  const l3ds::WholeLight& light = load->Whole->Lights[0];
+  const meshpeek::WholeLight& light = load->Whole->Lights[0];
   EXPECT_EQ(light.Position.X, 1.0f);
   EXPECT_EQ(light.Position.Y, 3.0f);
   EXPECT_EQ(light.Position.Z, 2.0f);
@@ -171,7 +171,7 @@ TEST(WholeObjects, CameraLensRangesAndCone) {
   auto load = LoadWhole(InEditor({C(kObjectBlock, Bytes().Str("Cam"),
                                     {C(kCamera, Floats({0, 0, 0, 1, 1, 1, 5, 35}), {C(0x4710), C(0x4720, Floats({0.5f, 900}))})})}));
   ASSERT_EQ(load->Whole->CameraCount, 1u);
-  const l3ds::WholeCamera& camera = load->Whole->Cameras[0];
+  const meshpeek::WholeCamera& camera = load->Whole->Cameras[0];
   EXPECT_EQ(camera.Lens, 35.0f);
   EXPECT_EQ(camera.Lens, load->Load.Scene->Cameras[0]->Fov);
   EXPECT_TRUE(camera.SeeCone);

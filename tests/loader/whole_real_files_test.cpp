@@ -183,12 +183,12 @@ TEST(WholeRealFiles, EveryValueAsTheBytesSayIt) {
     Scan(file, e);
     auto load = LoadWhole(file);
     ASSERT_NE(load->Whole, nullptr);
-    const l3ds::WholeScene& w = *load->Whole;
+    const meshpeek::WholeScene& w = *load->Whole;
     EXPECT_TRUE(load->Warnings.empty()) << WarningTexts(load->Warnings);
     ASSERT_EQ(w.MaterialCount, e.Materials.size());
     ASSERT_EQ(w.MaterialCount, load->Load.Scene->MaterialCount);
     for (size_t i = 0; i < e.Materials.size(); ++i) {
-      const l3ds::WholeMaterial& m = w.Materials[i];
+      const meshpeek::WholeMaterial& m = w.Materials[i];
       EXPECT_EQ(m.Diffuse.Present, e.Materials[i].HasDiffuse);
       EXPECT_EQ(m.Specular.Present, e.Materials[i].HasSpecular);
       for (int k = 0; k < 3; ++k) {
@@ -207,7 +207,7 @@ TEST(WholeRealFiles, EveryValueAsTheBytesSayIt) {
     }
     ASSERT_EQ(w.LightCount, e.Lights.size());
     for (size_t i = 0; i < e.Lights.size(); ++i) {
-      const l3ds::WholeLight& light = w.Lights[i];
+      const meshpeek::WholeLight& light = w.Lights[i];
       EXPECT_EQ(light.Position.X, e.Lights[i].Position[0]);
       EXPECT_EQ(light.Position.Z, e.Lights[i].Position[1]);
       EXPECT_EQ(light.Position.Y, e.Lights[i].Position[2]);

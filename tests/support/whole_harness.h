@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "front/load_api.h"
+#include "meshpeek/load_api.h"
 #include "load_harness.h"
-#include "whole/whole_scene.h"
+#include "meshpeek/details.h"
 
 namespace test3ds {
 
 struct WholeLoad {
   LoadResult Load;                      // without the details, with its log
-  l3ds::LoadResult WithDetails;         // the same file with the details
-  l3ds::WholeScene* Whole = nullptr;    // WithDetails.Whole
-  std::vector<l3ds::Warning> Warnings;  // the damage only the details found
+  meshpeek::LoadResult WithDetails;         // the same file with the details
+  meshpeek::WholeScene* Whole = nullptr;    // WithDetails.Whole
+  std::vector<meshpeek::Warning> Warnings;  // the damage only the details found
 
   explicit WholeLoad(LoadResult&& load) : Load(std::move(load)) {}
   WholeLoad(const WholeLoad&) = delete;
@@ -37,9 +37,9 @@ inline std::unique_ptr<uint8_t[]> ExactCopy(const std::vector<uint8_t>& bytes) {
 }
 
 // LoadMemory of an exact copy of `bytes`.
-inline l3ds::LoadResult LoadExactCopy(const std::vector<uint8_t>& bytes, const l3ds::LoadOptions& options) {
+inline meshpeek::LoadResult LoadExactCopy(const std::vector<uint8_t>& bytes, const meshpeek::LoadOptions& options) {
   std::unique_ptr<uint8_t[]> image = ExactCopy(bytes);
-  return l3ds::LoadMemory(image.get(), bytes.size(), options);
+  return meshpeek::LoadMemory(image.get(), bytes.size(), options);
 }
 
 // Loads `bytes` (log on) and then with its details. The details' own
@@ -48,20 +48,20 @@ inline l3ds::LoadResult LoadExactCopy(const std::vector<uint8_t>& bytes, const l
 inline std::unique_ptr<WholeLoad> LoadWhole(const std::vector<uint8_t>& bytes) {
   auto result = std::make_unique<WholeLoad>(LoadBytes(bytes));
   if (result->Load.Scene == nullptr) return result;
-  const size_t sceneWarnings = LoadExactCopy(bytes, l3ds::LoadOptions{}).Warnings.size();
-  l3ds::LoadOptions options{};
+  const size_t sceneWarnings = LoadExactCopy(bytes, meshpeek::LoadOptions{}).Warnings.size();
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
   result->WithDetails = LoadExactCopy(bytes, options);
   result->Whole = result->WithDetails.Whole;
-  const std::vector<l3ds::Warning>& all = result->WithDetails.Warnings;
+  const std::vector<meshpeek::Warning>& all = result->WithDetails.Warnings;
   result->Warnings.assign(all.begin() + long(std::min(sceneWarnings, all.size())), all.end());
   return result;
 }
 
 // The texts of the warnings, for messages.
-inline std::string WarningTexts(const std::vector<l3ds::Warning>& warnings) {
+inline std::string WarningTexts(const std::vector<meshpeek::Warning>& warnings) {
   std::string text;
-  for (const l3ds::Warning& w : warnings) text += w.Text + " @" + std::to_string(w.ChunkOffset) + "\n";
+  for (const meshpeek::Warning& w : warnings) text += w.Text + " @" + std::to_string(w.ChunkOffset) + "\n";
   return text;
 }
 

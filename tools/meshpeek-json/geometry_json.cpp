@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-namespace mpjson {
+namespace meshpeek::json {
 
 namespace {
 
-using namespace l3ds;
+using namespace meshpeek;
 
 // A triple of the file's axes as [x, y, z] of the scene's convention.
 void SceneTriple(JsonOut& out, const Vec3d& file) {
@@ -154,4 +154,4 @@ void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& g) {
   EndArray(out);
 }
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

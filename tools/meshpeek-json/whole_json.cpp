@@ -5,11 +5,11 @@
 
 #include "geometry_json.h"
 
-namespace mpjson {
+namespace meshpeek::json {
 
 namespace {
 
-using namespace l3ds;
+using namespace meshpeek;
 
 // A value that the file may lack: null then.
 void Optional(JsonOut& out, std::string_view key, bool present, float value) {
@@ -147,7 +147,7 @@ void WriteCamera(JsonOut& out, const WholeCamera& camera) {
 
 template <typename Key, typename Values>
 void Keys(JsonOut& out, std::string_view key, const Key* keys, uint32_t count, Values values) {
-  mpjson::Key(out, key);
+  meshpeek::json::Key(out, key);
   BeginArray(out, kMultiline);
   for (uint32_t i = 0; i < count; ++i) {
     BeginObject(out, kInline);
@@ -289,4 +289,4 @@ void WriteWholeSceneFields(JsonOut& out, const WholeScene& whole, const Geometry
   if (geometry != nullptr) WriteGeometrySceneFields(out, *geometry);
 }
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

@@ -26,7 +26,7 @@
 #include "chunk_writer.h"
 #include "hostile_files.h"
 #include "load_harness.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace {
 
@@ -147,10 +147,10 @@ bool Collect(void* context, const char* bytes, size_t length) {
   return true;
 }
 
-std::string Outcome(uint32_t error, const l3ds::Scene* scene, const std::vector<l3ds::Warning>& warnings) {
+std::string Outcome(uint32_t error, const meshpeek::Scene* scene, const std::vector<meshpeek::Warning>& warnings) {
   std::string text = "error " + std::to_string(error) + "\n";
   if (scene != nullptr) text += scenecheck::Snapshot(*scene);
-  for (const l3ds::Warning& w : warnings) text += w.Text + " at " + std::to_string(w.ChunkOffset) + "\n";
+  for (const meshpeek::Warning& w : warnings) text += w.Text + " at " + std::to_string(w.ChunkOffset) + "\n";
   return text;
 }
 
@@ -159,7 +159,7 @@ enum class Entry { FileToPath, FileToCallback, MemoryToPath, Load3DS };
 Loaded LoadBy(Entry entry, uint32_t tuning, const std::vector<uint8_t>& bytes) {
   Loaded loaded;
   PutOldLog();
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.IoTuning = tuning;
   options.LogPath = "3dsload.log";
   options.SourceName = "big.3ds";
@@ -169,16 +169,16 @@ Loaded LoadBy(Entry entry, uint32_t tuning, const std::vector<uint8_t>& bytes) {
     options.LogCallbackContext = &collector;
   }
   if (entry == Entry::Load3DS) {
-    l3ds::SetLogFile3DS("3dsload.log");
-    l3ds::SetIoTuning3DS(tuning);
-    l3ds::Scene* scene = nullptr;
-    l3ds::Load3DS(scene, "big.3ds");
-    loaded.Scene = Outcome(l3ds::GetError3DS(), scene, {});
-    if (scene != nullptr) l3ds::Free3DS(scene);
-    l3ds::SetIoTuning3DS(0);
+    meshpeek::SetLogFile3DS("3dsload.log");
+    meshpeek::SetIoTuning3DS(tuning);
+    meshpeek::Scene* scene = nullptr;
+    meshpeek::Load3DS(scene, "big.3ds");
+    loaded.Scene = Outcome(meshpeek::GetError3DS(), scene, {});
+    if (scene != nullptr) meshpeek::Free3DS(scene);
+    meshpeek::SetIoTuning3DS(0);
   } else {
-    l3ds::LoadResult result = entry == Entry::MemoryToPath ? l3ds::LoadMemory(bytes.data(), bytes.size(), options)
-                                                           : l3ds::LoadFile("big.3ds", options);
+    meshpeek::LoadResult result = entry == Entry::MemoryToPath ? meshpeek::LoadMemory(bytes.data(), bytes.size(), options)
+                                                           : meshpeek::LoadFile("big.3ds", options);
     loaded.Scene = Outcome(result.Error, result.Scene, result.Warnings);
   }
   if (entry != Entry::FileToCallback) loaded.Log = ReadFileText("3dsload.log");
@@ -210,7 +210,7 @@ TEST(IoTuning, ADefaultLoadStartsNoThreadAndMakesNoMemoryOrCacheCallWhileTheTuni
     ASSERT_NE(plain.Scene.find("error 6\n"), std::string::npos);
 
     Calls.Reset();
-    Loaded tuned = LoadBy(entry, l3ds::kIoTuningAll, bytes);
+    Loaded tuned = LoadBy(entry, meshpeek::kIoTuningAll, bytes);
     tunedThreads += Calls.ThreadsStarted;
     tunedMincore += Calls.Mincore;
     EXPECT_TRUE(tuned.Log == plain.Log) << "logs of " << tuned.Log.size() << " and " << plain.Log.size() << " bytes";

@@ -16,20 +16,20 @@ namespace {
 
 template <typename Real>
 std::string Spelled(Real value) {
-  char text[mpjson::kRealRoom];
-  return std::string(text, mpjson::PutReal(text, value));
+  char text[meshpeek::json::kRealRoom];
+  return std::string(text, meshpeek::json::PutReal(text, value));
 }
 
 // The document of one value, written by `write`, compact.
 template <typename Write>
 std::string Document(Write write, bool tight = false) {
   std::string text;
-  mpjson::JsonOut out{-1};
+  meshpeek::json::JsonOut out{-1};
   out.Text = &text;
   out.Compact = true;
   out.Tight = tight;
   write(out);
-  mpjson::Finish(out, false);
+  meshpeek::json::Finish(out, false);
   return text;
 }
 
@@ -67,13 +67,13 @@ TEST(JsonOut, NumbersOfAHandWorkedTable) {
 }
 
 TEST(JsonOut, NumbersJsonCannotHoldAndNegativeZero) {
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::Real(o, std::numeric_limits<float>::quiet_NaN()); }), "\"NaN\"");
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::Real(o, std::numeric_limits<double>::infinity()); }),
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::Real(o, std::numeric_limits<float>::quiet_NaN()); }), "\"NaN\"");
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::Real(o, std::numeric_limits<double>::infinity()); }),
             "\"Infinity\"");
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::Real(o, -std::numeric_limits<float>::infinity()); }),
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::Real(o, -std::numeric_limits<float>::infinity()); }),
             "\"-Infinity\"");
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::Real(o, -0.0f); }), "-0.0");
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::Real(o, 0.0); }), "0");
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::Real(o, -0.0f); }), "-0.0");
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::Real(o, 0.0); }), "0");
 }
 
 // The significant digits of a spelling: no sign, point, exponent, or zeros at
@@ -140,35 +140,35 @@ std::string ExpectedAscii(const std::string& bytes) {
 TEST(JsonOut, NamesAreLatin1AsciiWithEveryOtherLetterEscaped) {
   std::string every;
   for (int b = 1; b < 256; ++b) every += char(b);
-  std::string text = Document([&](mpjson::JsonOut& o) { mpjson::String(o, every); });
+  std::string text = Document([&](meshpeek::json::JsonOut& o) { meshpeek::json::String(o, every); });
   EXPECT_EQ(text, ExpectedAscii(every));
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::String(o, "\xe9t\xe9\n\x7f"); }),
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::String(o, "\xe9t\xe9\n\x7f"); }),
             "\"\\u00e9t\\u00e9\\u000a\\u007f\"");
   std::string longName(100000, '\xff');  // longer than the writer's slices
-  EXPECT_EQ(Document([&](mpjson::JsonOut& o) { mpjson::String(o, longName); }), ExpectedAscii(longName));
+  EXPECT_EQ(Document([&](meshpeek::json::JsonOut& o) { meshpeek::json::String(o, longName); }), ExpectedAscii(longName));
 }
 
 TEST(JsonOut, Utf8TextKeepsItsLettersAndEscapesControlCharacters) {
-  EXPECT_EQ(mpjson::Utf8FromLatin1("A\xe9\xff\x80"), "A\xc3\xa9\xc3\xbf\xc2\x80");
-  EXPECT_EQ(Document([](mpjson::JsonOut& o) { mpjson::Utf8String(o, mpjson::Utf8FromLatin1("caf\xe9\t\"\\\x7f")); }),
+  EXPECT_EQ(meshpeek::json::Utf8FromLatin1("A\xe9\xff\x80"), "A\xc3\xa9\xc3\xbf\xc2\x80");
+  EXPECT_EQ(Document([](meshpeek::json::JsonOut& o) { meshpeek::json::Utf8String(o, meshpeek::json::Utf8FromLatin1("caf\xe9\t\"\\\x7f")); }),
             "\"caf\xc3\xa9\\u0009\\\"\\\\\\u007f\"");
 }
 
 TEST(JsonOut, CompactAndTightLayouts) {
-  auto write = [](mpjson::JsonOut& o) {
-    mpjson::BeginObject(o, mpjson::kMultiline);
-    mpjson::Key(o, "a");
-    mpjson::Unsigned(o, 1);
-    mpjson::Key(o, "b");
-    mpjson::BeginArray(o, mpjson::kMultiline);
-    mpjson::Signed(o, -2);
-    mpjson::Bool(o, true);
-    mpjson::Null(o);
-    mpjson::EndArray(o);
-    mpjson::Key(o, "c");
-    mpjson::BeginObject(o, mpjson::kInline);
-    mpjson::EndObject(o);
-    mpjson::EndObject(o);
+  auto write = [](meshpeek::json::JsonOut& o) {
+    meshpeek::json::BeginObject(o, meshpeek::json::kMultiline);
+    meshpeek::json::Key(o, "a");
+    meshpeek::json::Unsigned(o, 1);
+    meshpeek::json::Key(o, "b");
+    meshpeek::json::BeginArray(o, meshpeek::json::kMultiline);
+    meshpeek::json::Signed(o, -2);
+    meshpeek::json::Bool(o, true);
+    meshpeek::json::Null(o);
+    meshpeek::json::EndArray(o);
+    meshpeek::json::Key(o, "c");
+    meshpeek::json::BeginObject(o, meshpeek::json::kInline);
+    meshpeek::json::EndObject(o);
+    meshpeek::json::EndObject(o);
   };
   EXPECT_EQ(Document(write), "{\"a\": 1, \"b\": [-2, true, null], \"c\": {}}");
   EXPECT_EQ(Document(write, true), "{\"a\":1,\"b\":[-2,true,null],\"c\":{}}");

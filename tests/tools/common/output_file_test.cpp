@@ -44,28 +44,28 @@ std::set<std::string> Names(const fs::path& dir) {
 }
 
 bool Write(const fs::path& path, const std::string& text, std::string& error) {
-  return mptools::WriteWholeFile(path.string(), text.data(), text.size(), error);
+  return meshpeek::tools::WriteWholeFile(path.string(), text.data(), text.size(), error);
 }
 
 TEST(OutputFile, ReplacesARegularFileOnlyWhenWholeWithTheUmasksMode) {
   fs::path dir = FreshDirectory("replace");
   WriteText(dir / "out.bin", "old");
   mode_t saved = ::umask(027);
-  mptools::OutputFile out;
-  ASSERT_TRUE(mptools::OpenOutput(out, (dir / "out.bin").string()));
-  ASSERT_TRUE(mptools::WriteOutput(out, "new ", 4));
+  meshpeek::tools::OutputFile out;
+  ASSERT_TRUE(meshpeek::tools::OpenOutput(out, (dir / "out.bin").string()));
+  ASSERT_TRUE(meshpeek::tools::WriteOutput(out, "new ", 4));
   EXPECT_EQ(ReadAll(dir / "out.bin"), "old");  // readers see the old file until the end
   EXPECT_EQ(Names(dir).size(), 2u);
-  ASSERT_TRUE(mptools::WriteOutput(out, "text", 4));
+  ASSERT_TRUE(meshpeek::tools::WriteOutput(out, "text", 4));
   std::string error;
-  ASSERT_TRUE(mptools::CloseOutput(out, error)) << error;
+  ASSERT_TRUE(meshpeek::tools::CloseOutput(out, error)) << error;
   ::umask(saved);
   EXPECT_EQ(ReadAll(dir / "out.bin"), "new text");
   EXPECT_EQ(Names(dir), std::set<std::string>{"out.bin"});
   struct stat info;
   ASSERT_EQ(::stat((dir / "out.bin").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(mptools::LiveTemporaryCount(), 0);
+  EXPECT_EQ(meshpeek::tools::LiveTemporaryCount(), 0);
 }
 
 // Symbolic links planted where a temporary could be made, pointing at a file
@@ -76,13 +76,13 @@ TEST(OutputFile, NeverFollowsASymbolicLinkAtATemporaryName) {
   const char* const kPlanted[] = {"out.glb.part", ".out.glb.tmp", "out.glb.tmp", ".out.glb.AAAAAAAA.tmp"};
   for (const char* name : kPlanted) fs::create_symlink(dir / "victim", dir / name);
   // The name the writer would draw, planted: refused, not followed.
-  mptools::OutputFile through;
-  EXPECT_FALSE(mptools::OpenOutputThrough(through, (dir / "out.glb").string(), (dir / ".out.glb.AAAAAAAA.tmp").string()));
+  meshpeek::tools::OutputFile through;
+  EXPECT_FALSE(meshpeek::tools::OpenOutputThrough(through, (dir / "out.glb").string(), (dir / ".out.glb.AAAAAAAA.tmp").string()));
   EXPECT_EQ(through.Errno, EEXIST);
   // A dangling link, which O_CREAT alone would create its target through.
   fs::create_symlink(dir / "created-through-link", dir / ".out.glb.BBBBBBBB.tmp");
-  mptools::OutputFile dangling;
-  EXPECT_FALSE(mptools::OpenOutputThrough(dangling, (dir / "out.glb").string(), (dir / ".out.glb.BBBBBBBB.tmp").string()));
+  meshpeek::tools::OutputFile dangling;
+  EXPECT_FALSE(meshpeek::tools::OpenOutputThrough(dangling, (dir / "out.glb").string(), (dir / ".out.glb.BBBBBBBB.tmp").string()));
   EXPECT_FALSE(fs::exists(dir / "created-through-link"));
   std::string error;
   ASSERT_TRUE(Write(dir / "out.glb", "scene", error)) << error;
@@ -123,7 +123,7 @@ TEST(OutputFile, DevNullStaysADevice) {
   std::string error;
   ASSERT_TRUE(Write("/dev/null", "nothing", error)) << error;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_EQ(mptools::LiveTemporaryCount(), 0);
+  EXPECT_EQ(meshpeek::tools::LiveTemporaryCount(), 0);
 }
 
 TEST(OutputFile, DashIsStandardOutput) {
@@ -132,7 +132,7 @@ TEST(OutputFile, DashIsStandardOutput) {
   int saved = ::dup(1);
   ::dup2(pipeFds[1], 1);
   std::string error;
-  bool written = mptools::WriteWholeFile("-", "to stdout", 9, error);
+  bool written = meshpeek::tools::WriteWholeFile("-", "to stdout", 9, error);
   ::dup2(saved, 1);
   ::close(saved);
   ::close(pipeFds[1]);
@@ -158,13 +158,13 @@ TEST(OutputFile, AnAbandonedOutputLeavesNoTemporaryAndTheOldOut) {
   fs::path dir = FreshDirectory("abandoned");
   WriteText(dir / "out.bin", "old");
   {
-    mptools::OutputFile out;
-    ASSERT_TRUE(mptools::OpenOutput(out, (dir / "out.bin").string()));
-    mptools::WriteOutput(out, "half", 4);
+    meshpeek::tools::OutputFile out;
+    ASSERT_TRUE(meshpeek::tools::OpenOutput(out, (dir / "out.bin").string()));
+    meshpeek::tools::WriteOutput(out, "half", 4);
   }  // never closed: as when the caller fails between the writes
   EXPECT_EQ(Names(dir), std::set<std::string>{"out.bin"});
   EXPECT_EQ(ReadAll(dir / "out.bin"), "old");
-  EXPECT_EQ(mptools::LiveTemporaryCount(), 0);
+  EXPECT_EQ(meshpeek::tools::LiveTemporaryCount(), 0);
 }
 
 // A write that the system refuses half way (the file size limit, in a child
@@ -201,9 +201,9 @@ TEST(OutputFile, ASignalMidWriteLeavesNoTemporary) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
-      mptools::OutputFile out;
-      mptools::OpenOutput(out, (dir / "out.bin").string());
-      mptools::WriteOutput(out, "half", 4);
+      meshpeek::tools::OutputFile out;
+      meshpeek::tools::OpenOutput(out, (dir / "out.bin").string());
+      meshpeek::tools::WriteOutput(out, "half", 4);
       ::write(ready[1], "r", 1);
       for (;;) ::pause();
     }

@@ -22,7 +22,7 @@ TEST(ParallelFor, CallsEveryIndexExactlyOnce) {
   for (const Case& c : kCases) {
     std::unique_ptr<std::atomic<int>[]> calls(new std::atomic<int>[c.Count + 1]);
     for (size_t i = 0; i <= c.Count; ++i) calls[i] = 0;
-    mptools::ParallelFor(c.Count, c.Threads, [&](size_t i) { calls[i < c.Count ? i : c.Count]++; });
+    meshpeek::tools::ParallelFor(c.Count, c.Threads, [&](size_t i) { calls[i < c.Count ? i : c.Count]++; });
     for (size_t i = 0; i < c.Count; ++i) ASSERT_EQ(calls[i].load(), 1) << c.Count << " " << c.Threads << " at " << i;
     EXPECT_EQ(calls[c.Count].load(), 0);
   }
@@ -30,7 +30,7 @@ TEST(ParallelFor, CallsEveryIndexExactlyOnce) {
 
 TEST(ParallelFor, RunsOnSeveralThreads) {
   std::atomic<int> inside{0}, most{0};
-  mptools::ParallelFor(64, 4, [&](size_t) {
+  meshpeek::tools::ParallelFor(64, 4, [&](size_t) {
     int now = ++inside;
     for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
     }
@@ -47,7 +47,7 @@ TEST(ParallelFor, TakesIndicesInIncreasingOrder) {
   const size_t kCount = 500;
   std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[kCount]);
   for (size_t i = 0; i < kCount; ++i) done[i] = false;
-  mptools::ParallelFor(kCount, 8, [&](size_t i) {
+  meshpeek::tools::ParallelFor(kCount, 8, [&](size_t i) {
     while (i > 0 && !done[i - 1].load()) std::this_thread::yield();
     done[i] = true;
   });
@@ -57,7 +57,7 @@ TEST(ParallelFor, TakesIndicesInIncreasingOrder) {
 TEST(ParallelFor, ACallsExceptionReachesTheCallerAndStopsTheTaking) {
   std::atomic<size_t> calls{0};
   try {
-    mptools::ParallelFor(100000, 4, [&](size_t i) {
+    meshpeek::tools::ParallelFor(100000, 4, [&](size_t i) {
       ++calls;
       if (i == 37) throw std::runtime_error("index 37");
     });
@@ -69,11 +69,11 @@ TEST(ParallelFor, ACallsExceptionReachesTheCallerAndStopsTheTaking) {
 }
 
 TEST(ParallelFor, AnAllocationFailureReachesTheCaller) {
-  EXPECT_THROW(mptools::ParallelFor(50, 4, [](size_t i) {
+  EXPECT_THROW(meshpeek::tools::ParallelFor(50, 4, [](size_t i) {
                  if (i % 7 == 3) throw std::bad_alloc();
                }),
                std::bad_alloc);
-  EXPECT_THROW(mptools::ParallelFor(1, 1, [](size_t) { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_THROW(meshpeek::tools::ParallelFor(1, 1, [](size_t) { throw std::bad_alloc(); }), std::bad_alloc);
 }
 
 }  // namespace

@@ -139,23 +139,23 @@ void MakeFiles() {
   WriteSparse("gigabyte.tga", Tga(3, 2, kPixels), off_t(1) << 30);
 }
 
-mpimages::ImageRead Read(const std::string& path, const mpimages::ImageLimits& limits = {}, int channels = 3) {
-  return mpimages::ReadImageFile(path, limits, channels, true, nullptr);
+meshpeek::images::ImageRead Read(const std::string& path, const meshpeek::images::ImageLimits& limits = {}, int channels = 3) {
+  return meshpeek::images::ReadImageFile(path, limits, channels, true, nullptr);
 }
 
 TEST(ImagePolicy, SoundFilesDecodeToThePixelsWritten) {
   MakeFiles();
   for (const char* name : {"good.png", "good.tga"}) {
-    mpimages::ImageRead image = Read(name);
+    meshpeek::images::ImageRead image = Read(name);
     ASSERT_TRUE(image.Ok) << name << ": " << image.Error;
     EXPECT_EQ(image.Width, 3);
     EXPECT_EQ(image.Height, 2);
     EXPECT_EQ(image.Channels, 3);
     EXPECT_EQ(image.Pixels, kPixels) << name;
   }
-  mpimages::ImageRead png = mpimages::ReadImageFile("good.png", {}, 0, false, nullptr);
+  meshpeek::images::ImageRead png = meshpeek::images::ReadImageFile("good.png", {}, 0, false, nullptr);
   ASSERT_TRUE(png.Ok);
-  EXPECT_EQ(png.Kind, mpimages::ImageKind::Png);
+  EXPECT_EQ(png.Kind, meshpeek::images::ImageKind::Png);
   EXPECT_EQ(png.Bytes, Png(3, 2, kPixels));
   EXPECT_TRUE(png.Pixels.empty());
 }
@@ -179,12 +179,12 @@ TEST(ImagePolicy, HostileFilesAreRefusedWithTheirReason) {
       {"missing.png", "cannot be opened (No such file or directory)"},
   };
   for (const Case& c : cases) {
-    mpimages::ImageRead image = Read(c.Name);
+    meshpeek::images::ImageRead image = Read(c.Name);
     EXPECT_FALSE(image.Ok) << c.Name;
     EXPECT_NE(image.Error.find(c.Reason), std::string::npos) << c.Name << ": " << image.Error;
     EXPECT_TRUE(image.Bytes.empty() && image.Pixels.empty()) << c.Name;
   }
-  mpimages::ImageLimits small;
+  meshpeek::images::ImageLimits small;
   small.MaxBytes = 17;
   EXPECT_EQ(Read("good.tga", small).Error, "is 36 bytes, more than the cap of 17 (--max-image-bytes)");
   small = {};
@@ -232,14 +232,14 @@ TEST(ImagePolicy, CapsAreCheckedBeforeAnythingLargeIsAllocated) {
   // 64 MiB above what the program holds: far below a file of 1 or 3 GiB or
   // a 16384 x 16384 decoding (768 MiB).
   rlim_t limit = AddressSpaceInUse() + (rlim_t(64) << 20);
-  auto refusedFor = [](const char* name, const char* reason, mpimages::ImageLimits limits = {}) {
+  auto refusedFor = [](const char* name, const char* reason, meshpeek::images::ImageLimits limits = {}) {
     return [=] { return Read(name, limits).Error.find(reason) != std::string::npos ? 0 : 1; };
   };
   EXPECT_EQ(InChild(refusedFor("huge.tga", "declares 16384 x 16384"), limit), 0);
   EXPECT_EQ(InChild(refusedFor("big.tga", "is 3221225472 bytes"), limit), 0);
   // With the caps raised, what cannot be had is refused, never an abort:
   // the decoder's pixels, and the file's bytes.
-  mpimages::ImageLimits raised;
+  meshpeek::images::ImageLimits raised;
   raised.MaxPixels = uint64_t(1) << 28;
   raised.MaxBytes = uint64_t(4) << 30;
   EXPECT_EQ(InChild(refusedFor("huge.tga", "cannot be decoded", raised), limit), 0);
@@ -247,18 +247,18 @@ TEST(ImagePolicy, CapsAreCheckedBeforeAnythingLargeIsAllocated) {
 }
 
 TEST(ImagePolicy, SharesOfTheAllowanceWaitUntilThereIsRoom) {
-  mpimages::DecodeAllowance allowance(512);
+  meshpeek::images::DecodeAllowance allowance(512);
   std::atomic<bool> secondHeld{false};
   std::thread second;
   {
-    mpimages::AllowanceShare first(&allowance, 300);
+    meshpeek::images::AllowanceShare first(&allowance, 300);
     second = std::thread([&] {
-      mpimages::AllowanceShare share(&allowance, 300);
+      meshpeek::images::AllowanceShare share(&allowance, 300);
       secondHeld = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(secondHeld);  // 600 of 512 cannot be held at once
-    mpimages::AllowanceShare small(&allowance, 200);  // 500 can
+    meshpeek::images::AllowanceShare small(&allowance, 200);  // 500 can
     std::lock_guard<std::mutex> hold(allowance.Lock);
     EXPECT_EQ(allowance.InUse, 500u);
   }
@@ -266,7 +266,7 @@ TEST(ImagePolicy, SharesOfTheAllowanceWaitUntilThereIsRoom) {
   EXPECT_TRUE(secondHeld);
   EXPECT_EQ(allowance.InUse, 0u);
   // A share larger than the whole is had when nothing else is held.
-  { mpimages::AllowanceShare alone(&allowance, 4096); }
+  { meshpeek::images::AllowanceShare alone(&allowance, 4096); }
   EXPECT_EQ(allowance.InUse, 0u);
 }
 
@@ -282,7 +282,7 @@ TEST(ImagePolicy, LimitsOnTheCommandLine) {
   };
   for (const Case& c : cases) {
     uint64_t value = 0;
-    EXPECT_EQ(mpimages::ParseLimit(c.Text, value), c.Ok) << c.Text;
+    EXPECT_EQ(meshpeek::images::ParseLimit(c.Text, value), c.Ok) << c.Text;
     if (c.Ok) {
       EXPECT_EQ(value, c.Value) << c.Text;
     }

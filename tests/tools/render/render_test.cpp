@@ -155,7 +155,7 @@ Picture ReadPicture(const std::string& path) {
 }
 
 bool IsBackground(const uint8_t* c) {
-  return c[0] == mprender::kBackground[0] && c[1] == mprender::kBackground[1] && c[2] == mprender::kBackground[2];
+  return c[0] == meshpeek::render::kBackground[0] && c[1] == meshpeek::render::kBackground[1] && c[2] == meshpeek::render::kBackground[2];
 }
 bool IsRed(const uint8_t* c) { return c[0] > 2 * c[1] + 20 && c[0] > 2 * c[2] + 20; }
 bool IsBlue(const uint8_t* c) { return c[2] > 2 * c[0] + 20 && c[2] > 2 * c[1] + 20; }
@@ -402,28 +402,28 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
   ASSERT_GE(files.size(), 2u) << "the real files come with assimp-testmodels";
   const int w = 240, h = 160;
   for (const std::string& file : files) {
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.WholeScene = true;
-    l3ds::LoadResult load = l3ds::LoadFile(file.c_str(), options);
+    meshpeek::LoadResult load = meshpeek::LoadFile(file.c_str(), options);
     ASSERT_NE(load.Scene, nullptr) << file;
     std::vector<std::string> warnings;
-    mprender::InputRequest request;  // as the program renders by default: posed at the start frame
-    request.pose.frame = mptools::StartFrameOf(*load.Scene, load.Whole);
-    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
-    mprender::Bounds bounds = mprender::BoundsOf(input);
+    meshpeek::render::InputRequest request;  // as the program renders by default: posed at the start frame
+    request.pose.frame = meshpeek::tools::StartFrameOf(*load.Scene, load.Whole);
+    meshpeek::render::RenderInput input = meshpeek::render::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
+    meshpeek::render::Bounds bounds = meshpeek::render::BoundsOf(input);
     struct Named {
       const char* name;
-      mprender::View view;
+      meshpeek::render::View view;
     };
-    const Named views[] = {{"automatic", mprender::AutomaticView(bounds, w, h)},
-                           {"front", mprender::FixedAxisView(mprender::FixedView::Front, bounds, w, h)},
-                           {"top", mprender::FixedAxisView(mprender::FixedView::Top, bounds, w, h)},
-                           {"side", mprender::FixedAxisView(mprender::FixedView::Side, bounds, w, h)},
-                           {"iso", mprender::FixedAxisView(mprender::FixedView::Iso, bounds, w, h)}};
+    const Named views[] = {{"automatic", meshpeek::render::AutomaticView(bounds, w, h)},
+                           {"front", meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, bounds, w, h)},
+                           {"top", meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Top, bounds, w, h)},
+                           {"side", meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Side, bounds, w, h)},
+                           {"iso", meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Iso, bounds, w, h)}};
     for (const Named& v : views) {
       // Where p lands, in pixels: camera coordinates from the view's eye and
       // axes, then the perspective division (or none) and the viewport.
-      auto project = [&](const mprender::Vec3& p, double& px, double& py) {
+      auto project = [&](const meshpeek::render::Vec3& p, double& px, double& py) {
         double dx = p.x - v.view.eye.x, dy = p.y - v.view.eye.y, dz = p.z - v.view.eye.z;
         double cx = dx * v.view.right.x + dy * v.view.right.y + dz * v.view.right.z;
         double cy = dx * v.view.up.x + dy * v.view.up.y + dz * v.view.up.z;
@@ -434,7 +434,7 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
         return !v.view.perspective || cz > 0;
       };
       double slack = 1e30;  // the least distance of a vertex to the margin
-      for (const mprender::Vec3& p : input.positions) {
+      for (const meshpeek::render::Vec3& p : input.positions) {
         double px, py;
         ASSERT_TRUE(project(p, px, py)) << file << " " << v.name << ": a vertex behind the eye";
         ASSERT_GE(px, 0.05 * w - 1e-3) << file << " " << v.name;
@@ -446,7 +446,7 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
       // Tight: some corner of the bounds touches the margin.
       double cornerSlack = 1e30;
       for (int i = 0; i < 8; ++i) {
-        mprender::Vec3 corner{i & 1 ? bounds.max.x : bounds.min.x, i & 2 ? bounds.max.y : bounds.min.y,
+        meshpeek::render::Vec3 corner{i & 1 ? bounds.max.x : bounds.min.x, i & 2 ? bounds.max.y : bounds.min.y,
                               i & 4 ? bounds.max.z : bounds.min.z};
         double px, py;
         project(corner, px, py);
@@ -472,12 +472,12 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
 
 // ---- The renderer's own rules, on its input record ------------------------------
 
-mprender::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
-  mprender::RenderInput in;
+meshpeek::render::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
+  meshpeek::render::RenderInput in;
   in.positions = {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}};  // counter-clockwise seen from -Y
   if (!facingViewer) std::swap(in.positions[1], in.positions[2]);
   in.normals = {{0, facingViewer ? -1.0f : 1.0f, 0}};
-  mprender::Surface s;
+  meshpeek::render::Surface s;
   s.red = 1, s.green = 0, s.blue = 0, s.twoSided = twoSided;
   in.surfaces = {s};
   in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}};
@@ -487,14 +487,14 @@ mprender::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
 // A triangle seen from its back is drawn only when its surface is
 // two-sided, and then lit as brightly as its front (its normal reversed).
 TEST(RenderCore, BackFacesAreDrawnOnlyForTwoSidedSurfaces) {
-  mprender::RenderOptions options;
+  meshpeek::render::RenderOptions options;
   options.width = options.height = 64;
-  auto centre = [](const mprender::Image& image) { return &image.rgb[(32 * 64 + 32) * 3]; };
+  auto centre = [](const meshpeek::render::Image& image) { return &image.rgb[(32 * 64 + 32) * 3]; };
   for (bool twoSided : {false, true}) {
-    mprender::RenderInput front = OneTriangle(twoSided, true), back = OneTriangle(twoSided, false);
-    mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(front), 64, 64);
-    mprender::Image seenFront = mprender::Render(front, view, options);
-    mprender::Image seenBack = mprender::Render(back, view, options);
+    meshpeek::render::RenderInput front = OneTriangle(twoSided, true), back = OneTriangle(twoSided, false);
+    meshpeek::render::View view = meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, meshpeek::render::BoundsOf(front), 64, 64);
+    meshpeek::render::Image seenFront = meshpeek::render::Render(front, view, options);
+    meshpeek::render::Image seenBack = meshpeek::render::Render(back, view, options);
     EXPECT_TRUE(IsRed(centre(seenFront))) << twoSided;
     if (twoSided) {
       EXPECT_EQ(centre(seenBack)[0], centre(seenFront)[0]);
@@ -509,17 +509,17 @@ TEST(RenderCore, BackFacesAreDrawnOnlyForTwoSidedSurfaces) {
 // clipped at the near plane and the guard band; the horizon is the middle
 // row.
 TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
-  mprender::RenderInput in;
+  meshpeek::render::RenderInput in;
   const float big = 1e5f;
   in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
   in.normals = {{0, 0, 1}};
-  in.surfaces = {mprender::Surface{}};
+  in.surfaces = {meshpeek::render::Surface{}};
   in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
-  mprender::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
-  mprender::View view = mprender::CameraView(camera, mprender::BoundsOf(in), 80, 60);
-  mprender::RenderOptions options;
+  meshpeek::render::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
+  meshpeek::render::View view = meshpeek::render::CameraView(camera, meshpeek::render::BoundsOf(in), 80, 60);
+  meshpeek::render::RenderOptions options;
   options.width = 80, options.height = 60;
-  mprender::Image image = mprender::Render(in, view, options);
+  meshpeek::render::Image image = meshpeek::render::Render(in, view, options);
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 80; ++x) {
       const uint8_t* c = &image.rgb[(size_t(y) * 80 + size_t(x)) * 3];
@@ -537,15 +537,15 @@ TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
 // none is left empty along the diagonal, whatever the square's size.
 TEST(RenderCore, TrianglesSharingAnEdgeLeaveNoGap) {
   for (int size : {7, 64, 333}) {
-    mprender::RenderInput in;
+    meshpeek::render::RenderInput in;
     in.positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
     in.normals = {{0, -1, 0}};
-    in.surfaces = {mprender::Surface{}};
+    in.surfaces = {meshpeek::render::Surface{}};
     in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
-    mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(in), size, size);
-    mprender::RenderOptions options;
+    meshpeek::render::View view = meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, meshpeek::render::BoundsOf(in), size, size);
+    meshpeek::render::RenderOptions options;
     options.width = options.height = size;
-    mprender::Image image = mprender::Render(in, view, options);
+    meshpeek::render::Image image = meshpeek::render::Render(in, view, options);
     int lo = int(std::ceil(0.05 * size + 0.5)), hi = int(std::floor(0.95 * size - 1.5));
     for (int y = lo; y <= hi; ++y) {
       for (int x = lo; x <= hi; ++x) {
@@ -1221,18 +1221,18 @@ TEST(RenderPose, CopiesOfMeshesStayWithinTheirLimit) {
   }
   std::vector<uint8_t> file =
       File({C(kMain, {C(kEditor, {MeshChunk(FrontSquare("Square", 0, -1, 1, ""))}), C(kKeyframer, keyframer)})});
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
-  l3ds::LoadResult load = l3ds::LoadMemory(file.data(), file.size(), options);
+  meshpeek::LoadResult load = meshpeek::LoadMemory(file.data(), file.size(), options);
   ASSERT_NE(load.Scene, nullptr);
   struct Case {
     size_t limit, copies;
   };
   for (const Case& c : {Case{40, 10}, Case{41, 10}, Case{2, 1}, Case{1000, 100}}) {
-    mprender::InputRequest request;
+    meshpeek::render::InputRequest request;
     request.copyLimit = c.limit;
     std::vector<std::string> warnings;
-    mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, "square.3ds", request, warnings);
+    meshpeek::render::RenderInput input = meshpeek::render::InputFromScene(*load.Scene, load.Whole, "square.3ds", request, warnings);
     EXPECT_EQ(input.positions.size(), 4 * c.copies) << c.limit;
     EXPECT_EQ(input.triangles.size(), 2 * c.copies) << c.limit;
     ASSERT_EQ(warnings.size(), c.copies < 100 ? 1u : 0u) << c.limit;
@@ -1257,29 +1257,29 @@ std::vector<uint8_t> CoplanarInstances() {
   return File({C(kMain, {C(kEditor, {MaterialChunk("Red", 255, 0, 0), MeshChunk(sheet)}), C(kKeyframer, keyframer)})});
 }
 
-mprender::RenderInput InputOf(const std::vector<uint8_t>& file) {
-  l3ds::LoadOptions options{};
+meshpeek::render::RenderInput InputOf(const std::vector<uint8_t>& file) {
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
-  l3ds::LoadResult load = l3ds::LoadMemory(file.data(), file.size(), options);
+  meshpeek::LoadResult load = meshpeek::LoadMemory(file.data(), file.size(), options);
   std::vector<std::string> warnings;
-  return load.Scene == nullptr ? mprender::RenderInput{}
-                               : mprender::InputFromScene(*load.Scene, load.Whole, "sheet.3ds", {}, warnings);
+  return load.Scene == nullptr ? meshpeek::render::RenderInput{}
+                               : meshpeek::render::InputFromScene(*load.Scene, load.Whole, "sheet.3ds", {}, warnings);
 }
 
 TEST(RenderBudget, CoplanarCopiesStopAtTheBudgetAndLookAsOneCopyDoes) {
   const int size = 64;
-  mprender::RenderInput many = InputOf(CoplanarInstances());
+  meshpeek::render::RenderInput many = InputOf(CoplanarInstances());
   MeshSpec one = FrontSquare("Sheet", 0, -1, 1, "Red");
-  mprender::RenderInput single =
+  meshpeek::render::RenderInput single =
       InputOf(File({C(kMain, {C(kEditor, {MaterialChunk("Red", 255, 0, 0), MeshChunk(one)})})}));
   ASSERT_EQ(many.triangles.size(), 64u * 65534u);
-  mprender::View view = mprender::FixedAxisView(mprender::FixedView::Front, mprender::BoundsOf(many), size, size);
-  mprender::RenderOptions options;
+  meshpeek::render::View view = meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, meshpeek::render::BoundsOf(many), size, size);
+  meshpeek::render::RenderOptions options;
   options.width = options.height = size;
   options.workLimit = 20000000;  // the default's stop is the program's test below
-  mprender::RenderStats stats, singleStats;
-  mprender::Image picture = mprender::Render(many, view, options, &stats);
-  mprender::Image expected = mprender::Render(single, view, options, &singleStats);
+  meshpeek::render::RenderStats stats, singleStats;
+  meshpeek::render::Image picture = meshpeek::render::Render(many, view, options, &stats);
+  meshpeek::render::Image expected = meshpeek::render::Render(single, view, options, &singleStats);
   EXPECT_EQ(stats.limit, 20000000u);
   EXPECT_TRUE(stats.limitReached);
   EXPECT_EQ(stats.triangles, many.triangles.size());
@@ -1294,7 +1294,7 @@ TEST(RenderBudget, CoplanarCopiesStopAtTheBudgetAndLookAsOneCopyDoes) {
   EXPECT_EQ(picture.rgb, expected.rgb);
   // A smaller budget: the same stop, sooner.
   options.workLimit = 100000;
-  mprender::Render(many, view, options, &stats);
+  meshpeek::render::Render(many, view, options, &stats);
   EXPECT_TRUE(stats.limitReached);
   EXPECT_LE(stats.work, 100000 + mostPerTriangle);
 }
@@ -1305,7 +1305,7 @@ TEST(RenderBudget, ProgramWarnsWhenTheBudgetRunsOutAndStillWritesThePicture) {
   RunResult run = RunRender({"--view", "front", "--size", "96x96", dir + "/sheet.3ds", "-o", dir + "/sheet.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("sheet.3ds: warning: the picture's drawing budget of " +
-                         std::to_string(mprender::DefaultWorkLimit(96, 96)) + " units of work (--work-limit) was reached"),
+                         std::to_string(meshpeek::render::DefaultWorkLimit(96, 96)) + " units of work (--work-limit) was reached"),
             std::string::npos) << run.err;
   EXPECT_TRUE(IsRed(ReadPicture(dir + "/sheet.png").At(48, 48)));
   run = RunRender({"--view", "front", "--size", "96x96", "--work-limit", "5000", dir + "/sheet.3ds", "-o", dir + "/small.png"});

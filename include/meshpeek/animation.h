@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "../loader3ds_export.h"
+#include "export.h"
 #include "geometry_math.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Track flag bits (the first word of a key-list chunk) that change evaluation.
 enum : uint16_t {
@@ -119,4 +119,4 @@ L3DS_API Quaternion EvaluateCurve(const RotationCurve& curve, double frame);
 // the frame over [first key, last key) first.
 L3DS_API bool EvaluateHidden(const double* frames, size_t count, uint16_t flags, double frame);
 
-}  // namespace l3ds
+}  // namespace meshpeek

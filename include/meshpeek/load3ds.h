@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "../loader3ds_export.h"
-#include "../scene/scene3ds.h"
+#include "export.h"
+#include "scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Error codes; ErrorText3DS gives their messages.
 enum : uint32_t {
@@ -76,4 +76,4 @@ L3DS_API void SetIoTuning3DS(uint32_t bits);
 // default action). The load must not go on afterwards.
 L3DS_API void RemoveUnfinishedLog3DS();
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -2,7 +2,7 @@
 // axes between the scene records and the file.
 //
 // Axes. The .3DS file is right-handed with Z up. The scene records
-// (scene/scene3ds.h) store every triple as (file x, file z, file y). Every
+// (scene3ds.h) store every triple as (file x, file z, file y). Every
 // geometry function takes and returns the FILE's axes (x, y, z as the file
 // gives them, Z up) unless its comment says otherwise; FileFromScene and
 // SceneFromFile convert at the edges.
@@ -18,10 +18,10 @@
 // Header usable from C++11.
 #pragma once
 
-#include "../loader3ds_export.h"
-#include "../scene/scene3ds.h"
+#include "export.h"
+#include "scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct Vec3d {
   double X, Y, Z;
@@ -86,4 +86,4 @@ L3DS_API Quaternion Slerp(const Quaternion& a, const Quaternion& b, double u);
 // whose ends must not change sides while u runs.
 L3DS_API Quaternion SlerpAsSigned(const Quaternion& a, const Quaternion& b, double u);
 
-}  // namespace l3ds
+}  // namespace meshpeek

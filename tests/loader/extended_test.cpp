@@ -13,12 +13,13 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-namespace l3ds {
+namespace meshpeek {
 namespace {
 
 struct SplitMix64 {
@@ -318,4 +319,4 @@ TEST(ExtendedAgainstX87, DegreesOfSingleAnglesAgreeBitForBit) {
 #endif
 
 }  // namespace
-}  // namespace l3ds
+}  // namespace meshpeek

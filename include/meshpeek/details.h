@@ -41,9 +41,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../loader3ds_export.h"
+#include "export.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct WholeVector {
   float X, Y, Z;  // the file's first, third, second value
@@ -513,4 +513,4 @@ L3DS_API const WholeNode& TrackDetails(const WholeScene* details, size_t index);
 // Whether `details` holds the details read from a file (false for nullptr).
 L3DS_API bool DetailsWereRead(const WholeScene* details);
 
-}  // namespace l3ds
+}  // namespace meshpeek

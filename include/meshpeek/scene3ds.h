@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 // Stored names are cut to these many bytes; the arrays hold one more byte for
 // the terminating zero. Names compare byte for byte, case-sensitive.
@@ -181,4 +181,4 @@ struct Scene {
   Track* FirstTrack;
 };
 
-}  // namespace l3ds
+}  // namespace meshpeek

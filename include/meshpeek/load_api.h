@@ -2,10 +2,10 @@
 // loads at once on different threads, each with its own options, and a result
 // that owns its scene and holds the error and the warnings as data.
 //
-//   l3ds::LoadOptions options{};           // zero means default: no log, no limit
-//   l3ds::LoadResult result = l3ds::LoadFile("model.3ds", options);
+//   meshpeek::LoadOptions options{};           // zero means default: no log, no limit
+//   meshpeek::LoadResult result = meshpeek::LoadFile("model.3ds", options);
 //   if (result.Scene == nullptr) { ... result.Error, result.Message() ... }
-//   for (const l3ds::Warning& w : result.Warnings) { ... w.Text, w.ChunkOffset ... }
+//   for (const meshpeek::Warning& w : result.Warnings) { ... w.Text, w.ChunkOffset ... }
 //   // the scene is released with `result`
 //
 // The functions Load3DS, Free3DS, GetError3DS and SetLogFile3DS keep their
@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "../loader3ds_export.h"
-#include "../chunks/warning.h"  // Warning: damage found in the file
-#include "../scene/scene3ds.h"
+#include "export.h"
+#include "warning.h"  // Warning: damage found in the file
+#include "scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
-struct WholeScene;  // everything else a file holds; see whole/whole_scene.h
+struct WholeScene;  // everything else a file holds; see details.h
 
 // Receives the log's bytes in order, in blocks of up to 1 MiB. Returning
 // false drops the rest of the log (the load goes on unchanged).
@@ -79,7 +79,7 @@ struct LoadOptions {
 // The outcome of one load. Owns its scene (and whole-scene records), which
 // its destructor releases; movable, not copyable.
 struct L3DS_API LoadResult {
-  l3ds::Scene* Scene = nullptr;           // nullptr for codes 1 to 4
+  meshpeek::Scene* Scene = nullptr;           // nullptr for codes 1 to 4
   WholeScene* Whole = nullptr;       // with LoadOptions::WholeScene and a scene
   uint32_t Error = 0;                // 0, or a code of load3ds.h (6: damaged, see Warnings)
   std::vector<Warning> Warnings;     // the same whether a log is written or not
@@ -104,4 +104,4 @@ L3DS_API LoadResult LoadFile(const char* path, const LoadOptions& options = Load
 // the call). Code 4 when `size` is 4 GiB or more. Thread-safe like LoadFile.
 L3DS_API LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options = LoadOptions{});
 
-}  // namespace l3ds
+}  // namespace meshpeek

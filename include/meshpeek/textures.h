@@ -23,11 +23,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../loader3ds_export.h"
-#include "../scene/scene3ds.h"
-#include "../whole/whole_scene.h"
+#include "export.h"
+#include "scene3ds.h"
+#include "details.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 enum TextureMatch : uint8_t {
   kTextureNotFound = 0,
@@ -125,4 +125,4 @@ L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, c
 // The same in folders already listed.
 L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole, const TextureIndex& index);
 
-}  // namespace l3ds
+}  // namespace meshpeek

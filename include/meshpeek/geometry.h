@@ -4,7 +4,7 @@
 // texture files. Everything works in the FILE's axes (Z up); see
 // geometry_math.h for the axes, matrices and the helpers that convert.
 //
-//   #include <geometry/geometry.h>
+//   #include <meshpeek/geometry.h>
 //
 // Header usable from C++11.
 #pragma once

@@ -1,4 +1,4 @@
-// A warning of a load: damage found in the file (see front/load_api.h,
+// A warning of a load: damage found in the file (see load_api.h,
 // LoadResult::Warnings). Here, below the walk that finds it.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace l3ds {
+namespace meshpeek {
 
 // Damage found in the file: the text of its log line (what follows
 // " - WARNING! ") and where it was found.
@@ -17,4 +17,4 @@ struct Warning {
   uint16_t ChunkId() const { return ChunkPath.empty() ? 0 : ChunkPath.back(); }
 };
 
-}  // namespace l3ds
+}  // namespace meshpeek

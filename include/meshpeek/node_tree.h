@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "../loader3ds_export.h"
-#include "../scene/scene3ds.h"
-#include "../whole/whole_scene.h"
+#include "export.h"
+#include "scene3ds.h"
+#include "details.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // What a node is, by the chunk that made it. (The scene's TrackType names
 // B005 "spotlight" and B007 "omnilight"; by the format's meaning B005 is the
@@ -110,4 +110,4 @@ struct SceneNodeTree {
 // of a name, as the scene's own links do; B011's name is not used for it).
 L3DS_API SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole);
 
-}  // namespace l3ds
+}  // namespace meshpeek

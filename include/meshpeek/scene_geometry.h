@@ -2,9 +2,9 @@
 // matrix at any real-valued frame, hide states, the world positions of a
 // mesh's vertices, cameras' fields of view and view matrices, spotlight cones.
 //
-//   l3ds::SceneGeometry geometry = l3ds::PrepareSceneGeometry(*scene, whole);  // whole may be nullptr
-//   std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(geometry, 12.5);
-//   std::vector<l3ds::Vec3d> points = l3ds::MeshWorldVertices(*scene, geometry, 0, -1, 12.5);
+//   meshpeek::SceneGeometry geometry = meshpeek::PrepareSceneGeometry(*scene, whole);  // whole may be nullptr
+//   std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(geometry, 12.5);
+//   std::vector<meshpeek::Vec3d> points = meshpeek::MeshWorldVertices(*scene, geometry, 0, -1, 12.5);
 //
 // Axes: every matrix, position and direction here is in the FILE's axes
 // (right-handed, Z up); use ExchangeYZ / SceneFromFile to store results in
@@ -33,14 +33,14 @@
 #include <string>
 #include <vector>
 
-#include "../loader3ds_export.h"
-#include "../scene/scene3ds.h"
-#include "../whole/whole_scene.h"
+#include "export.h"
+#include "scene3ds.h"
+#include "details.h"
 #include "animation.h"
 #include "geometry_math.h"
 #include "node_tree.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Something the geometry found worth telling: reported once per thing.
 enum GeometryIssueKind : uint8_t {
@@ -182,4 +182,4 @@ struct SpotlightView {
 L3DS_API bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometry& geometry, size_t light,
                           double frame, SpotlightView& view);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "../loader3ds_export.h"
-#include "../scene/scene3ds.h"
+#include "export.h"
+#include "scene3ds.h"
 #include "geometry_math.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct Triangle {
   uint32_t A, B, C;  // positions in a vertex list
@@ -85,4 +85,4 @@ struct MaterialGroup {
 // object without usable faces has no groups.
 L3DS_API std::vector<MaterialGroup> GroupFacesByMaterial(const Scene& scene, const MeshObject& object);
 
-}  // namespace l3ds
+}  // namespace meshpeek
