@@ -22,15 +22,18 @@
 #include <vector>
 
 #include "convert.h"
-#include "geometry/geometry.h"
 #include "geometry_json.h"
 #include "gltf_writer.h"
 #include "json_out.h"
-#include "loader3ds.h"
+#include "meshpeek/details.h"
+#include "meshpeek/geometry.h"
+#include "meshpeek/meshpeek.h"
 #include "scene_json.h"
-#include "whole/whole_scene.h"
 
 namespace {
+
+namespace json = meshpeek::json;
+namespace gltf = meshpeek::gltf;
 
 struct ReplyHeader {
   const char* Part[3];  // Meta, Blob, Log
@@ -83,8 +86,8 @@ EM_JS(int, HandLogBlockToModule, (const char* bytes, size_t length), {
 
 bool StreamLogBlock(void*, const char* bytes, size_t length) { return HandLogBlockToModule(bytes, length) != 0; }
 
-l3ds::LoadOptions OptionsFor(uint32_t flags, const char* name, Reply& reply) {
-  l3ds::LoadOptions options{};
+meshpeek::LoadOptions OptionsFor(uint32_t flags, const char* name, Reply& reply) {
+  meshpeek::LoadOptions options{};
   options.SourceName = name;
   options.WholeScene = (flags & kWantWhole) != 0;
   if (flags & kStreamLog) {
@@ -97,78 +100,78 @@ l3ds::LoadOptions OptionsFor(uint32_t flags, const char* name, Reply& reply) {
 }
 
 // The error and the warnings as members of the open object.
-void WriteOutcome(mpjson::JsonOut& out, const l3ds::LoadResult& result, const Reply& reply) {
-  mpjson::Key(out, "error");
-  mpjson::BeginObject(out, mpjson::kInline);
-  mpjson::Field(out, "code", result.Error);
-  mpjson::Field(out, "message", result.Message());
-  mpjson::EndObject(out);
-  mpjson::Field(out, "logFailed", reply.LogFailed);
-  mpjson::Key(out, "warnings");
-  mpjson::BeginArray(out, mpjson::kInline);
-  for (const l3ds::Warning& w : result.Warnings) {
-    mpjson::BeginObject(out, mpjson::kInline);
-    mpjson::Key(out, "text");
-    mpjson::String(out, w.Text);
-    mpjson::Field(out, "offset", w.ChunkOffset);
-    mpjson::Key(out, "chunkPath");
-    mpjson::BeginArray(out, mpjson::kInline);
-    for (uint16_t id : w.ChunkPath) mpjson::Unsigned(out, id);
-    mpjson::EndArray(out);
-    mpjson::EndObject(out);
+void WriteOutcome(json::JsonOut& out, const meshpeek::LoadResult& result, const Reply& reply) {
+  json::Key(out, "error");
+  json::BeginObject(out, json::kInline);
+  json::Field(out, "code", result.Error);
+  json::Field(out, "message", result.Message());
+  json::EndObject(out);
+  json::Field(out, "logFailed", reply.LogFailed);
+  json::Key(out, "warnings");
+  json::BeginArray(out, json::kInline);
+  for (const meshpeek::Warning& w : result.Warnings) {
+    json::BeginObject(out, json::kInline);
+    json::Key(out, "text");
+    json::String(out, w.Text);
+    json::Field(out, "offset", w.ChunkOffset);
+    json::Key(out, "chunkPath");
+    json::BeginArray(out, json::kInline);
+    for (uint16_t id : w.ChunkPath) json::Unsigned(out, id);
+    json::EndArray(out);
+    json::EndObject(out);
   }
-  mpjson::EndArray(out);
+  json::EndArray(out);
 }
 
 // Appends `count` values to the blob at a multiple of 4 bytes and writes
 // the member {"at": offset, "count": count} under `key`.
 template <typename Value>
-void BlobArray(mpjson::JsonOut& out, std::string& blob, std::string_view key, const Value* values, size_t count) {
+void BlobArray(json::JsonOut& out, std::string& blob, std::string_view key, const Value* values, size_t count) {
   blob.resize((blob.size() + 3) & ~size_t(3));
   size_t at = blob.size();
   blob.append(reinterpret_cast<const char*>(values), count * sizeof(Value));
-  mpjson::Key(out, key);
-  mpjson::BeginObject(out, mpjson::kInline);
-  mpjson::Field(out, "at", uint64_t(at));
-  mpjson::Field(out, "count", uint64_t(count));
-  mpjson::EndObject(out);
+  json::Key(out, key);
+  json::BeginObject(out, json::kInline);
+  json::Field(out, "at", uint64_t(at));
+  json::Field(out, "count", uint64_t(count));
+  json::EndObject(out);
 }
 
-void NameField(mpjson::JsonOut& out, std::string_view key, const char* name, size_t capacity) {
-  mpjson::Key(out, key);
-  mpjson::FieldString(out, name, capacity + 1);
+void NameField(json::JsonOut& out, std::string_view key, const char* name, size_t capacity) {
+  json::Key(out, key);
+  json::FieldString(out, name, capacity + 1);
 }
 
-void Triple(mpjson::JsonOut& out, std::string_view key, float x, float y, float z) {
-  mpjson::Key(out, key);
-  mpjson::BeginArray(out, mpjson::kInline);
-  mpjson::Real(out, x);
-  mpjson::Real(out, y);
-  mpjson::Real(out, z);
-  mpjson::EndArray(out);
+void Triple(json::JsonOut& out, std::string_view key, float x, float y, float z) {
+  json::Key(out, key);
+  json::BeginArray(out, json::kInline);
+  json::Real(out, x);
+  json::Real(out, y);
+  json::Real(out, z);
+  json::EndArray(out);
 }
 
 // One object: its record's fields, its arrays in the blob (positions and
 // normals as the scene's records hold triples: the file's second value in
 // Z), normals per face corner from the smoothing groups (faceted without the
 // whole scene).
-void WriteObject(mpjson::JsonOut& out, std::string& blob, const l3ds::MeshObject& object,
-                 const l3ds::WholeScene* whole, uint32_t index) {
-  mpjson::BeginObject(out, mpjson::kInline);
-  NameField(out, "name", object.Name, l3ds::kNameCapacity);
-  mpjson::Field(out, "visible", object.Visible);
-  mpjson::Field(out, "trackIndex", object.TrackIndex);
+void WriteObject(json::JsonOut& out, std::string& blob, const meshpeek::MeshObject& object,
+                 const meshpeek::WholeScene* whole, uint32_t index) {
+  json::BeginObject(out, json::kInline);
+  NameField(out, "name", object.Name, meshpeek::kNameCapacity);
+  json::Field(out, "visible", object.Visible);
+  json::Field(out, "trackIndex", object.TrackIndex);
   Triple(out, "translation", object.Translation.X, object.Translation.Y, object.Translation.Z);
-  mpjson::Key(out, "rotation");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::Key(out, "rotation");
+  json::BeginArray(out, json::kInline);
   for (const auto& row : object.Rotation)
-    for (float v : row) mpjson::Real(out, v);
-  mpjson::EndArray(out);
+    for (float v : row) json::Real(out, v);
+  json::EndArray(out);
 
   size_t n = object.VertexCount, f = object.FaceCount;
   std::vector<float> positions(3 * n), uvs(2 * n);
   for (size_t i = 0; i < n; ++i) {
-    const l3ds::Vertex& v = object.Vertices[i];
+    const meshpeek::Vertex& v = object.Vertices[i];
     positions[3 * i] = v.X, positions[3 * i + 1] = v.Y, positions[3 * i + 2] = v.Z;
     uvs[2 * i] = v.U, uvs[2 * i + 1] = v.V;
   }
@@ -179,7 +182,7 @@ void WriteObject(mpjson::JsonOut& out, std::string& blob, const l3ds::MeshObject
 
   std::vector<uint16_t> faces(3 * f), materials(f), flags(f);
   for (size_t i = 0; i < f; ++i) {
-    const l3ds::Face& face = object.Faces[i];
+    const meshpeek::Face& face = object.Faces[i];
     faces[3 * i] = face.A, faces[3 * i + 1] = face.B, faces[3 * i + 2] = face.C;
     materials[i] = face.MaterialName[0] == '\0' ? 0xFFFF : face.MaterialIndex;
     flags[i] = uint16_t((face.EdgeCA ? 1 : 0) | (face.EdgeBC ? 2 : 0) | (face.EdgeAB ? 4 : 0) |
@@ -189,9 +192,9 @@ void WriteObject(mpjson::JsonOut& out, std::string& blob, const l3ds::MeshObject
   BlobArray(out, blob, "faceMaterials", materials.data(), materials.size());
   BlobArray(out, blob, "faceFlags", flags.data(), flags.size());
 
-  const l3ds::WholeMeshObject& details = l3ds::ObjectDetails(whole, index);
+  const meshpeek::WholeMeshObject& details = meshpeek::ObjectDetails(whole, index);
   BlobArray(out, blob, "smoothingGroups", details.SmoothingGroups, details.SmoothingGroupCount);
-  l3ds::CornerNormals corners = l3ds::MeshCornerNormals(object, details.SmoothingGroups, details.SmoothingGroupCount);
+  meshpeek::CornerNormals corners = meshpeek::MeshCornerNormals(object, details.SmoothingGroups, details.SmoothingGroupCount);
   std::vector<float> normals(corners.Normals.size() * 3);
   for (size_t i = 0; i < corners.Normals.size(); ++i) {  // file's axes to the records' convention
     normals[3 * i] = float(corners.Normals[i].X);
@@ -199,20 +202,20 @@ void WriteObject(mpjson::JsonOut& out, std::string& blob, const l3ds::MeshObject
     normals[3 * i + 2] = float(corners.Normals[i].Y);
   }
   BlobArray(out, blob, "normals", normals.data(), normals.size());
-  mpjson::Field(out, "facesLeftOut", uint64_t(corners.FacesLeftOut.size()));
-  mpjson::EndObject(out);
+  json::Field(out, "facesLeftOut", uint64_t(corners.FacesLeftOut.size()));
+  json::EndObject(out);
 }
 
 // A key list as one Float32Array in the blob: per key its frame, its flags
 // word, tension, continuity, bias, ease to, ease from, then its `width`
 // values (all exact in a float: frames and flags are 16-bit).
 template <typename Key, typename Values>
-void WriteKeys(mpjson::JsonOut& out, std::string& blob, std::string_view name, const Key* keys, uint16_t count,
+void WriteKeys(json::JsonOut& out, std::string& blob, std::string_view name, const Key* keys, uint16_t count,
                size_t width, Values values) {
   std::vector<float> row, all;
   all.reserve(count * (7 + width));
   for (uint16_t i = 0; i < count; ++i) {
-    const l3ds::SplineParams& s = keys[i].Spline;
+    const meshpeek::SplineParams& s = keys[i].Spline;
     row = {float(keys[i].Frame), float(s.Flags), s.Tension, s.Continuity, s.Bias, s.EaseTo, s.EaseFrom};
     values(keys[i], row);
     all.insert(all.end(), row.begin(), row.end());
@@ -220,108 +223,108 @@ void WriteKeys(mpjson::JsonOut& out, std::string& blob, std::string_view name, c
   BlobArray(out, blob, name, all.data(), all.size());
 }
 
-void WriteTrack(mpjson::JsonOut& out, std::string& blob, const l3ds::Track& t) {
-  mpjson::BeginObject(out, mpjson::kInline);
-  NameField(out, "name", t.Name, l3ds::kNameCapacity);
-  mpjson::Field(out, "trackNumber", t.TrackNumber);
-  mpjson::Field(out, "parent", t.Parent);
-  mpjson::Field(out, "type", t.TrackType);
+void WriteTrack(json::JsonOut& out, std::string& blob, const meshpeek::Track& t) {
+  json::BeginObject(out, json::kInline);
+  NameField(out, "name", t.Name, meshpeek::kNameCapacity);
+  json::Field(out, "trackNumber", t.TrackNumber);
+  json::Field(out, "parent", t.Parent);
+  json::Field(out, "type", t.TrackType);
   Triple(out, "pivot", t.Pivot.X, t.Pivot.Y, t.Pivot.Z);
   auto xyz = [](const auto& k, std::vector<float>& row) { row.insert(row.end(), {k.X, k.Y, k.Z}); };
   WriteKeys(out, blob, "positionKeys", t.PositionKeys, t.PositionKeyCount, 3, xyz);
   WriteKeys(out, blob, "rotationKeys", t.RotationKeys, t.RotationKeyCount, 4,
-            [](const l3ds::RotationKey& k, std::vector<float>& row) {
+            [](const meshpeek::RotationKey& k, std::vector<float>& row) {
               row.insert(row.end(), {k.Angle, k.AxisX, k.AxisY, k.AxisZ});
             });
   WriteKeys(out, blob, "scaleKeys", t.ScaleKeys, t.ScaleKeyCount, 3, xyz);
   WriteKeys(out, blob, "fovKeys", t.FovKeys, t.FovKeyCount, 1,
-            [](const l3ds::FovKey& k, std::vector<float>& row) { row.push_back(k.Fov); });
+            [](const meshpeek::FovKey& k, std::vector<float>& row) { row.push_back(k.Fov); });
   WriteKeys(out, blob, "rollKeys", t.RollKeys, t.RollKeyCount, 1,
-            [](const l3ds::RollKey& k, std::vector<float>& row) { row.push_back(k.Roll); });
+            [](const meshpeek::RollKey& k, std::vector<float>& row) { row.push_back(k.Roll); });
   // Morph keys name objects: written as records.
-  mpjson::Key(out, "morphKeys");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::Key(out, "morphKeys");
+  json::BeginArray(out, json::kInline);
   for (uint16_t i = 0; i < t.MorphKeyCount; ++i) {
-    mpjson::BeginObject(out, mpjson::kInline);
-    mpjson::Field(out, "frame", t.MorphKeys[i].Frame);
-    NameField(out, "objectName", t.MorphKeys[i].ObjectName, l3ds::kNameCapacity);
-    mpjson::EndObject(out);
+    json::BeginObject(out, json::kInline);
+    json::Field(out, "frame", t.MorphKeys[i].Frame);
+    NameField(out, "objectName", t.MorphKeys[i].ObjectName, meshpeek::kNameCapacity);
+    json::EndObject(out);
   }
-  mpjson::EndArray(out);
-  mpjson::EndObject(out);
+  json::EndArray(out);
+  json::EndObject(out);
 }
 
 // The blob's size for the scene's arrays, so that it is made once.
-size_t BlobSize(const l3ds::Scene& s, const l3ds::WholeScene* whole) {
+size_t BlobSize(const meshpeek::Scene& s, const meshpeek::WholeScene* whole) {
   size_t bytes = 0;
   for (uint32_t i = 0; i < s.ObjectCount; ++i) {
-    const l3ds::MeshObject& o = *s.Objects[i];
+    const meshpeek::MeshObject& o = *s.Objects[i];
     bytes += 20 * size_t(o.VertexCount) + (6 + 2 + 2 + 36) * size_t(o.FaceCount) +
-             4 * size_t(l3ds::ObjectDetails(whole, i).SmoothingGroupCount) + 7 * 4;
+             4 * size_t(meshpeek::ObjectDetails(whole, i).SmoothingGroupCount) + 7 * 4;
   }
   for (uint32_t i = 0; i < s.TrackCount; ++i) {
-    const l3ds::Track& t = *s.Tracks[i];
+    const meshpeek::Track& t = *s.Tracks[i];
     bytes += 4 * (10 * size_t(t.PositionKeyCount) + 11 * size_t(t.RotationKeyCount) + 10 * size_t(t.ScaleKeyCount) +
                   8 * size_t(t.FovKeyCount) + 8 * size_t(t.RollKeyCount)) + 5 * 4;
   }
   return bytes;
 }
 
-void WriteScene(mpjson::JsonOut& out, std::string& blob, const l3ds::Scene& s, const l3ds::WholeScene* whole) {
+void WriteScene(json::JsonOut& out, std::string& blob, const meshpeek::Scene& s, const meshpeek::WholeScene* whole) {
   blob.reserve(BlobSize(s, whole));
-  mpjson::Key(out, "scene");
-  mpjson::BeginObject(out, mpjson::kInline);
-  mpjson::Field(out, "memoryUsed", s.MemoryUsed);
-  mpjson::Field(out, "startFrame", s.StartFrame);
-  mpjson::Field(out, "endFrame", s.EndFrame);
-  mpjson::Field(out, "frameCount", s.FrameCount);
-  mpjson::Key(out, "objects");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::Key(out, "scene");
+  json::BeginObject(out, json::kInline);
+  json::Field(out, "memoryUsed", s.MemoryUsed);
+  json::Field(out, "startFrame", s.StartFrame);
+  json::Field(out, "endFrame", s.EndFrame);
+  json::Field(out, "frameCount", s.FrameCount);
+  json::Key(out, "objects");
+  json::BeginArray(out, json::kInline);
   for (uint32_t i = 0; i < s.ObjectCount; ++i) WriteObject(out, blob, *s.Objects[i], whole, i);
-  mpjson::EndArray(out);
-  mpjson::Key(out, "materials");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::EndArray(out);
+  json::Key(out, "materials");
+  json::BeginArray(out, json::kInline);
   for (uint32_t i = 0; i < s.MaterialCount; ++i) {
-    const l3ds::Material& m = *s.Materials[i];
-    mpjson::BeginObject(out, mpjson::kInline);
-    NameField(out, "name", m.Name, l3ds::kNameCapacity);
-    mpjson::Key(out, "ambientColor");
-    mpjson::BeginArray(out, mpjson::kInline);
-    for (int c = 0; c < 3; ++c) mpjson::Unsigned(out, m.AmbientColor[c]);
-    mpjson::EndArray(out);
-    NameField(out, "textureFile", m.TextureFile, l3ds::kTextureNameCapacity);
-    mpjson::Field(out, "textureAmount", m.TextureAmount);
-    mpjson::EndObject(out);
+    const meshpeek::Material& m = *s.Materials[i];
+    json::BeginObject(out, json::kInline);
+    NameField(out, "name", m.Name, meshpeek::kNameCapacity);
+    json::Key(out, "ambientColor");
+    json::BeginArray(out, json::kInline);
+    for (int c = 0; c < 3; ++c) json::Unsigned(out, m.AmbientColor[c]);
+    json::EndArray(out);
+    NameField(out, "textureFile", m.TextureFile, meshpeek::kTextureNameCapacity);
+    json::Field(out, "textureAmount", m.TextureAmount);
+    json::EndObject(out);
   }
-  mpjson::EndArray(out);
-  mpjson::Key(out, "cameras");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::EndArray(out);
+  json::Key(out, "cameras");
+  json::BeginArray(out, json::kInline);
   for (uint32_t i = 0; i < s.CameraCount; ++i) {
-    const l3ds::Camera& c = *s.Cameras[i];
-    mpjson::BeginObject(out, mpjson::kInline);
-    NameField(out, "name", c.Name, l3ds::kNameCapacity);
+    const meshpeek::Camera& c = *s.Cameras[i];
+    json::BeginObject(out, json::kInline);
+    NameField(out, "name", c.Name, meshpeek::kNameCapacity);
     Triple(out, "position", c.Position.X, c.Position.Y, c.Position.Z);
     Triple(out, "target", c.Target.X, c.Target.Y, c.Target.Z);
-    mpjson::Field(out, "roll", c.Roll);
-    mpjson::Field(out, "fov", c.Fov);
-    mpjson::Field(out, "positionTrack", c.PositionTrack);
-    mpjson::Field(out, "targetTrack", c.TargetTrack);
-    mpjson::EndObject(out);
+    json::Field(out, "roll", c.Roll);
+    json::Field(out, "fov", c.Fov);
+    json::Field(out, "positionTrack", c.PositionTrack);
+    json::Field(out, "targetTrack", c.TargetTrack);
+    json::EndObject(out);
   }
-  mpjson::EndArray(out);
-  mpjson::Key(out, "lights");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::EndArray(out);
+  json::Key(out, "lights");
+  json::BeginArray(out, json::kInline);
   for (uint32_t i = 0; i < s.LightCount; ++i) {
-    mpjson::BeginObject(out, mpjson::kInline);
-    NameField(out, "name", s.Lights[i]->Name, l3ds::kNameCapacity);
-    mpjson::EndObject(out);
+    json::BeginObject(out, json::kInline);
+    NameField(out, "name", s.Lights[i]->Name, meshpeek::kNameCapacity);
+    json::EndObject(out);
   }
-  mpjson::EndArray(out);
-  mpjson::Key(out, "tracks");
-  mpjson::BeginArray(out, mpjson::kInline);
+  json::EndArray(out);
+  json::Key(out, "tracks");
+  json::BeginArray(out, json::kInline);
   for (uint32_t i = 0; i < s.TrackCount; ++i) WriteTrack(out, blob, *s.Tracks[i]);
-  mpjson::EndArray(out);
-  mpjson::EndObject(out);
+  json::EndArray(out);
+  json::EndObject(out);
 }
 
 // The reply that says only that memory ran out: static, its text a
@@ -339,41 +342,41 @@ Reply* OutOfMemoryReply() {
   return &reply;
 }
 
-void FinishMeta(Reply& reply, mpjson::JsonOut& out) {
-  mpjson::EndObject(out);
-  mpjson::Finish(out, false);
+void FinishMeta(Reply& reply, json::JsonOut& out) {
+  json::EndObject(out);
+  json::Finish(out, false);
   reply.Seal();
 }
 
-mpjson::JsonOut MetaWriter(Reply& reply) {
-  mpjson::JsonOut out{-1};
+json::JsonOut MetaWriter(Reply& reply) {
+  json::JsonOut out{-1};
   out.Text = &reply.Meta;
   out.Compact = true;
-  mpjson::BeginObject(out, mpjson::kInline);
+  json::BeginObject(out, json::kInline);
   return out;
 }
 
 // "maps": every map file the materials name, and the file the converter's
 // lookup finds for it ("" when none).
-void WriteMaps(mpjson::JsonOut& out, const l3ds::Scene& scene, const l3ds::WholeScene* whole,
+void WriteMaps(json::JsonOut& out, const meshpeek::Scene& scene, const meshpeek::WholeScene* whole,
                const gltf::ConvertOptions& convert) {
-  mpjson::Key(out, "maps");
-  mpjson::BeginArray(out, mpjson::kInline);
-  for (const l3ds::MaterialTexture& t :
-       l3ds::ResolveSceneTextures(scene, whole, convert.ModelPath, convert.TextureDirs)) {
-    mpjson::BeginObject(out, mpjson::kInline);
-    mpjson::Field(out, "material", uint32_t(t.Material));
-    NameField(out, "materialName", scene.Materials[t.Material]->Name, l3ds::kNameCapacity);
-    mpjson::Key(out, "map");
-    mpjson::Signed(out, t.Map);
-    mpjson::Key(out, "file");
-    mpjson::String(out, t.Lookup.MapName);
-    mpjson::Key(out, "found");
-    mpjson::String(out, t.Lookup.Path);
-    mpjson::Field(out, "match", uint32_t(t.Lookup.Match));
-    mpjson::EndObject(out);
+  json::Key(out, "maps");
+  json::BeginArray(out, json::kInline);
+  for (const meshpeek::MaterialTexture& t :
+       meshpeek::ResolveSceneTextures(scene, whole, convert.ModelPath, convert.TextureDirs)) {
+    json::BeginObject(out, json::kInline);
+    json::Field(out, "material", uint32_t(t.Material));
+    NameField(out, "materialName", scene.Materials[t.Material]->Name, meshpeek::kNameCapacity);
+    json::Key(out, "map");
+    json::Signed(out, t.Map);
+    json::Key(out, "file");
+    json::String(out, t.Lookup.MapName);
+    json::Key(out, "found");
+    json::String(out, t.Lookup.Path);
+    json::Field(out, "match", uint32_t(t.Lookup.Match));
+    json::EndObject(out);
   }
-  mpjson::EndArray(out);
+  json::EndArray(out);
 }
 
 // The input bytes, which every entry point takes over (they come from
@@ -399,9 +402,9 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_load(const uint8_t* bytes, uint32_t size, const c
   InputBytes input{bytes};
   try {
     auto reply = std::make_unique<Reply>();  // released into the caller's hands at the end
-    l3ds::LoadResult result = l3ds::LoadMemory(bytes, size, OptionsFor(flags, name, *reply));
+    meshpeek::LoadResult result = meshpeek::LoadMemory(bytes, size, OptionsFor(flags, name, *reply));
     input.Release();
-    mpjson::JsonOut out = MetaWriter(*reply);
+    json::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, result, *reply);
     if (result.Scene != nullptr) WriteScene(out, reply->Blob, *result.Scene, result.Whole);
     FinishMeta(*reply, out);
@@ -419,24 +422,24 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_json(const uint8_t* bytes, uint32_t size, cons
   InputBytes input{bytes};
   try {
     auto reply = std::make_unique<Reply>();  // released into the caller's hands at the end
-    l3ds::LoadOptions options = OptionsFor(flags & ~uint32_t(kWantLog | kStreamLog), name, *reply);
+    meshpeek::LoadOptions options = OptionsFor(flags & ~uint32_t(kWantLog | kStreamLog), name, *reply);
     options.WholeScene = (flags & kFull) != 0;
-    l3ds::LoadResult r = l3ds::LoadMemory(bytes, size, options);
+    meshpeek::LoadResult r = meshpeek::LoadMemory(bytes, size, options);
     input.Release();
-    const l3ds::WholeScene none = {};
+    const meshpeek::WholeScene none = {};
     bool full = (flags & kFull) != 0;
-    const l3ds::WholeScene* whole = full ? (r.Whole ? r.Whole : &none) : nullptr;
-    std::optional<mpjson::GeometryJson> geometry;
+    const meshpeek::WholeScene* whole = full ? (r.Whole ? r.Whole : &none) : nullptr;
+    std::optional<json::GeometryJson> geometry;
     if (full && r.Scene != nullptr)
-      geometry = mpjson::PrepareGeometryJson(*r.Scene, whole, name, (flags & kHasFrame) ? frame : r.Scene->StartFrame,
+      geometry = json::PrepareGeometryJson(*r.Scene, whole, name, (flags & kHasFrame) ? frame : r.Scene->StartFrame,
                                              (flags & kNormals) != 0);
     {
-      mpjson::JsonOut doc{-1};
+      json::JsonOut doc{-1};
       doc.Text = &reply->Blob;
-      mpjson::WriteSceneDocument(doc, name, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
-      mpjson::Finish(doc);
+      json::WriteSceneDocument(doc, name, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
+      json::Finish(doc);
     }
-    mpjson::JsonOut out = MetaWriter(*reply);
+    json::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, r, *reply);
     FinishMeta(*reply, out);
     return reply.release();
@@ -457,14 +460,14 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
   InputBytes input{bytes};
   try {
     auto reply = std::make_unique<Reply>();  // released into the caller's hands at the end
-    l3ds::LoadOptions options{};
+    meshpeek::LoadOptions options{};
     options.WholeScene = true;
     options.SourceName = modelPath;
-    l3ds::LoadResult result = l3ds::LoadMemory(bytes, size, options);
+    meshpeek::LoadResult result = meshpeek::LoadMemory(bytes, size, options);
     input.Release();
-    mpjson::JsonOut out = MetaWriter(*reply);
+    json::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, result, *reply);
-    if (result.Scene != nullptr && result.Error != l3ds::kErrorNot3DS) {
+    if (result.Scene != nullptr && result.Error != meshpeek::kErrorNot3DS) {
       gltf::ConvertOptions convert;
       convert.ModelPath = modelPath;
       for (uint32_t i = 0; i < dirCount; ++i) convert.TextureDirs.push_back(dirs[i]);
@@ -475,17 +478,17 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
       gltf::Document doc;
       gltf::Report report;
       gltf::ConvertForOutput(*result.Scene, result.Whole, convert, "model.glb", doc, report);
-      result = l3ds::LoadResult{};  // the scene goes before the .glb is made
+      result = meshpeek::LoadResult{};  // the scene goes before the .glb is made
       // The .glb goes to the device that the JavaScript side made (a
       // character device: the writer writes it directly), which passes
       // every block on out of the module's memory as it comes.
       std::string glbError;
       gltf::WriteGlb(doc, glbDevice, glbError);
-      mpjson::Field(out, "writeError", glbError.c_str());
-      mpjson::Key(out, "report");
-      mpjson::Utf8String(out, gltf::ReportJson(report));
-      mpjson::Key(out, "reportText");
-      mpjson::Utf8String(out, gltf::ReportText(report));
+      json::Field(out, "writeError", glbError.c_str());
+      json::Key(out, "report");
+      json::Utf8String(out, gltf::ReportJson(report));
+      json::Key(out, "reportText");
+      json::Utf8String(out, gltf::ReportText(report));
     }
     FinishMeta(*reply, out);
     return reply.release();
