@@ -5,7 +5,8 @@
 #   scripts/web.sh serve [PORT]   serves the page on 127.0.0.1 (default port 8000)
 #   scripts/web.sh test           the module under Node.js against the native tools, then
 #                                 the page in headless Chromium (docs/web.md)
-#   scripts/web.sh bench          the benchmark (bench/web/), figures in docs/benchmarks-web.md
+#   scripts/web.sh bench [--reps N] [--only FILE]...
+#                                 the benchmark (bench/web/), figures in docs/benchmarks-web.md
 #   scripts/web.sh screenshot     docs/web-screenshot.png from the page with a real model
 # MESHPEEK_JOBS sets the build jobs (default 4).
 set -euo pipefail
@@ -74,7 +75,7 @@ case "${1:-}" in
     scripts/deps.sh web build tools
     build
     native
-    exec node bench/web/bench.mjs "$out" ;;
+    exec node bench/web/bench.mjs "$out" "${@:2}" ;;
   screenshot)
     build
     exec node web/tools/screenshot.mjs "$out" docs/web-screenshot.png ;;
