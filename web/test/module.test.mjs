@@ -11,11 +11,11 @@
 //   MESHPEEK_VALIDATOR    the gltf-validator package folder
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { fnv1a64 } from './fnv.mjs';
@@ -37,10 +37,13 @@ const MESHPEEK = tool('driver/meshpeek'), MESHPEEK_JSON = tool('tools/meshpeek-j
 // Debian's assimp-testmodels when installed, and damaged and foreign files
 // made here from the samples (each in a folder of its own, beside its textures).
 const work = mkdtempSync(join(tmpdir(), 'meshpeek-web-'));
+after(() => rmSync(work, { recursive: true, force: true }));
 function fixtures() {
   const list = [];
-  for (const f of readdirSync(join(root, 'samples')).filter((f) => /\.3ds$/i.test(f)))
-    list.push(join(root, 'samples', f));
+  // Copies: the native meshpeek writes its log in the file's folder.
+  const samples = join(work, 'samples');
+  cpSync(join(root, 'samples'), samples, { recursive: true });
+  for (const f of readdirSync(samples).filter((f) => /\.3ds$/i.test(f))) list.push(join(samples, f));
   const real = '/usr/share/assimp/models/3DS';
   if (existsSync(real)) {
     const copy = join(work, 'assimp');
