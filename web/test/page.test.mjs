@@ -169,6 +169,11 @@ test('MeshpeekLoader gives a three.js scene with its textures and animation, and
       const cube = await loader.loadAsync('models/cube_with_diffuse_texture.3DS');
       textured = { maps: cube.maps, hasMap: false };
       cube.scene.traverse((o) => { if (o.isMesh && o.material.map) textured.hasMap = true; });
+      // The same from bytes, the texture given by a resource map under another case.
+      const bytes = await (await fetch('models/cube_with_diffuse_texture.3DS')).arrayBuffer();
+      const png = new Uint8Array(await (await fetch('models/test.png')).arrayBuffer());
+      const mapped = await new MeshpeekLoader().setResourceMap({ 'Test.Png': png }).parseAsync(bytes, null);
+      textured.mappedMaps = mapped.maps.map((m) => [m.file, m.found]);
     }
     const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).buffer;
     const refused = await loader.parseAsync(png, '').then(() => null, (e) => ({ name: e.name, code: e.code }));
@@ -182,6 +187,7 @@ test('MeshpeekLoader gives a three.js scene with its textures and animation, and
   if (result.textured) {
     assert.deepEqual(result.textured.maps.map((m) => [m.file, m.found]), [['TEST.PNG', 'TEST.PNG']]);
     assert.ok(result.textured.hasMap, 'the material has its texture');
+    assert.deepEqual(result.textured.mappedMaps, [['TEST.PNG', 'Test.Png']]);
   }
   assert.deepEqual(result.refused, { name: 'MeshpeekError', code: 5 });
   await page.close();
