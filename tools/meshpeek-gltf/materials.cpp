@@ -14,6 +14,7 @@
 #include <map>
 
 #include "convert_internal.h"
+#include "parallel_for.h"
 #include "images.h"
 
 namespace gltf {
@@ -285,7 +286,7 @@ void BuildMaterials(Context& c) {
     if (pass == 1) {
       c.Out.Items.resize(told);  // what the first pass found is told again by the second
       mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
-      ParallelFor(c.Threads, b.Jobs.size(), [&](size_t i) {
+      mptools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) {
         b.Jobs[i].Result = LoadImageFile(b.Jobs[i].File, c.Options.ImageLimits, &allowance);
       });
     }

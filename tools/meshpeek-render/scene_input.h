@@ -39,10 +39,6 @@ struct InputRequest {
 
 constexpr uint64_t kTexelsPerPicture = 4;
 
-// The frame an animation starts at: the whole scene's segment start (in
-// full) when the file has one, else the scene's StartFrame.
-double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole);
-
 // Builds the renderer's input from `scene` and `whole` (its whole scene, or
 // nullptr), loaded from `modelPath`, in the file's axes (Z up):
 // - every mesh placed by each keyframer node that places it (instances once
