@@ -426,6 +426,15 @@ std::string BrokenGlbRule(std::string_view glb, int maxLevels) {
   const JsonValue* asset = root.Get("asset");
   const JsonValue* version = asset ? asset->Get("version") : nullptr;
   if (version == nullptr || version->S != "2.0") return "no asset.version 2.0";
+  // glTF has no empty arrays (every array property holds at least one item).
+  std::vector<const JsonValue*> pending = {&root};
+  while (!pending.empty()) {
+    const JsonValue* v = pending.back();
+    pending.pop_back();
+    if (v->K == JsonValue::Array && v->A.empty()) return "an empty array";
+    for (const JsonValue& e : v->A) pending.push_back(&e);
+    for (const JsonValue& e : v->Values) pending.push_back(&e);
+  }
   Doc d;
   d.Root = &root;
   d.Bin = bin;

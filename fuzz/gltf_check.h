@@ -11,7 +11,8 @@ namespace toolfuzz {
 // The first broken rule of `glb`, or "" when there is none. `maxLevels`:
 // the deepest node level allowed (roots at level 1). The rules:
 // - the container: header, a JSON chunk and at most one BIN chunk, lengths
-//   agreeing with the file and multiples of 4; the JSON valid UTF-8 and JSON;
+//   agreeing with the file and multiples of 4; the JSON valid UTF-8 and JSON,
+//   without an empty array (glTF has none);
 // - every index (buffer, view, accessor, mesh, material, texture, sampler,
 //   image, camera, node, light) within its array;
 // - every buffer view within its buffer, the buffer within the BIN chunk;
