@@ -21,9 +21,9 @@
 
 #include "convert.h"
 #include "convert_internal.h"
-#include "geometry/scene_geometry.h"
+#include "meshpeek/scene_geometry.h"
 #include "gltf_check.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "tool_fuzz.h"
 
 namespace {
@@ -47,24 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t budget = 0;
   {
     toolfuzz::GuardOpens guard;
-    l3ds::LoadOptions load{};
+    meshpeek::LoadOptions load{};
     load.WholeScene = true;
-    l3ds::LoadResult result = l3ds::LoadFile(w.Model.c_str(), load);
-    if (result.Scene == nullptr || result.Error == l3ds::kErrorNot3DS) return 0;
-    gltf::ConvertOptions options;
+    meshpeek::LoadResult result = meshpeek::LoadFile(w.Model.c_str(), load);
+    if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) return 0;
+    meshpeek::gltf::ConvertOptions options;
     options.ModelPath = w.Model;
     options.Threads = 1;
-    gltf::Document doc;
-    gltf::Report report;
-    gltf::ConvertForOutput(*result.Scene, result.Whole, options, out, doc, report);
+    meshpeek::gltf::Document doc;
+    meshpeek::gltf::Report report;
+    meshpeek::gltf::ConvertForOutput(*result.Scene, result.Whole, options, out, doc, report);
     std::string error;
-    if (!gltf::WriteOutputFiles(doc, out, error)) {
+    if (!meshpeek::gltf::WriteOutputFiles(doc, out, error)) {
       // Only a scene beyond what a .glb can hold may fail, and no input of a
       // fuzzing run is that large.
       toolfuzz::Broken("the .glb could not be written", error);
     }
-    (void)gltf::ReportJson(report);
-    gltf::SampleBudget samples = gltf::AnimationSampleBudget(l3ds::PrepareSceneGeometry(*result.Scene, result.Whole));
+    (void)meshpeek::gltf::ReportJson(report);
+    meshpeek::gltf::SampleBudget samples = meshpeek::gltf::AnimationSampleBudget(meshpeek::PrepareSceneGeometry(*result.Scene, result.Whole));
     budget = 128 * uint64_t(size) + 40 * samples.Samples + (uint64_t(1) << 20);
   }
   CheckNoTemporary();
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (glb.size() > budget)
     toolfuzz::Broken("the .glb is beyond its budget", std::to_string(glb.size()) + " bytes for an input of " +
                                                           std::to_string(size) + " (budget " + std::to_string(budget) + ")");
-  std::string broken = toolfuzz::BrokenGlbRule(glb, gltf::kMostNodeLevels);
+  std::string broken = toolfuzz::BrokenGlbRule(glb, meshpeek::gltf::kMostNodeLevels);
   if (!broken.empty()) toolfuzz::Broken("the .glb breaks a glTF rule", broken);
   static const bool report = std::getenv("MESHPEEK_FUZZ_REPORT") != nullptr;
   if (report) std::fprintf(stderr, "glb of %zu bytes for %zu bytes of input\n", glb.size(), size);

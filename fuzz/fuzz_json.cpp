@@ -16,7 +16,7 @@
 #include "geometry_json.h"
 #include "json_check.h"
 #include "json_out.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "scene_json.h"
 #include "tool_fuzz.h"
 
@@ -27,19 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t code = 0;
   {
     toolfuzz::GuardOpens guard;
-    l3ds::LoadOptions load{};
+    meshpeek::LoadOptions load{};
     load.WholeScene = true;
-    l3ds::LoadResult r = l3ds::LoadFile(w.Model.c_str(), load);
+    meshpeek::LoadResult r = meshpeek::LoadFile(w.Model.c_str(), load);
     code = r.Error;
-    const l3ds::WholeScene none = {};
-    const l3ds::WholeScene* whole = r.Whole ? r.Whole : &none;
-    std::optional<mpjson::GeometryJson> geometry;
+    const meshpeek::WholeScene none = {};
+    const meshpeek::WholeScene* whole = r.Whole ? r.Whole : &none;
+    std::optional<meshpeek::json::GeometryJson> geometry;
     if (r.Scene != nullptr)
-      geometry = mpjson::PrepareGeometryJson(*r.Scene, whole, w.Model.c_str(), r.Scene->StartFrame, true);
-    mpjson::JsonOut out{-1};
+      geometry = meshpeek::json::PrepareGeometryJson(*r.Scene, whole, w.Model.c_str(), r.Scene->StartFrame, true);
+    meshpeek::json::JsonOut out{-1};
     out.Text = &document;
-    mpjson::WriteSceneDocument(out, w.Model, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
-    if (!mpjson::Finish(out)) toolfuzz::Broken("the document could not be finished");
+    meshpeek::json::WriteSceneDocument(out, w.Model, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
+    if (!meshpeek::json::Finish(out)) toolfuzz::Broken("the document could not be finished");
   }
   const uint64_t bound = 256 * uint64_t(size) + (uint64_t(64) << 10);
   if (document.size() > bound)

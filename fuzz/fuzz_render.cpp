@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "job.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "render.h"
 #include "scene_input.h"
 #include "start_frame.h"
@@ -26,15 +26,15 @@ namespace {
 
 constexpr int kSize = 64;
 
-void DrawOnce(const mprender::RenderInput& input, const mprender::ViewRequest& request, uint64_t workLimit) {
-  mprender::RenderOptions options;
+void DrawOnce(const meshpeek::render::RenderInput& input, const meshpeek::render::ViewRequest& request, uint64_t workLimit) {
+  meshpeek::render::RenderOptions options;
   options.width = options.height = kSize;
   options.workLimit = workLimit;
-  mprender::View view;
+  meshpeek::render::View view;
   std::string error, warning;
-  if (!mprender::ChooseView(input, request, kSize, kSize, view, error, warning)) return;
-  mprender::RenderStats stats;
-  mprender::Image image = mprender::Render(input, view, options, &stats);
+  if (!meshpeek::render::ChooseView(input, request, kSize, kSize, view, error, warning)) return;
+  meshpeek::render::RenderStats stats;
+  meshpeek::render::Image image = meshpeek::render::Render(input, view, options, &stats);
   if (image.width != kSize || image.height != kSize || image.rgb.size() != size_t(kSize) * kSize * 3)
     toolfuzz::Broken("the picture is not 64x64 RGB");
   const uint64_t oneTriangle = uint64_t(kSize) * kSize + (kSize / 8) * (kSize / 8) + (kSize / 32) * (kSize / 32) + 64;
@@ -52,19 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint64_t workLimit = toolfuzz::NumberFromEnvironment("MESHPEEK_FUZZ_WORK_LIMIT", 1u << 22);
   toolfuzz::WriteModel(data, size);
   toolfuzz::GuardOpens guard;
-  l3ds::LoadOptions load{};
+  meshpeek::LoadOptions load{};
   load.WholeScene = true;
-  l3ds::LoadResult result = l3ds::LoadFile(w.Model.c_str(), load);
-  if (result.Scene == nullptr || result.Error == l3ds::kErrorNot3DS) return 0;
-  mprender::InputRequest request;
-  request.pose.frame = mptools::StartFrameOf(*result.Scene, result.Whole);
+  meshpeek::LoadResult result = meshpeek::LoadFile(w.Model.c_str(), load);
+  if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) return 0;
+  meshpeek::render::InputRequest request;
+  request.pose.frame = meshpeek::tools::StartFrameOf(*result.Scene, result.Whole);
   request.camera = "first";
   request.copyLimit = size_t(copyLimit);
   std::vector<std::string> warnings;
-  mprender::RenderInput input = mprender::InputFromScene(*result.Scene, result.Whole, w.Model, request, warnings);
-  mprender::ViewRequest automatic;
+  meshpeek::render::RenderInput input = meshpeek::render::InputFromScene(*result.Scene, result.Whole, w.Model, request, warnings);
+  meshpeek::render::ViewRequest automatic;
   DrawOnce(input, automatic, workLimit);
-  mprender::ViewRequest camera;
+  meshpeek::render::ViewRequest camera;
   camera.camera = "first";
   camera.missingCameraIsError = false;
   DrawOnce(input, camera, workLimit);

@@ -47,14 +47,14 @@ def _choice(name, value, allowed):
 
 def scene_to_gltf(scene, path, *, scale=1.0, master_scale=False, pose="keyframer", fps=30.0, aspect=4.0 / 3.0,
                   normals="smooth", textures=(), strict=False, threads=0):
+    if "\0" in os.fsdecode(os.fspath(path)):
+        raise ValueError("embedded null byte")  # as open() refuses it: the converter would write another file
     if not GLTF_AVAILABLE:
         raise NotImplementedError("this meshpeek module was built without the glTF converter "
                                   "(it needs Debian's libstb-dev when the package is built)")
     if strict and scene.damaged:
         from . import LoadError
         raise LoadError(scene.error, f"{scene.message}: not converted (strict)", scene.path, None, scene.warnings)
-    if "\0" in os.fsdecode(os.fspath(path)):
-        raise ValueError("embedded null byte")  # as open() refuses it: the C++ side would write another file
     threads = int(threads)
     if not 0 <= threads <= 256:
         raise ValueError(f"threads is 0 (one per core) to 256, not {threads}")

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 bool IsMemoryFailure(const std::exception& failure) {
   return dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
@@ -36,4 +36,4 @@ int ExitOnMemoryFailure(const char* program, const std::string& subject, int sta
   }
 }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

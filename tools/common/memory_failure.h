@@ -3,7 +3,7 @@
 //
 //   int main(...) {
 //     ...
-//     return mptools::ExitOnMemoryFailure("meshpeek-gltf", input, 1, [&] { return Convert(a); });
+//     return meshpeek::tools::ExitOnMemoryFailure("meshpeek-gltf", input, 1, [&] { return Convert(a); });
 //   }
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 // Whether `failure` is a failure to get memory: std::bad_alloc (with
 // std::bad_array_new_length), or std::length_error, which a container throws
@@ -27,4 +27,4 @@ std::string MemoryFailureLine(const char* program, const std::string& subject, c
 int ExitOnMemoryFailure(const char* program, const std::string& subject, int status,
                         const std::function<int()>& work);
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

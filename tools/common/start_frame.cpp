@@ -1,10 +1,10 @@
 #include "start_frame.h"
 
-namespace mptools {
+namespace meshpeek::tools {
 
-double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole) {
+double StartFrameOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole) {
   if (whole != nullptr && whole->Keyframer.HasSegment) return double(whole->Keyframer.SegmentStart);
   return double(scene.StartFrame);
 }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -36,7 +36,7 @@
 
 #include "geometry_json.h"
 #include "json_out.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "memory_failure.h"
 #include "parallel_for.h"
 #include "scene_json.h"
@@ -157,37 +157,38 @@ bool IsDirectory(const char* path) {
 
 // The load of one FILE, with why a file could not be opened or read.
 struct Loaded {
-  l3ds::LoadResult Result;
+  meshpeek::LoadResult Result;
   int SystemError = 0;  // errno of a file that could not be opened or read; 0 when there is none
 };
 
 Loaded LoadInput(const char* file, const Arguments& args) {
   bool standardInput = std::strcmp(file, kStandardInput) == 0;
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.LogPath = args.WriteLog ? "3dsload.log" : nullptr;  // without --log the loader formats nothing
   options.WholeScene = args.Full;
+  options.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
-    mpjson::BoundedInput input = mpjson::ReadBounded(0, mpjson::StandardInputCap());
+    meshpeek::json::BoundedInput input = meshpeek::json::ReadBounded(0, meshpeek::json::StandardInputCap());
     if (!input.Ok()) {  // beyond the loader's cap or the memory: code 4, as the loader gives for a file
-      loaded.Result.Error = input.Errno != 0 ? l3ds::kErrorCannotRead : l3ds::kErrorNoMemory;
+      loaded.Result.Error = input.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
       loaded.SystemError = input.Errno != 0 ? input.Errno : input.TooLarge ? EFBIG : ENOMEM;
       return loaded;
     }
     options.SourceName = kStandardInput;
-    loaded.Result = l3ds::LoadMemory(input.Data.get(), input.Size, options);
+    loaded.Result = meshpeek::LoadMemory(input.Data.get(), input.Size, options);
     return loaded;
   }
   errno = 0;
-  loaded.Result = l3ds::LoadFile(file, options);
+  loaded.Result = meshpeek::LoadFile(file, options);
   // The loader stops at the system call that failed (only close and free
   // follow it), so errno still says why a file could not be opened or read.
   int afterLoad = errno;
   uint32_t error = loaded.Result.Error;
-  if (error >= l3ds::kErrorCannotOpen && error <= l3ds::kErrorNoMemory) {
+  if (error >= meshpeek::kErrorCannotOpen && error <= meshpeek::kErrorNoMemory) {
     loaded.SystemError = afterLoad;
     // A directory opens; the loader refuses it after a call that succeeded.
-    if (error == l3ds::kErrorCannotOpen && IsDirectory(file)) loaded.SystemError = EISDIR;
+    if (error == meshpeek::kErrorCannotOpen && IsDirectory(file)) loaded.SystemError = EISDIR;
   }
   return loaded;
 }
@@ -200,7 +201,7 @@ std::string FailureText(const char* file, const Loaded& loaded) {
   const char* name = std::strcmp(file, kStandardInput) == 0 ? "standard input" : file;
   if (file[0] == '\0') name = "(empty file name)";
   if (!loaded.Result.Ok()) {
-    const char* message = l3ds::ErrorText3DS(loaded.Result.Error);
+    const char* message = meshpeek::ErrorText3DS(loaded.Result.Error);
     if (loaded.SystemError != 0) {
       std::snprintf(text, sizeof text, "meshpeek-json: %s: %s (%s)\n", name, message,
                     std::strerror(loaded.SystemError));
@@ -218,19 +219,19 @@ std::string FailureText(const char* file, const Loaded& loaded) {
 }
 
 // The document of one load into `out`.
-void WriteDocument(mpjson::JsonOut& out, const char* file, const Loaded& loaded, const Arguments& args) {
-  const l3ds::LoadResult& r = loaded.Result;
-  const l3ds::WholeScene none = {};
-  const l3ds::WholeScene* whole = args.Full ? (r.Whole ? r.Whole : &none) : nullptr;
-  std::optional<mpjson::GeometryJson> geometry;
+void WriteDocument(meshpeek::json::JsonOut& out, const char* file, const Loaded& loaded, const Arguments& args) {
+  const meshpeek::LoadResult& r = loaded.Result;
+  const meshpeek::WholeScene none = {};
+  const meshpeek::WholeScene* whole = args.Full ? (r.Whole ? r.Whole : &none) : nullptr;
+  std::optional<meshpeek::json::GeometryJson> geometry;
   if (args.Full && r.Scene != nullptr) {
-    geometry = mpjson::PrepareGeometryJson(*r.Scene, whole, file, args.Frame.value_or(r.Scene->StartFrame),
+    geometry = meshpeek::json::PrepareGeometryJson(*r.Scene, whole, file, args.Frame.value_or(r.Scene->StartFrame),
                                            args.Normals);
   }
-  mpjson::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
+  meshpeek::json::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
 }
 
-void ReportOutputFailure(const mpjson::JsonOut& out) {
+void ReportOutputFailure(const meshpeek::json::JsonOut& out) {
   if (out.FailedErrno != 0) {
     std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(out.FailedErrno));
   } else {
@@ -240,10 +241,10 @@ void ReportOutputFailure(const mpjson::JsonOut& out) {
 
 int RunOne(const char* file, const Arguments& args) {
   Loaded loaded = LoadInput(file, args);
-  mpjson::JsonOut out{1};
+  meshpeek::json::JsonOut out{1};
   out.Compact = args.Compact;
   WriteDocument(out, file, loaded, args);
-  bool written = mpjson::Finish(out);
+  bool written = meshpeek::json::Finish(out);
   bool ok = loaded.Result.Ok();
   std::fputs(FailureText(file, loaded).c_str(), stderr);
   if (!written) {
@@ -327,18 +328,18 @@ void WriteReady(Batch& batch) {
 // memory: the scene's document of a failed load, code 4.
 std::string MemoryFailureDocument(const char* file) {
   std::string document;
-  mpjson::JsonOut out{-1};
+  meshpeek::json::JsonOut out{-1};
   out.Text = &document;
   out.Compact = true;
-  mpjson::WriteSceneDocument(out, file, nullptr, l3ds::kErrorNoMemory, nullptr, nullptr);
-  mpjson::Finish(out);
+  meshpeek::json::WriteSceneDocument(out, file, nullptr, meshpeek::kErrorNoMemory, nullptr, nullptr);
+  meshpeek::json::Finish(out);
   return document;
 }
 
 // The document of file `index`, made into its slots and written when its turn has come.
 std::unique_ptr<char[]> TakeBuffer(Batch& batch) {
   std::lock_guard<std::mutex> hold(batch.SpareLock);
-  if (batch.SpareBuffers.empty()) return std::unique_ptr<char[]>(new char[mpjson::kBufferSize]);
+  if (batch.SpareBuffers.empty()) return std::unique_ptr<char[]>(new char[meshpeek::json::kBufferSize]);
   std::unique_ptr<char[]> buffer = std::move(batch.SpareBuffers.back());
   batch.SpareBuffers.pop_back();
   return buffer;
@@ -358,21 +359,21 @@ void MakeDocument(Batch& batch, size_t index) {
   std::string document, failure;
   try {
     loaded = LoadInput(file, *batch.Args);
-    mpjson::JsonOut out{-1, TakeBuffer(batch)};
+    meshpeek::json::JsonOut out{-1, TakeBuffer(batch)};
     out.Text = &document;
     out.Compact = true;
     WriteDocument(out, file, loaded, *batch.Args);
-    mpjson::Finish(out);
+    meshpeek::json::Finish(out);
     GiveBack(batch, std::move(out.Buffer));
     failure = FailureText(file, loaded);
   } catch (const std::exception& e) {
     // Out of memory after the load: this file fails, named, and the batch
     // goes on (its slot must be filled, or the calls after it would wait).
-    if (!mptools::IsMemoryFailure(e)) throw;
+    if (!meshpeek::tools::IsMemoryFailure(e)) throw;
     loaded = Loaded{};
-    loaded.Result.Error = l3ds::kErrorNoMemory;
+    loaded.Result.Error = meshpeek::kErrorNoMemory;
     document = MemoryFailureDocument(file);
-    failure = mptools::MemoryFailureLine("meshpeek-json", file, e);
+    failure = meshpeek::tools::MemoryFailureLine("meshpeek-json", file, e);
   }
   // The slots of `index` are this call's until Ready says otherwise.
   batch.Failures[index] = std::move(failure);
@@ -385,7 +386,7 @@ void MakeDocument(Batch& batch, size_t index) {
 
 int RunBatch(const Arguments& args) {
   size_t count = args.Files.size();
-  unsigned jobs = args.Jobs != 0 ? args.Jobs : mptools::CoreCount();
+  unsigned jobs = args.Jobs != 0 ? args.Jobs : meshpeek::tools::CoreCount();
   if (jobs > count) jobs = unsigned(count);
   Batch batch;
   batch.Args = &args;
@@ -395,7 +396,7 @@ int RunBatch(const Arguments& args) {
   batch.Failed.assign(count, 0);
   batch.Ready.reset(new std::atomic<uint8_t>[count]);
   for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
-  mptools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
+  meshpeek::tools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
   if (batch.NextToWrite.load() == SIZE_MAX) return kStatusOutputFailed;
   return batch.AnyFailed ? kStatusLoadFailed : kStatusLoaded;
 }
@@ -413,7 +414,7 @@ int main(int argc, char** argv) {
   if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;
   if (args.Files.size() == 1) {
     const char* file = args.Files[0];
-    return mptools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
+    return meshpeek::tools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
                                         kStatusLoadFailed, [&] { return RunOne(file, args); });
   }
   return RunBatch(args);

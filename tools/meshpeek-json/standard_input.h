@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace mpjson {
+namespace meshpeek::json {
 
 // The loader takes less than 4 GiB (LoadMemory: code 4 from 4 GiB on).
 constexpr uint64_t kMostInputBytes = uint64_t(UINT32_MAX);
@@ -38,4 +38,4 @@ BoundedInput ReadBounded(int fd, uint64_t cap);
 // tests, which need not pipe 4 GiB through; it never raises the cap).
 uint64_t StandardInputCap();
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

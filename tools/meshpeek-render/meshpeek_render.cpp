@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace mprender;
+using namespace meshpeek::render;
 
 const char kProgram[] = "meshpeek-render";
 
@@ -231,7 +231,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
       if (!takeValue()) return false;
       uint64_t& limit = arg == "--max-image-bytes" ? o.view.imageLimits.MaxBytes : o.view.imageLimits.MaxPixels;
-      if (!mpimages::ParseLimit(value, limit)) {
+      if (!meshpeek::images::ParseLimit(value, limit)) {
         error = arg + " wants a positive whole number (K, M, G allowed): " + value;
         return false;
       }
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, MESHPEEK_VERSION);
     return 0;
   }
-  mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
+  meshpeek::images::DecodeAllowance allowance(meshpeek::images::kDefaultDecodeAllowance);
   o.view.allowance = &allowance;
   RenderOptions render;
   int defaultSize = o.sheet ? 256 : 512;
@@ -326,6 +326,6 @@ int main(int argc, char** argv) {
   render.filter = o.filter;
   render.workLimit = o.workLimit;
   std::string subject = o.sheet ? o.output + " (a sheet of " + std::to_string(o.inputs.size()) + " inputs)" : o.inputs[0];
-  return mptools::ExitOnMemoryFailure(kProgram, subject, 1,
+  return meshpeek::tools::ExitOnMemoryFailure(kProgram, subject, 1,
                                       [&] { return o.sheet ? RenderSheet(o, render) : RenderOne(o, render); });
 }

@@ -10,7 +10,7 @@
 #include "memory_failure.h"
 #include "parallel_for.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
@@ -82,12 +82,12 @@ void CollectSheetFiles(const std::vector<std::string>& arguments, std::vector<Sh
 SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOptions& options, const Font* font) {
   const int count = int(entries.size());
   std::vector<FileResult> results(entries.size());
-  unsigned threads = options.threads > 0 ? unsigned(options.threads) : mptools::CoreCount();
-  mptools::ParallelFor(entries.size(), threads, [&](size_t i) {
+  unsigned threads = options.threads > 0 ? unsigned(options.threads) : meshpeek::tools::CoreCount();
+  meshpeek::tools::ParallelFor(entries.size(), threads, [&](size_t i) {
     try {
       results[i] = RenderFile(entries[i].path, options.request, options.tile);
     } catch (const std::exception& failure) {  // a failed tile, named; the others go on
-      if (!mptools::IsMemoryFailure(failure)) throw;
+      if (!meshpeek::tools::IsMemoryFailure(failure)) throw;
       results[i] = FileResult{};
       results[i].error = "not enough memory to render it";
     }
@@ -135,4 +135,4 @@ SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOption
   return out;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render
