@@ -80,9 +80,25 @@ bool Inside(const char* path) {
   return p.find("/../") == std::string::npos && (p.size() < 3 || p.compare(p.size() - 3, 3, "/..") != 0);
 }
 
+// libFuzzer's own files, which it writes when an input breaks a rule while
+// the guard is on: "<prefix>crash-<40 hex digits>" (also leak-, timeout-,
+// oom-, slow-unit-). No lookup of a tool opens such a name outside its folders.
+bool IsFuzzerArtifact(const char* path) {
+  std::string name = path;
+  size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  for (const char* kind : {"crash-", "leak-", "timeout-", "oom-", "slow-unit-"}) {
+    size_t at = name.find(kind);
+    if (at == std::string::npos) continue;
+    std::string digits = name.substr(at + std::strlen(kind));
+    if (digits.size() == 40 && digits.find_first_not_of("0123456789abcdef") == std::string::npos) return true;
+  }
+  return false;
+}
+
 void Check(const char* call, const char* path) {
   if (Guarding.load() == 0 || path == nullptr) return;
-  if (!Inside(path)) Broken("a file outside the allowed folders was opened", std::string(call) + " " + path);
+  if (!Inside(path) && !IsFuzzerArtifact(path)) Broken("a file outside the allowed folders was opened", std::string(call) + " " + path);
 }
 
 }  // namespace
