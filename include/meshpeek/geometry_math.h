@@ -2,7 +2,7 @@
 // axes between the scene records and the file.
 //
 // Axes. The .3DS file is right-handed with Z up. The scene records
-// (scene/scene3ds.h) store every triple as (file x, file z, file y). Every
+// (scene3ds.h) store every triple as (file x, file z, file y). Every
 // geometry function takes and returns the FILE's axes (x, y, z as the file
 // gives them, Z up) unless its comment says otherwise; FileFromScene and
 // SceneFromFile convert at the edges.

@@ -24,7 +24,7 @@
 
 namespace meshpeek {
 
-struct WholeScene;  // everything else a file holds; see whole/whole_scene.h
+struct WholeScene;  // everything else a file holds; see details.h
 
 // Receives the log's bytes in order, in blocks of up to 1 MiB. Returning
 // false drops the rest of the log (the load goes on unchanged).

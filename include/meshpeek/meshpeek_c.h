@@ -7,7 +7,7 @@
  *   l3ds_result_free(result);                                 // releases the scene too
  *
  * Loads are independent: any number may run at once on different threads.
- * The records mirror those of scene/scene3ds.h field for field (the library
+ * The records mirror those of scene3ds.h field for field (the library
  * checks the layouts when it is built); see the README for their meaning.
  */
 #ifndef LOADER3DS_C_H
@@ -178,7 +178,7 @@ L3DS_API const char* l3ds_error_text(uint32_t code);
  * The whole scene: what the scene's records leave out (material maps and
  * parameters, smoothing groups, mesh matrices, lights, cameras, keyframer
  * nodes, settings). Asked for with L3dsLoadOptions.WholeScene. The records
- * mirror those of whole/whole_scene.h field for field (see there for every
+ * mirror those of details.h field for field (see there for every
  * field's meaning), stand beside the scene's records by position (the
  * details of scene->Objects[i] are l3ds_result_object_details(result, i))
  * and live as long as the result. Conventions: texts are never NULL ("" when
@@ -522,7 +522,7 @@ L3DS_API const L3dsWholeNode* l3ds_result_ambient_node(const L3dsResult* result,
 
 /* ------------------------------------------------------------------------
  * Geometry, computed from a loaded scene (and its whole scene when the load
- * read it), as geometry/geometry.h computes it for C++. Everything here is
+ * read it), as geometry.h computes it for C++. Everything here is
  * in the FILE's axes (right-handed, Z up): a scene triple (X, Y, Z) is the
  * file's (X, Z, Y). Matrices are row-major for column vectors: p' = M·p,
  * the translation in M[0][3], M[1][3], M[2][3].

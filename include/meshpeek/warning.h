@@ -1,4 +1,4 @@
-// A warning of a load: damage found in the file (see front/load_api.h,
+// A warning of a load: damage found in the file (see load_api.h,
 // LoadResult::Warnings). Here, below the walk that finds it.
 #pragma once
 

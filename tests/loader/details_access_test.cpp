@@ -1,5 +1,5 @@
 // Each scene record reaches its own details through the accessors of
-// whole/whole_scene.h: with the details read, the details of its own chunk
+// meshpeek/details.h: with the details read, the details of its own chunk
 // (records of one kind told apart by values the file gives each); without
 // them, and past a kind's records, the constant empty details.
 #include <gtest/gtest.h>
