@@ -34,8 +34,9 @@ struct alignas(16) ArenaBlock {
 };
 
 // Pieces are multiples of 16 bytes starting `Offset` bytes past a multiple of
-// 16. A piece of more than a quarter of the next shared block has a block of
-// its own; the shared block it does not fit is then kept for later pieces.
+// 16. A piece that does not fit the room left in the newest shared block
+// opens the next one, unless it is more than a quarter of the next one's
+// size: it then has a block of its own, and the shared block serves on.
 struct Arena {
   ArenaBlock* First = nullptr;  // nullptr until the first block is taken
   char* Cursor = nullptr;       // the room left in the newest shared block
