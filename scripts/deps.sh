@@ -27,20 +27,22 @@ packages_of() {
     build) echo cmake make g++ ;;
     # pkg-config: the install test; python3: the meshpeek-json and meshpeek-gltf
     # tests; jq: the examples of README.md and docs/; valgrind: the driver's leak test.
-    # libpng, stb and a font: meshpeek-render; stb: meshpeek-gltf (each built
-    # only when what it needs is there). nodejs, npm: the glTF validator that
-    # checks meshpeek-gltf's output.
-    tools) echo pkg-config libpng-dev libstb-dev fonts-dejavu-core ;;
+    # libpng, stb and a font: meshpeek-render; stb: meshpeek-gltf; {fmt}: the
+    # tools' JSON writer (meshpeek-json, meshpeek-gltf, the Python module);
+    # each built only when what it needs is there. nodejs, npm: the glTF
+    # validator that checks meshpeek-gltf's output.
+    tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core ;;
     test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
-               libpng-dev libstb-dev fonts-dejavu-core nodejs npm ;;
+               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
     # lib3ds and Assimp: the whole-run bench's peers (built only when they are there).
     bench) echo cmake make g++ libbenchmark-dev valgrind lib3ds-dev libassimp-dev ;;
-    # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip),
+    # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip;
+    # {fmt} and stb for the JSON writer and the glTF converter linked in),
     # the tests (pytest) and the corpus example (dask.distributed).
     python) echo cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
-                 pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed ;;
+                 pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed libfmt-dev libstb-dev ;;
     *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python)" >&2; return 1 ;;
   esac
 }

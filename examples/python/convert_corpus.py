@@ -5,9 +5,9 @@
     /usr/bin/python3 examples/python/convert_corpus.py CORPUS OUT --scheduler tcp://host:8786
 
 Every .3DS file under CORPUS (any case of the suffix) becomes one task. With
-the meshpeek-gltf tool (on PATH or named by $MESHPEEK_GLTF, on every worker)
-each file is converted to OUT/<relative path>.gltf; without it (or with
---table) each task gives the file's statistics. Either way OUT gets a table
+the glTF converter in the meshpeek module (meshpeek.GLTF_AVAILABLE) each file
+is converted to OUT/<relative path>.gltf; without it (or with --table) each
+task gives the file's statistics. Either way OUT gets a table
 of one row per file: stats.parquet when pyarrow is installed, else
 stats.json. A file that cannot be loaded or converted is a row with its
 status and error, never the end of the run: status "ok", "damaged" (loaded,
@@ -80,7 +80,8 @@ def process_file(path, root, out_dir, to_gltf):
         if to_gltf:
             target = Path(out_dir, relative).with_suffix(".gltf")
             target.parent.mkdir(parents=True, exist_ok=True)
-            row["output"] = scene.to_gltf(target)
+            scene.to_gltf(target)
+            row["output"] = str(target)
     except meshpeek.LoadError as error:
         row.update(status="failed", error_code=error.code, error=str(error))
     except Exception as error:  # a conversion that failed: reported in its row, the run goes on
@@ -127,7 +128,7 @@ def parse_arguments(argv):
     parser.add_argument("--scheduler", metavar="ADDRESS", help="a running dask scheduler (default: a LocalCluster)")
     parser.add_argument("--workers", type=int, default=2, help="LocalCluster worker processes (default 2)")
     parser.add_argument("--threads-per-worker", type=int, default=1, help="threads per LocalCluster worker")
-    parser.add_argument("--table", action="store_true", help="statistics only, even when meshpeek-gltf is there")
+    parser.add_argument("--table", action="store_true", help="statistics only, even when the glTF converter is there")
     return parser.parse_args(argv)
 
 
@@ -143,7 +144,7 @@ def main(argv=None):
     out_dir = os.path.abspath(args.out)
     os.makedirs(out_dir, exist_ok=True)
     files = find_3ds_files(root)
-    to_gltf = not args.table and meshpeek.find_gltf_tool() is not None
+    to_gltf = not args.table and meshpeek.GLTF_AVAILABLE
     if args.scheduler:
         client, cluster = Client(args.scheduler), None
     else:

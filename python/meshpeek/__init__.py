@@ -18,10 +18,10 @@ from ._core import (FACE_DTYPE, FOV_KEY_DTYPE, MORPH_KEY_DTYPE, POSITION_KEY_DTY
                     ROTATION_KEY_DTYPE, SCALE_KEY_DTYPE, SPLINE_DTYPE, VERTEX_DTYPE, Camera, Light, Material,
                     MeshObject, Scene, Track, Vector3, Warning)
 from ._document import scene_document
-from ._gltf import GLTF_TOOL_ENV, find_gltf_tool, scene_to_gltf
+from ._gltf import GLTF_AVAILABLE, GLTF_TOOL_ENV, find_gltf_tool, scene_to_gltf
 
 __all__ = ["load", "LoadError", "Scene", "MeshObject", "Material", "Camera", "Light", "Track", "Vector3",
-           "Warning", "find_gltf_tool", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
+           "Warning", "find_gltf_tool", "GLTF_AVAILABLE", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
 __version__ = _core.LOADER_VERSION
 
 ERROR_EMPTY_FILE_NAME = 1
@@ -115,9 +115,17 @@ def _to_dict(self, full=False, *, frame=None, normals=False, source=None):
     return scene_document(self, full=full, frame=frame, normals=normals, source=source)
 
 
-def _to_gltf(self, path):
-    """Writes the scene as glTF to `path` with the meshpeek-gltf tool."""
-    return scene_to_gltf(self, path)
+def _to_gltf(self, path, **options):
+    """Writes the scene as glTF 2.0 to `path` as meshpeek-gltf does (a .glb,
+    or a .gltf with its .bin and images beside it when `path` ends in .gltf),
+    in this process, and returns the report as a dict (the JSON of
+    meshpeek-gltf --report). Options, as the tool's: scale (metres per file
+    unit), master_scale (bool), pose ("keyframer" or "mesh"), fps, aspect (a
+    number or "W:H"), normals ("smooth" or "always"), textures (directories
+    to look in after the file's own; a scene from bytes has only these),
+    strict (a damaged scene raises LoadError), threads (0: one per core).
+    A file that cannot be written raises OSError."""
+    return scene_to_gltf(self, path, **options)
 
 
 Scene.damaged = property(lambda self: self.error == ERROR_DAMAGED,

@@ -29,8 +29,10 @@
 #include "geometry_json.h"
 #include "json_out.h"
 #include "loader3ds.h"
-#include "loader3ds_version.h"
 #include "scene_json.h"
+#ifdef MESHPEEK_WITH_GLTF
+#include "convert.h"
+#endif
 #include "whole/whole_scene.h"
 
 namespace py = pybind11;
@@ -480,6 +482,45 @@ std::string FullDocument(PyScene& scene, const std::string& source, std::optiona
   return text;
 }
 
+#ifdef MESHPEEK_WITH_GLTF
+// The options of Scene.to_gltf, checked by the Python side (meshpeek/_gltf.py).
+gltf::ConvertOptions GltfOptions(const py::dict& o) {
+  gltf::ConvertOptions options;
+  if (!o["model_path"].is_none()) options.ModelPath = std::string(o["model_path"].cast<py::bytes>());
+  for (py::handle dir : o["textures"].cast<py::list>()) options.TextureDirs.push_back(std::string(dir.cast<py::bytes>()));
+  options.Scale = o["scale"].cast<double>();
+  options.ApplyMasterScale = o["master_scale"].cast<bool>();
+  options.MeshPose = o["pose"].cast<std::string>() == "mesh";
+  options.Fps = o["fps"].cast<double>();
+  options.Aspect = o["aspect"].cast<double>();
+  options.AllNormals = o["normals"].cast<std::string>() == "always";
+  options.Threads = o["threads"].cast<unsigned>();
+  return options;
+}
+
+// meshpeek-gltf's conversion of this scene into `path`, in this process:
+// the report's JSON text (as --report writes it), or an OSError when a file
+// could not be written.
+std::string SceneToGltf(PyScene& scene, const std::string& path, const py::dict& options) {
+  gltf::ConvertOptions convert = GltfOptions(options);
+  std::string report, error;
+  bool written = false;
+  {
+    py::gil_scoped_release unlocked;
+    gltf::Document doc;
+    gltf::Report made;
+    gltf::ConvertForOutput(scene.Scene(), scene.Whole(), convert, path, doc, made);
+    written = gltf::WriteOutputFiles(doc, path, error);
+    if (written) report = gltf::ReportJson(made);
+  }
+  if (!written) {
+    PyErr_SetString(PyExc_OSError, ("cannot write " + error).c_str());
+    throw py::error_already_set();
+  }
+  return report;
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Bindings
 
@@ -741,14 +782,24 @@ void BindScene(py::module_& m) {
           [](PyScene& scene, const std::string& source, std::optional<double> frame, bool normals) {
             return py::bytes(FullDocument(scene, source, frame, normals));
           },
-          py::arg("source"), py::arg("frame") = py::none(), py::arg("normals") = false);
+          py::arg("source"), py::arg("frame") = py::none(), py::arg("normals") = false)
+#ifdef MESHPEEK_WITH_GLTF
+      .def(
+          "_to_gltf",
+          [](PyScene& scene, const py::bytes& path, const py::dict& options) {
+            RequireScene(scene);
+            return py::bytes(SceneToGltf(scene, std::string(path), options));
+          },
+          py::arg("path"), py::arg("options"))
+#endif
+      ;
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled part of meshpeek: loads and the scene's records and arrays.";
-  m.attr("LOADER_VERSION") = LOADER3DS_VERSION;
+  m.attr("LOADER_VERSION") = py::str(mpjson::kLoaderVersion);
   py::object namedtuple = py::module_::import("collections").attr("namedtuple");
   m.attr("Vector3") = namedtuple("Vector3", "x y z");
   m.attr("Warning") = namedtuple("Warning", "text offset chunk_path");

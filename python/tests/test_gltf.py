@@ -1,41 +1,103 @@
-"""Scene.to_gltf runs the meshpeek-gltf tool; without the tool it says so."""
+"""Scene.to_gltf converts in this process, through the converter library in
+meshpeek._core: no meshpeek-gltf program is run (PATH and $MESHPEEK_GLTF lead
+nowhere here), scenes from bytes convert too, the tool's options apply, and
+the report comes back as a dict."""
 import json
 import os
+import struct
+import subprocess
 
 import pytest
 
 import meshpeek
 from conftest import SAMPLES
 
+pytestmark = pytest.mark.skipif(not meshpeek.GLTF_AVAILABLE, reason="the module was built without the converter")
 
-def test_without_the_tool_to_gltf_is_not_implemented(tmp_path, monkeypatch):
+# Where the program would be, kept before the tests take it away.
+TOOL = meshpeek.find_gltf_tool()
+
+
+@pytest.fixture(autouse=True)
+def no_program(tmp_path, monkeypatch):
+    monkeypatch.setenv("PATH", str(tmp_path / "empty-path"))
     monkeypatch.setenv("MESHPEEK_GLTF", str(tmp_path / "no-such-tool"))
     assert meshpeek.find_gltf_tool() is None
-    with pytest.raises(NotImplementedError, match="meshpeek-gltf"):
-        meshpeek.load(SAMPLES[0]).to_gltf(tmp_path / "out.gltf")
-    assert not (tmp_path / "out.gltf").exists()
 
 
-def test_an_output_path_with_an_embedded_nul_is_refused_before_anything_runs(tmp_path, monkeypatch):
-    """"out.glb\\0.txt" would be written as out.glb: refused with ValueError, as open() refuses it, whether
-    the tool is there or not."""
-    scene = meshpeek.load(SAMPLES[0])
-    for tool in (None, str(tmp_path / "no-such-tool")):
-        if tool is not None:
-            monkeypatch.setenv("MESHPEEK_GLTF", tool)
-        for path in (str(tmp_path / "out.glb") + "\0.txt", os.fsencode(tmp_path / "out.glb") + b"\0.txt"):
-            with pytest.raises(ValueError, match="embedded null byte"):
-                scene.to_gltf(path)
-    assert not (tmp_path / "out.glb").exists()
+def read_glb(path):
+    """The JSON chunk of a .glb, by the container's own layout."""
+    data = open(path, "rb").read()
+    magic, version, length = struct.unpack_from("<4sII", data, 0)
+    assert (magic, version, length) == (b"glTF", 2, len(data))
+    chunk_length, chunk_type = struct.unpack_from("<I4s", data, 12)
+    assert chunk_type == b"JSON"
+    return json.loads(data[20:20 + chunk_length])
 
 
-@pytest.mark.skipif(meshpeek.find_gltf_tool() is None, reason="meshpeek-gltf is not built or installed")
 @pytest.mark.parametrize("path", SAMPLES, ids=lambda p: p.name)
-def test_samples_convert_to_gltf(path, tmp_path):
-    scene = meshpeek.load(path)
-    out = scene.to_gltf(tmp_path / "scene.gltf")
-    document = json.loads(open(out, "rb").read())
+def test_samples_convert_in_process_from_a_path_and_from_bytes(path, tmp_path):
+    report = meshpeek.load(path).to_gltf(tmp_path / "scene.gltf")
+    document = json.loads((tmp_path / "scene.gltf").read_bytes())
     assert document["asset"]["version"] == "2.0"
-    assert len(document.get("meshes", [])) >= 1
-    with pytest.raises(ValueError):
-        meshpeek.load(path.read_bytes()).to_gltf(tmp_path / "memory.gltf")
+    assert report["counts"]["meshes"] == len(document["meshes"]) >= 1
+    assert report["counts"]["nodes"] == len(document["nodes"])
+    assert (tmp_path / "scene.bin").stat().st_size == document["buffers"][0]["byteLength"]
+
+    from_bytes = meshpeek.load(path.read_bytes()).to_gltf(tmp_path / "memory.glb")
+    assert read_glb(tmp_path / "memory.glb")["meshes"] == document["meshes"]
+    assert from_bytes["counts"] == report["counts"]
+    assert sorted(os.listdir(tmp_path)) == ["memory.glb", "scene.bin", "scene.gltf"]
+
+
+def test_the_converters_options_apply(tmp_path):
+    scene = meshpeek.load(SAMPLES[-1])
+    plain = scene.to_gltf(tmp_path / "plain.glb")
+    scaled = scene.to_gltf(tmp_path / "scaled.glb", scale=2.5, pose="mesh", normals="always", fps=24,
+                           aspect="16:9", textures=[tmp_path], threads=1, master_scale=True)
+    assert scaled["metresPerUnit"] == pytest.approx(2.5 * scaled["masterScale"])
+    assert scaled["masterScaleApplied"] is True and plain["masterScaleApplied"] is False
+    assert scaled["counts"]["animations"] == 0
+    for camera in read_glb(tmp_path / "scaled.glb").get("cameras", []):
+        assert camera["perspective"]["aspectRatio"] == pytest.approx(16 / 9)
+    for bad in ({"scale": 0}, {"pose": "rest"}, {"normals": "never"}, {"fps": -1}, {"aspect": "4:0"}, {"threads": -1}):
+        with pytest.raises(ValueError):
+            scene.to_gltf(tmp_path / "bad.glb", **bad)
+    assert not (tmp_path / "bad.glb").exists()
+
+
+def test_the_result_equals_the_programs_output(tmp_path):
+    if TOOL is None:
+        pytest.skip("meshpeek-gltf is not built: nothing to compare with")
+    for sample in SAMPLES:
+        meshpeek.load(sample).to_gltf(tmp_path / "python.glb")
+        subprocess.run([TOOL, "--quiet", str(sample), "-o", str(tmp_path / "tool.glb")], check=True)
+        assert (tmp_path / "python.glb").read_bytes() == (tmp_path / "tool.glb").read_bytes(), sample.name
+
+
+def test_strict_refuses_a_damaged_scene(tmp_path):
+    data = SAMPLES[-1].read_bytes()
+    scene = meshpeek.load(data[: len(data) * 2 // 3])
+    assert scene.damaged
+    with pytest.raises(meshpeek.LoadError, match="strict"):
+        scene.to_gltf(tmp_path / "cut.glb", strict=True)
+    assert scene.to_gltf(tmp_path / "cut.glb")["counts"]["meshes"] >= 0
+    assert os.listdir(tmp_path) == ["cut.glb"]
+
+
+def test_an_output_that_cannot_be_written_raises_and_leaves_nothing(tmp_path):
+    with pytest.raises(OSError, match="no-such-dir"):
+        meshpeek.load(SAMPLES[0]).to_gltf(tmp_path / "no-such-dir" / "out.glb")
+    (tmp_path / "old.glb").mkdir()  # a directory where the file would go
+    with pytest.raises(OSError, match="old.glb"):
+        meshpeek.load(SAMPLES[0]).to_gltf(tmp_path / "old.glb")
+    assert os.listdir(tmp_path) == ["old.glb"] and (tmp_path / "old.glb").is_dir()
+
+
+def test_an_output_path_with_an_embedded_nul_is_refused_before_anything_runs(tmp_path):
+    """"out.glb\\0.txt" would be written as out.glb: refused with ValueError, as open() refuses it."""
+    scene = meshpeek.load(SAMPLES[0])
+    for path in (str(tmp_path / "out.glb") + "\0.txt", os.fsencode(tmp_path / "out.glb") + b"\0.txt"):
+        with pytest.raises(ValueError, match="embedded null byte"):
+            scene.to_gltf(path)
+    assert not (tmp_path / "out.glb").exists()

@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "convert_internal.h"
-#include "json_text.h"
+#include "json_out.h"
+#include "parallel_for.h"
+#include "start_frame.h"
 
 namespace gltf {
 
@@ -158,23 +158,7 @@ void SetNodeTrs(Node& node, const Trs& trs) {
   for (int i = 0; i < 4; ++i) node.Rotation[i] = trs.R[i];
 }
 
-void ParallelFor(unsigned threads, size_t count, const std::function<void(size_t)>& work) {
-  if (threads <= 1 || count <= 1) {
-    for (size_t i = 0; i < count; ++i) work(i);
-    return;
-  }
-  std::atomic<size_t> next{0};
-  auto run = [&] {
-    for (size_t i = next++; i < count; i = next++) work(i);
-  };
-  std::vector<std::thread> pool;
-  size_t extra = std::min<size_t>(threads, count) - 1;
-  for (size_t t = 0; t < extra; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
-}
-
-std::string NameOf(const char* latin1) { return Utf8FromLatin1(latin1 == nullptr ? "" : latin1); }
+std::string NameOf(const char* latin1) { return mpjson::Utf8FromLatin1(latin1 == nullptr ? "" : latin1); }
 
 namespace {
 
@@ -242,8 +226,7 @@ void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const
                   Document& doc, Report& report) {
   const ConvertOptions options = CheckedOptions(given, report);
   Context c(scene, whole, options, doc, report);
-  unsigned cores = std::thread::hardware_concurrency();
-  c.Threads = options.Threads != 0 ? options.Threads : std::min(16u, cores == 0 ? 1u : cores);
+  c.Threads = options.Threads != 0 ? options.Threads : std::min(16u, mptools::CoreCount());
   report.MasterScale = whole != nullptr && whole->Settings.HasMasterScale ? whole->Settings.MasterScale : 1.0;
   report.MasterScaleApplied = options.ApplyMasterScale;
   double unit = options.Scale;
@@ -263,12 +246,11 @@ void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const
   c.Geometry = l3ds::PrepareSceneGeometry(scene, whole);
   TellGeometryIssues(c);
   c.UseKeyframer = !options.MeshPose && c.Geometry.HasKeyframer;
-  c.StartFrame = scene.StartFrame;
-  if (whole != nullptr && whole->Keyframer.HasSegment) c.StartFrame = whole->Keyframer.SegmentStart;
+  c.StartFrame = mptools::StartFrameOf(scene, whole);
 
   size_t objects = scene.Objects == nullptr ? 0 : scene.ObjectCount;
   c.Groups.resize(objects);
-  ParallelFor(c.Threads, objects, [&](size_t i) { c.Groups[i] = l3ds::GroupFacesByMaterial(scene, *scene.Objects[i]); });
+  mptools::ParallelFor(objects, c.Threads, [&](size_t i) { c.Groups[i] = l3ds::GroupFacesByMaterial(scene, *scene.Objects[i]); });
 
   BuildMaterials(c);
   PlaceObjects(c);

@@ -68,6 +68,24 @@ struct Report {
 void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
                   Document& doc, Report& report);
 
+// The conversion for the output file `outputPath`: a .gltf (by its
+// extension, in any case) gets its images as files named after it
+// ("STEM_NAME.png"), any other name a .glb with the images inside; a scene
+// without its whole scene (`whole` nullptr: no memory for it) is converted
+// and the report says what that leaves out. options.EmbedImages and
+// ImagePrefix are set here.
+void ConvertForOutput(const l3ds::Scene& scene, const l3ds::WholeScene* whole, ConvertOptions options,
+                      const std::string& outputPath, Document& doc, Report& report);
+
+// Writes the document made by ConvertForOutput for `outputPath` there: a
+// .gltf with its .bin and images beside it, else a .glb ("-": standard
+// output). False with `error` ("PATH: reason") when a file could not be
+// written; no half file is left.
+bool WriteOutputFiles(const Document& doc, const std::string& outputPath, std::string& error);
+
+// Whether `outputPath` names a .gltf (else the output is a .glb).
+bool IsGltfPath(const std::string& outputPath);
+
 // The report as text lines (for standard error) and as a JSON document.
 std::string ReportText(const Report& report);
 std::string ReportJson(const Report& report);

@@ -79,9 +79,6 @@ struct Context {
   }
 };
 
-// Runs work(i) for i in [0, count) on the context's threads.
-void ParallelFor(unsigned threads, size_t count, const std::function<void(size_t)>& work);
-
 // A name of the file (Latin-1 bytes) as UTF-8.
 std::string NameOf(const char* latin1);
 

@@ -1,17 +1,52 @@
 #include "gltf_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 
-#include "json_text.h"
+#include "json_out.h"
+#include "output_file.h"
 
 namespace gltf {
 
+void PutNumber(mpjson::JsonOut& j, double value) {
+  // -0 as 0: some readers take "-0" for an integer.
+  mpjson::Real(j, std::isfinite(value) && value != 0.0 ? value : 0.0);
+}
+
+void PutNumbers(mpjson::JsonOut& j, const double* values, size_t count) {
+  BeginArray(j, mpjson::kInline);
+  for (size_t i = 0; i < count; ++i) PutNumber(j, values[i]);
+  EndArray(j);
+}
+
+void IntegerField(mpjson::JsonOut& j, std::string_view key, int64_t value) {
+  Key(j, key);
+  Signed(j, value);
+}
+
+void NumberField(mpjson::JsonOut& j, std::string_view key, double value) {
+  Key(j, key);
+  PutNumber(j, value);
+}
+
+void NumbersField(mpjson::JsonOut& j, std::string_view key, const double* values, size_t count) {
+  Key(j, key);
+  PutNumbers(j, values, count);
+}
+
+void TextField(mpjson::JsonOut& j, std::string_view key, std::string_view text) {
+  Key(j, key);
+  Utf8String(j, text);
+}
+
+void BoolField(mpjson::JsonOut& j, std::string_view key, bool value) {
+  Key(j, key);
+  Bool(j, value);
+}
+
 namespace {
+
+using mptools::OutputFile;
 
 uint64_t Padded(uint64_t size) { return (size + 3) & ~uint64_t(3); }
 
@@ -29,27 +64,23 @@ Layout LayOut(const Document& doc) {
   return layout;
 }
 
-void PutTextureRef(JsonText& j, const char* key, const TextureRef& ref) {
+void PutTextureRef(mpjson::JsonOut& j, const char* key, const TextureRef& ref) {
   if (ref.Texture < 0) return;
-  j.Key(key);
-  j.BeginObject();
-  j.Key("index");
-  j.Integer(ref.Texture);
+  Key(j, key);
+  BeginObject(j, mpjson::kInline);
+  IntegerField(j, "index", ref.Texture);
   if (ref.HasTransform) {
-    j.Key("extensions");
-    j.BeginObject();
-    j.Key("KHR_texture_transform");
-    j.BeginObject();
-    j.Key("offset");
-    j.Numbers(ref.Offset, 2);
-    j.Key("rotation");
-    j.Number(ref.Rotation);
-    j.Key("scale");
-    j.Numbers(ref.Scale, 2);
-    j.EndObject();
-    j.EndObject();
+    Key(j, "extensions");
+    BeginObject(j, mpjson::kInline);
+    Key(j, "KHR_texture_transform");
+    BeginObject(j, mpjson::kInline);
+    NumbersField(j, "offset", ref.Offset, 2);
+    NumberField(j, "rotation", ref.Rotation);
+    NumbersField(j, "scale", ref.Scale, 2);
+    EndObject(j);
+    EndObject(j);
   }
-  j.EndObject();
+  EndObject(j);
 }
 
 bool UsesTransform(const Document& doc) {
@@ -65,114 +96,96 @@ bool UsesSpecular(const Document& doc) {
   return false;
 }
 
-void PutExtensionsUsed(JsonText& j, const Document& doc) {
+void PutExtensionsUsed(mpjson::JsonOut& j, const Document& doc) {
   std::vector<const char*> used;
   if (!doc.Lights.empty()) used.push_back("KHR_lights_punctual");
   if (UsesSpecular(doc)) used.push_back("KHR_materials_specular");
   if (UsesTransform(doc)) used.push_back("KHR_texture_transform");
   if (used.empty()) return;
-  j.Key("extensionsUsed");
-  j.BeginArray();
-  for (const char* name : used) j.String(name);
-  j.EndArray();
+  Key(j, "extensionsUsed");
+  BeginArray(j, mpjson::kInline);
+  for (const char* name : used) Utf8String(j, name);
+  EndArray(j);
 }
 
-void PutBuffers(JsonText& j, const Document& doc, const Layout& layout, const std::string& bufferUri) {
+void PutBuffers(mpjson::JsonOut& j, const Document& doc, const Layout& layout, const std::string& bufferUri) {
   if (doc.Views.empty()) return;
-  j.Key("buffers");
-  j.BeginArray();
-  j.BeginObject();
-  j.Key("byteLength");
-  j.Integer(int64_t(layout.Length));
+  Key(j, "buffers");
+  BeginArray(j, mpjson::kInline);
+  BeginObject(j, mpjson::kInline);
+  IntegerField(j, "byteLength", int64_t(layout.Length));
   if (!bufferUri.empty()) {
-    j.Key("uri");
-    j.String(UriEncode(bufferUri));
+    TextField(j, "uri", UriEncode(bufferUri));
   }
-  j.EndObject();
-  j.EndArray();
-  j.Key("bufferViews");
-  j.BeginArray();
+  EndObject(j);
+  EndArray(j);
+  Key(j, "bufferViews");
+  BeginArray(j, mpjson::kInline);
   for (size_t i = 0; i < doc.Views.size(); ++i) {
-    j.BeginObject();
-    j.Key("buffer");
-    j.Integer(0);
+    BeginObject(j, mpjson::kInline);
+    IntegerField(j, "buffer", 0);
     if (layout.Offsets[i] != 0) {
-      j.Key("byteOffset");
-      j.Integer(int64_t(layout.Offsets[i]));
+      IntegerField(j, "byteOffset", int64_t(layout.Offsets[i]));
     }
-    j.Key("byteLength");
-    j.Integer(int64_t(doc.Views[i].Bytes.size()));
+    IntegerField(j, "byteLength", int64_t(doc.Views[i].Bytes.size()));
     if (doc.Views[i].Target != 0) {
-      j.Key("target");
-      j.Integer(doc.Views[i].Target);
+      IntegerField(j, "target", doc.Views[i].Target);
     }
-    j.EndObject();
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
-void PutAccessors(JsonText& j, const Document& doc) {
+void PutAccessors(mpjson::JsonOut& j, const Document& doc) {
   if (doc.Accessors.empty()) return;
-  j.Key("accessors");
-  j.BeginArray();
+  Key(j, "accessors");
+  BeginArray(j, mpjson::kInline);
   for (const Accessor& a : doc.Accessors) {
-    j.BeginObject();
-    j.Key("bufferView");
-    j.Integer(a.View);
-    j.Key("componentType");
-    j.Integer(a.ComponentType);
-    j.Key("count");
-    j.Integer(a.Count);
-    j.Key("type");
-    j.String(a.Type);
+    BeginObject(j, mpjson::kInline);
+    IntegerField(j, "bufferView", a.View);
+    IntegerField(j, "componentType", a.ComponentType);
+    IntegerField(j, "count", a.Count);
+    TextField(j, "type", a.Type);
     if (!a.Min.empty()) {
-      j.Key("min");
-      j.Numbers(a.Min.data(), a.Min.size());
-      j.Key("max");
-      j.Numbers(a.Max.data(), a.Max.size());
+      NumbersField(j, "min", a.Min.data(), a.Min.size());
+      NumbersField(j, "max", a.Max.data(), a.Max.size());
     }
-    j.EndObject();
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
-void PutMeshes(JsonText& j, const Document& doc) {
+void PutMeshes(mpjson::JsonOut& j, const Document& doc) {
   if (doc.Meshes.empty()) return;
-  j.Key("meshes");
-  j.BeginArray();
+  Key(j, "meshes");
+  BeginArray(j, mpjson::kInline);
   for (const Mesh& mesh : doc.Meshes) {
-    j.BeginObject();
-    j.Key("name");
-    j.String(mesh.Name);
-    j.Key("primitives");
-    j.BeginArray();
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "name", mesh.Name);
+    Key(j, "primitives");
+    BeginArray(j, mpjson::kInline);
     for (const Primitive& p : mesh.Primitives) {
-      j.BeginObject();
-      j.Key("attributes");
-      j.BeginObject();
-      j.Key("POSITION");
-      j.Integer(p.Position);
+      BeginObject(j, mpjson::kInline);
+      Key(j, "attributes");
+      BeginObject(j, mpjson::kInline);
+      IntegerField(j, "POSITION", p.Position);
       if (p.Normal >= 0) {
-        j.Key("NORMAL");
-        j.Integer(p.Normal);
+        IntegerField(j, "NORMAL", p.Normal);
       }
       if (p.TexCoord >= 0) {
-        j.Key("TEXCOORD_0");
-        j.Integer(p.TexCoord);
+        IntegerField(j, "TEXCOORD_0", p.TexCoord);
       }
-      j.EndObject();
-      j.Key("indices");
-      j.Integer(p.Indices);
+      EndObject(j);
+      IntegerField(j, "indices", p.Indices);
       if (p.Material >= 0) {
-        j.Key("material");
-        j.Integer(p.Material);
+        IntegerField(j, "material", p.Material);
       }
-      j.EndObject();
+      EndObject(j);
     }
-    j.EndArray();
-    j.EndObject();
+    EndArray(j);
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
 bool IsDefault(const double* values, const double* defaults, int count) {
@@ -181,290 +194,246 @@ bool IsDefault(const double* values, const double* defaults, int count) {
   return true;
 }
 
-void PutNodes(JsonText& j, const Document& doc) {
+void PutNodes(mpjson::JsonOut& j, const Document& doc) {
   static const double kZero[3] = {0.0, 0.0, 0.0};
   static const double kIdentity[4] = {0.0, 0.0, 0.0, 1.0};
   static const double kOne[3] = {1.0, 1.0, 1.0};
   if (doc.Nodes.empty()) return;
-  j.Key("nodes");
-  j.BeginArray();
+  Key(j, "nodes");
+  BeginArray(j, mpjson::kInline);
   for (const Node& node : doc.Nodes) {
-    j.BeginObject();
-    j.Key("name");
-    j.String(node.Name);
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "name", node.Name);
     if (!node.Children.empty()) {
-      j.Key("children");
-      j.BeginArray();
-      for (int child : node.Children) j.Integer(child);
-      j.EndArray();
+      Key(j, "children");
+      BeginArray(j, mpjson::kInline);
+      for (int child : node.Children) Signed(j, child);
+      EndArray(j);
     }
     if (node.Mesh >= 0) {
-      j.Key("mesh");
-      j.Integer(node.Mesh);
+      IntegerField(j, "mesh", node.Mesh);
     }
     if (node.Camera >= 0) {
-      j.Key("camera");
-      j.Integer(node.Camera);
+      IntegerField(j, "camera", node.Camera);
     }
     if (!IsDefault(node.Translation, kZero, 3)) {
-      j.Key("translation");
-      j.Numbers(node.Translation, 3);
+      NumbersField(j, "translation", node.Translation, 3);
     }
     if (!IsDefault(node.Rotation, kIdentity, 4)) {
-      j.Key("rotation");
-      j.Numbers(node.Rotation, 4);
+      NumbersField(j, "rotation", node.Rotation, 4);
     }
     if (!IsDefault(node.Scale, kOne, 3)) {
-      j.Key("scale");
-      j.Numbers(node.Scale, 3);
+      NumbersField(j, "scale", node.Scale, 3);
     }
     if (node.Light >= 0) {
-      j.Key("extensions");
-      j.BeginObject();
-      j.Key("KHR_lights_punctual");
-      j.BeginObject();
-      j.Key("light");
-      j.Integer(node.Light);
-      j.EndObject();
-      j.EndObject();
+      Key(j, "extensions");
+      BeginObject(j, mpjson::kInline);
+      Key(j, "KHR_lights_punctual");
+      BeginObject(j, mpjson::kInline);
+      IntegerField(j, "light", node.Light);
+      EndObject(j);
+      EndObject(j);
     }
-    j.EndObject();
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
-void PutMaterials(JsonText& j, const Document& doc) {
+void PutMaterials(mpjson::JsonOut& j, const Document& doc) {
   if (doc.Materials.empty()) return;
-  j.Key("materials");
-  j.BeginArray();
+  Key(j, "materials");
+  BeginArray(j, mpjson::kInline);
   for (const Material& m : doc.Materials) {
-    j.BeginObject();
-    j.Key("name");
-    j.String(m.Name);
-    j.Key("pbrMetallicRoughness");
-    j.BeginObject();
-    j.Key("baseColorFactor");
-    j.Numbers(m.BaseColor, 4);
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "name", m.Name);
+    Key(j, "pbrMetallicRoughness");
+    BeginObject(j, mpjson::kInline);
+    NumbersField(j, "baseColorFactor", m.BaseColor, 4);
     PutTextureRef(j, "baseColorTexture", m.BaseColorTexture);
-    j.Key("metallicFactor");
-    j.Number(m.Metallic);
-    j.Key("roughnessFactor");
-    j.Number(m.Roughness);
-    j.EndObject();
+    NumberField(j, "metallicFactor", m.Metallic);
+    NumberField(j, "roughnessFactor", m.Roughness);
+    EndObject(j);
     if (m.Emissive[0] != 0.0 || m.Emissive[1] != 0.0 || m.Emissive[2] != 0.0) {
-      j.Key("emissiveFactor");
-      j.Numbers(m.Emissive, 3);
+      NumbersField(j, "emissiveFactor", m.Emissive, 3);
       PutTextureRef(j, "emissiveTexture", m.EmissiveTexture);
     }
     if (m.Blend) {
-      j.Key("alphaMode");
-      j.String("BLEND");
+      TextField(j, "alphaMode", "BLEND");
     }
     if (m.DoubleSided) {
-      j.Key("doubleSided");
-      j.Bool(true);
+      BoolField(j, "doubleSided", true);
     }
     if (m.HasSpecular) {
-      j.Key("extensions");
-      j.BeginObject();
-      j.Key("KHR_materials_specular");
-      j.BeginObject();
-      j.Key("specularFactor");
-      j.Number(m.SpecularFactor);
-      j.Key("specularColorFactor");
-      j.Numbers(m.SpecularColor, 3);
+      Key(j, "extensions");
+      BeginObject(j, mpjson::kInline);
+      Key(j, "KHR_materials_specular");
+      BeginObject(j, mpjson::kInline);
+      NumberField(j, "specularFactor", m.SpecularFactor);
+      NumbersField(j, "specularColorFactor", m.SpecularColor, 3);
       PutTextureRef(j, "specularColorTexture", m.SpecularColorTexture);
-      j.EndObject();
-      j.EndObject();
+      EndObject(j);
+      EndObject(j);
     }
-    j.EndObject();
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
-void PutTextures(JsonText& j, const Document& doc, bool glb) {
+void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
   if (!doc.Samplers.empty()) {
-    j.Key("samplers");
-    j.BeginArray();
+    Key(j, "samplers");
+    BeginArray(j, mpjson::kInline);
     for (const Sampler& s : doc.Samplers) {
-      j.BeginObject();
-      j.Key("magFilter");
-      j.Integer(9729);  // LINEAR
-      j.Key("minFilter");
-      j.Integer(9987);  // LINEAR_MIPMAP_LINEAR
-      j.Key("wrapS");
-      j.Integer(s.WrapS);
-      j.Key("wrapT");
-      j.Integer(s.WrapT);
-      j.EndObject();
+      BeginObject(j, mpjson::kInline);
+      Key(j, "magFilter");
+      Signed(j, 9729);  // LINEAR
+      Key(j, "minFilter");
+      Signed(j, 9987);  // LINEAR_MIPMAP_LINEAR
+      IntegerField(j, "wrapS", s.WrapS);
+      IntegerField(j, "wrapT", s.WrapT);
+      EndObject(j);
     }
-    j.EndArray();
+    EndArray(j);
   }
   if (!doc.Images.empty()) {
-    j.Key("images");
-    j.BeginArray();
+    Key(j, "images");
+    BeginArray(j, mpjson::kInline);
     for (const Image& image : doc.Images) {
-      j.BeginObject();
-      j.Key("name");
-      j.String(image.Name);
+      BeginObject(j, mpjson::kInline);
+      TextField(j, "name", image.Name);
       if (glb) {
-        j.Key("bufferView");
-        j.Integer(image.View);
-        j.Key("mimeType");
-        j.String(image.MimeType);
+        IntegerField(j, "bufferView", image.View);
+        TextField(j, "mimeType", image.MimeType);
       } else {
-        j.Key("uri");
-        j.String(UriEncode(image.FileName));
+        TextField(j, "uri", UriEncode(image.FileName));
       }
-      j.EndObject();
+      EndObject(j);
     }
-    j.EndArray();
+    EndArray(j);
   }
   if (!doc.Textures.empty()) {
-    j.Key("textures");
-    j.BeginArray();
+    Key(j, "textures");
+    BeginArray(j, mpjson::kInline);
     for (const Texture& t : doc.Textures) {
-      j.BeginObject();
-      j.Key("sampler");
-      j.Integer(t.Sampler);
-      j.Key("source");
-      j.Integer(t.Image);
-      j.EndObject();
+      BeginObject(j, mpjson::kInline);
+      IntegerField(j, "sampler", t.Sampler);
+      IntegerField(j, "source", t.Image);
+      EndObject(j);
     }
-    j.EndArray();
+    EndArray(j);
   }
 }
 
-void PutCameras(JsonText& j, const Document& doc) {
+void PutCameras(mpjson::JsonOut& j, const Document& doc) {
   if (doc.Cameras.empty()) return;
-  j.Key("cameras");
-  j.BeginArray();
+  Key(j, "cameras");
+  BeginArray(j, mpjson::kInline);
   for (const Camera& c : doc.Cameras) {
-    j.BeginObject();
-    j.Key("name");
-    j.String(c.Name);
-    j.Key("type");
-    j.String("perspective");
-    j.Key("perspective");
-    j.BeginObject();
-    j.Key("aspectRatio");
-    j.Number(c.AspectRatio);
-    j.Key("yfov");
-    j.Number(c.Yfov);
-    j.Key("znear");
-    j.Number(c.Znear);
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "name", c.Name);
+    TextField(j, "type", "perspective");
+    Key(j, "perspective");
+    BeginObject(j, mpjson::kInline);
+    NumberField(j, "aspectRatio", c.AspectRatio);
+    NumberField(j, "yfov", c.Yfov);
+    NumberField(j, "znear", c.Znear);
     if (c.Zfar > 0.0) {
-      j.Key("zfar");
-      j.Number(c.Zfar);
+      NumberField(j, "zfar", c.Zfar);
     }
-    j.EndObject();
-    j.EndObject();
+    EndObject(j);
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
-void PutLights(JsonText& j, const Document& doc) {
+void PutLights(mpjson::JsonOut& j, const Document& doc) {
   if (doc.Lights.empty()) return;
-  j.Key("extensions");
-  j.BeginObject();
-  j.Key("KHR_lights_punctual");
-  j.BeginObject();
-  j.Key("lights");
-  j.BeginArray();
+  Key(j, "extensions");
+  BeginObject(j, mpjson::kInline);
+  Key(j, "KHR_lights_punctual");
+  BeginObject(j, mpjson::kInline);
+  Key(j, "lights");
+  BeginArray(j, mpjson::kInline);
   for (const Light& l : doc.Lights) {
-    j.BeginObject();
-    j.Key("name");
-    j.String(l.Name);
-    j.Key("type");
-    j.String(l.Spot ? "spot" : "point");
-    j.Key("color");
-    j.Numbers(l.Color, 3);
-    j.Key("intensity");
-    j.Number(l.Intensity);
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "name", l.Name);
+    TextField(j, "type", l.Spot ? "spot" : "point");
+    NumbersField(j, "color", l.Color, 3);
+    NumberField(j, "intensity", l.Intensity);
     if (l.Range > 0.0) {
-      j.Key("range");
-      j.Number(l.Range);
+      NumberField(j, "range", l.Range);
     }
     if (l.Spot) {
-      j.Key("spot");
-      j.BeginObject();
-      j.Key("innerConeAngle");
-      j.Number(l.InnerCone);
-      j.Key("outerConeAngle");
-      j.Number(l.OuterCone);
-      j.EndObject();
+      Key(j, "spot");
+      BeginObject(j, mpjson::kInline);
+      NumberField(j, "innerConeAngle", l.InnerCone);
+      NumberField(j, "outerConeAngle", l.OuterCone);
+      EndObject(j);
     }
-    j.EndObject();
+    EndObject(j);
   }
-  j.EndArray();
-  j.EndObject();
-  j.EndObject();
+  EndArray(j);
+  EndObject(j);
+  EndObject(j);
 }
 
-void PutAnimations(JsonText& j, const Document& doc) {
+void PutAnimations(mpjson::JsonOut& j, const Document& doc) {
   if (doc.Animations.empty()) return;
-  j.Key("animations");
-  j.BeginArray();
+  Key(j, "animations");
+  BeginArray(j, mpjson::kInline);
   for (const Animation& a : doc.Animations) {
-    j.BeginObject();
-    j.Key("name");
-    j.String(a.Name);
-    j.Key("samplers");
-    j.BeginArray();
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "name", a.Name);
+    Key(j, "samplers");
+    BeginArray(j, mpjson::kInline);
     for (const AnimationSampler& s : a.Samplers) {
-      j.BeginObject();
-      j.Key("input");
-      j.Integer(s.Input);
-      j.Key("output");
-      j.Integer(s.Output);
-      j.Key("interpolation");
-      j.String(s.Interpolation);
-      j.EndObject();
+      BeginObject(j, mpjson::kInline);
+      IntegerField(j, "input", s.Input);
+      IntegerField(j, "output", s.Output);
+      TextField(j, "interpolation", s.Interpolation);
+      EndObject(j);
     }
-    j.EndArray();
-    j.Key("channels");
-    j.BeginArray();
+    EndArray(j);
+    Key(j, "channels");
+    BeginArray(j, mpjson::kInline);
     for (const Channel& c : a.Channels) {
-      j.BeginObject();
-      j.Key("sampler");
-      j.Integer(c.Sampler);
-      j.Key("target");
-      j.BeginObject();
-      j.Key("node");
-      j.Integer(c.Node);
-      j.Key("path");
-      j.String(c.Path);
-      j.EndObject();
-      j.EndObject();
+      BeginObject(j, mpjson::kInline);
+      IntegerField(j, "sampler", c.Sampler);
+      Key(j, "target");
+      BeginObject(j, mpjson::kInline);
+      IntegerField(j, "node", c.Node);
+      TextField(j, "path", c.Path);
+      EndObject(j);
+      EndObject(j);
     }
-    j.EndArray();
-    j.EndObject();
+    EndArray(j);
+    EndObject(j);
   }
-  j.EndArray();
+  EndArray(j);
 }
 
 std::string JsonOf(const Document& doc, const Layout& layout, const std::string& bufferUri, bool glb) {
-  JsonText j;
-  j.BeginObject();
-  j.Key("asset");
-  j.BeginObject();
-  j.Key("version");
-  j.String("2.0");
-  j.Key("generator");
-  j.String(doc.Generator);
-  j.EndObject();
+  std::string text;
+  mpjson::JsonOut j{-1};
+  j.Text = &text;
+  j.Compact = j.Tight = true;
+  BeginObject(j, mpjson::kInline);
+  Key(j, "asset");
+  BeginObject(j, mpjson::kInline);
+  TextField(j, "version", "2.0");
+  TextField(j, "generator", doc.Generator);
+  EndObject(j);
   PutExtensionsUsed(j, doc);
-  j.Key("scene");
-  j.Integer(0);
-  j.Key("scenes");
-  j.BeginArray();
-  j.BeginObject();
-  j.Key("nodes");
-  j.BeginArray();
-  for (int root : doc.SceneNodes) j.Integer(root);
-  j.EndArray();
-  j.EndObject();
-  j.EndArray();
+  IntegerField(j, "scene", 0);
+  Key(j, "scenes");
+  BeginArray(j, mpjson::kInline);
+  BeginObject(j, mpjson::kInline);
+  Key(j, "nodes");
+  BeginArray(j, mpjson::kInline);
+  for (int root : doc.SceneNodes) Signed(j, root);
+  EndArray(j);
+  EndObject(j);
+  EndArray(j);
   PutNodes(j, doc);
   PutMeshes(j, doc);
   PutMaterials(j, doc);
@@ -474,62 +443,16 @@ std::string JsonOf(const Document& doc, const Layout& layout, const std::string&
   PutAccessors(j, doc);
   PutBuffers(j, doc, layout, bufferUri);
   PutLights(j, doc);
-  j.EndObject();
-  return std::move(j.Text);
-}
-
-// A file written under a temporary name beside its final one.
-struct OutputFile {
-  std::string Path, Temporary;
-  int Fd = -1;
-  int Errno = 0;
-};
-
-bool Open(OutputFile& out, const std::string& path) {
-  out.Path = path;
-  out.Temporary = path + ".part";
-  out.Fd = ::open(out.Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out.Fd < 0) out.Errno = errno;
-  return out.Fd >= 0;
-}
-
-bool Put(OutputFile& out, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (out.Errno == 0 && size > 0) {
-    ssize_t written = ::write(out.Fd, p, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      out.Errno = written < 0 ? errno : ENOSPC;
-      break;
-    }
-    p += written;
-    size -= size_t(written);
-  }
-  return out.Errno == 0;
-}
-
-bool PutZeros(OutputFile& out, size_t count) {
-  static const char kZeros[4] = {0, 0, 0, 0};
-  return Put(out, kZeros, count);
-}
-
-// Closes the file and moves it into place; on any failure removes it.
-bool Close(OutputFile& out, std::string& error) {
-  if (out.Fd >= 0 && ::close(out.Fd) != 0 && out.Errno == 0) out.Errno = errno;
-  out.Fd = -1;
-  if (out.Errno == 0 && ::rename(out.Temporary.c_str(), out.Path.c_str()) != 0) out.Errno = errno;
-  if (out.Errno != 0) {
-    ::unlink(out.Temporary.c_str());
-    error = out.Path + ": " + std::strerror(out.Errno);
-    return false;
-  }
-  return true;
+  EndObject(j);
+  mpjson::Finish(j, false);
+  return text;
 }
 
 bool PutViews(OutputFile& out, const Document& doc) {
+  static const char kZeros[4] = {0, 0, 0, 0};
   for (const BufferView& view : doc.Views) {
-    if (!Put(out, view.Bytes.data(), view.Bytes.size())) return false;
-    if (!PutZeros(out, size_t(Padded(view.Bytes.size()) - view.Bytes.size()))) return false;
+    if (!WriteOutput(out, view.Bytes.data(), view.Bytes.size())) return false;
+    if (!WriteOutput(out, kZeros, size_t(Padded(view.Bytes.size()) - view.Bytes.size()))) return false;
   }
   return true;
 }
@@ -589,13 +512,14 @@ bool WriteGlb(const Document& doc, const std::string& path, std::string& error) 
   PutWord(header + 12, uint32_t(json.size()));
   PutWord(header + 16, 0x4E4F534A);  // "JSON"
   OutputFile out;
-  if (Open(out, path) && Put(out, header, sizeof header) && Put(out, json.data(), json.size()) && hasBinary) {
+  if (OpenOutput(out, path) && WriteOutput(out, header, sizeof header) && WriteOutput(out, json.data(), json.size()) &&
+      hasBinary) {
     uint8_t binary[8];
     PutWord(binary, uint32_t(layout.Length));
     PutWord(binary + 4, 0x004E4942);  // "BIN\0"
-    if (Put(out, binary, sizeof binary)) PutViews(out, doc);
+    if (WriteOutput(out, binary, sizeof binary)) PutViews(out, doc);
   }
-  return Close(out, error);
+  return CloseOutput(out, error);
 }
 
 bool WriteGltf(const Document& doc, const std::string& path, std::string& error) {
@@ -607,19 +531,14 @@ bool WriteGltf(const Document& doc, const std::string& path, std::string& error)
   std::string json = JsonOf(doc, layout, doc.Views.empty() ? "" : BaseName(binPath), false);
   json += '\n';
   std::string directory = DirectoryOf(path);
-  for (const Image& image : doc.Images) {
-    OutputFile file;
-    if (Open(file, directory + image.FileName)) Put(file, image.Bytes.data(), image.Bytes.size());
-    if (!Close(file, error)) return false;
-  }
+  for (const Image& image : doc.Images)
+    if (!mptools::WriteWholeFile(directory + image.FileName, image.Bytes.data(), image.Bytes.size(), error)) return false;
   if (!doc.Views.empty()) {
     OutputFile bin;
-    if (Open(bin, binPath)) PutViews(bin, doc);
-    if (!Close(bin, error)) return false;
+    if (OpenOutput(bin, binPath)) PutViews(bin, doc);
+    if (!CloseOutput(bin, error)) return false;
   }
-  OutputFile out;
-  if (Open(out, path)) Put(out, json.data(), json.size());
-  return Close(out, error);
+  return mptools::WriteWholeFile(path, json.data(), json.size(), error);
 }
 
 int AddAccessor(Document& doc, std::vector<uint8_t> bytes, uint32_t target, uint32_t componentType, uint32_t count,

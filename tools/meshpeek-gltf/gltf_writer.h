@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gltf_document.h"
+#include "json_out.h"
 
 namespace gltf {
 
@@ -13,9 +14,25 @@ namespace gltf {
 // order, each at a multiple of 4 bytes.
 std::string DocumentJson(const Document& doc, const std::string& bufferUri);
 
-// Writes `doc` as a .glb at `path`: the images must sit in buffer views.
-// The file is written beside under a temporary name and renamed into place,
-// so a failure leaves no half file. False with `error` set on failure.
+// A number of glTF's text, in its shortest round-trip form; a NaN or an
+// infinity, which JSON cannot hold, and -0 (which some readers take for an
+// integer) as 0.
+void PutNumber(mpjson::JsonOut& j, double value);
+// An array of such numbers.
+void PutNumbers(mpjson::JsonOut& j, const double* values, size_t count);
+
+// A member of the open object: its key, then the value (a number as
+// PutNumber writes it, UTF-8 text).
+void IntegerField(mpjson::JsonOut& j, std::string_view key, int64_t value);
+void NumberField(mpjson::JsonOut& j, std::string_view key, double value);
+void NumbersField(mpjson::JsonOut& j, std::string_view key, const double* values, size_t count);
+void TextField(mpjson::JsonOut& j, std::string_view key, std::string_view text);
+void BoolField(mpjson::JsonOut& j, std::string_view key, bool value);
+
+// Writes `doc` as a .glb at `path` ("-": standard output): the images must
+// sit in buffer views. Every file is written by the tools' safe writer
+// (output_file.h), so a failure leaves no half file. False with `error` set
+// on failure.
 bool WriteGlb(const Document& doc, const std::string& path, std::string& error);
 
 // Writes `doc` as a .gltf at `path`, its buffer as PATH-without-.gltf + ".bin"

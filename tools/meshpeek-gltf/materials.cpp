@@ -14,6 +14,7 @@
 #include <map>
 
 #include "convert_internal.h"
+#include "parallel_for.h"
 #include "images.h"
 
 namespace gltf {
@@ -265,7 +266,7 @@ void BuildMaterials(Context& c) {
     b.Collecting = pass == 0;
     if (pass == 1) {
       c.Out.Items.resize(told);  // what the first pass found is told again by the second
-      ParallelFor(c.Threads, b.Jobs.size(), [&](size_t i) { b.Jobs[i].Result = LoadImageFile(b.Jobs[i].Path); });
+      mptools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) { b.Jobs[i].Result = LoadImageFile(b.Jobs[i].Path); });
     }
     for (size_t i = 0; i < count; ++i) {
       if (!used[i]) continue;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "convert_internal.h"
+#include "parallel_for.h"
 
 namespace gltf {
 
@@ -232,7 +233,7 @@ void BuildMeshes(Context& c) {
       in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
     }
   }
-  ParallelFor(c.Threads, objects, [&](size_t i) {
+  mptools::ParallelFor(objects, c.Threads, [&](size_t i) {
     if (!c.Groups[i].empty()) data[i] = BuildMeshData(inputs[i]);
   });
   for (size_t i = 0; i < objects; ++i) {

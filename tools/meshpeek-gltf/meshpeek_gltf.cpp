@@ -12,6 +12,7 @@
 #include "convert.h"
 #include "gltf_writer.h"
 #include "loader3ds.h"
+#include "output_file.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ const char kHelp[] =
     "OUT.gltf with OUT.bin and the images as files beside it when OUT ends in .gltf.\n"
     "\n"
     "Options:\n"
-    "  -o OUT              the output file (default: FILE with .glb for its extension)\n"
+    "  -o OUT              the output file (default: FILE with .glb for its extension; - writes the .glb to\n"
+    "                      standard output)\n"
     "  --scale S           metres per file unit, 1e-6 to 1e6 (default 1)\n"
     "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
     "  --pose keyframer    nodes from the keyframer at its start frame, with the animation (default)\n"
@@ -35,7 +37,7 @@ const char kHelp[] =
     "                      primitives without normals flat, which is the faceted look\n"
     "  --normals always    NORMAL for every primitive (faceted faces: their own normal at each corner)\n"
     "  --textures DIR      also look for textures in DIR (repeatable); first beside FILE\n"
-    "  --report FILE       also write the report as JSON to FILE\n"
+    "  --report FILE       also write the report as JSON to FILE (- for standard output)\n"
     "  --strict            a damaged file fails (exit 1) instead of being converted as far as it was read\n"
     "  --quiet             no report on standard error (warnings and errors are still told)\n"
     "  --threads N         threads to use (default: one per core, at most 16)\n"
@@ -95,14 +97,6 @@ bool ParseAspect(const std::string& text, double& out) {
   if (!(w > 0.0) || !(h > 0.0)) return false;
   out = w / h;
   return std::isfinite(out);
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
-  return true;
 }
 
 std::string DefaultOutput(const std::string& input) {
@@ -189,22 +183,6 @@ int Parse(int argc, char** argv, Arguments& a) {
   return -1;
 }
 
-bool WriteText(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  int saved = errno;
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) error = path + ": " + std::strerror(saved != 0 ? saved : errno);
-  return ok;
-}
-
-std::string StemOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = base.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,21 +220,15 @@ int main(int argc, char** argv) {
 
   double loadMs = since(started);
   Clock::time_point converting = Clock::now();
-  bool asGltf = EndsWith(a.Output, ".gltf");
   a.Convert.ModelPath = a.Input;
-  a.Convert.EmbedImages = !asGltf;
-  a.Convert.ImagePrefix = StemOf(a.Output) + "_";
   gltf::Document doc;
   gltf::Report report;
-  gltf::ConvertScene(*result.Scene, result.Whole, a.Convert, doc, report);
-  if (result.Whole == nullptr) report.Items.insert(report.Items.begin(), gltf::ReportItem{
-      "whole-scene", "", "the file's materials, lights and smoothing groups could not be read (out of memory): left out"});
+  gltf::ConvertForOutput(*result.Scene, result.Whole, a.Convert, a.Output, doc, report);
 
   double convertMs = since(converting);
   Clock::time_point writing = Clock::now();
   std::string error;
-  bool written = asGltf ? gltf::WriteGltf(doc, a.Output, error) : gltf::WriteGlb(doc, a.Output, error);
-  if (!written) {
+  if (!gltf::WriteOutputFiles(doc, a.Output, error)) {
     std::fprintf(stderr, "meshpeek-gltf: cannot write %s\n", error.c_str());
     return 1;
   }
@@ -264,7 +236,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meshpeek-gltf: load %.1f ms, conversion %.1f ms, writing %.1f ms\n", loadMs, convertMs,
                  since(writing));
   if (!a.Quiet) std::fputs(gltf::ReportText(report).c_str(), stderr);
-  if (!a.ReportPath.empty() && !WriteText(a.ReportPath, gltf::ReportJson(report), error)) {
+  std::string reportJson = a.ReportPath.empty() ? "" : gltf::ReportJson(report);
+  if (!a.ReportPath.empty() && !mptools::WriteWholeFile(a.ReportPath, reportJson.data(), reportJson.size(), error)) {
     std::fprintf(stderr, "meshpeek-gltf: cannot write the report: %s\n", error.c_str());
     return 1;
   }

@@ -1,7 +1,8 @@
 #include <cstdio>
 
 #include "convert.h"
-#include "json_text.h"
+#include "gltf_writer.h"
+#include "json_out.h"
 
 namespace gltf {
 
@@ -38,10 +39,13 @@ std::string ReportText(const Report& r) {
 
 std::string ReportJson(const Report& r) {
   const ReportCounts& n = r.Counts;
-  JsonText j;
-  j.BeginObject();
-  j.Key("counts");
-  j.BeginObject();
+  std::string text;
+  mpjson::JsonOut j{-1};
+  j.Text = &text;
+  j.Compact = j.Tight = true;
+  BeginObject(j, mpjson::kInline);
+  Key(j, "counts");
+  BeginObject(j, mpjson::kInline);
   const std::pair<const char*, uint64_t> counts[] = {
       {"meshes", n.Meshes},       {"primitives", n.Primitives}, {"triangles", n.Triangles},
       {"vertices", n.Vertices},   {"nodes", n.Nodes},           {"materials", n.Materials},
@@ -49,36 +53,27 @@ std::string ReportJson(const Report& r) {
       {"lights", n.Lights},       {"animations", n.Animations}, {"cubicChannels", n.CubicChannels},
       {"linearChannels", n.LinearChannels}, {"stepChannels", n.StepChannels}, {"facesLeftOut", n.FacesLeftOut}};
   for (const auto& count : counts) {
-    j.Key(count.first);
-    j.Integer(int64_t(count.second));
+    IntegerField(j, count.first, int64_t(count.second));
   }
-  j.EndObject();
-  j.Key("masterScale");
-  j.Number(r.MasterScale);
-  j.Key("masterScaleApplied");
-  j.Bool(r.MasterScaleApplied);
-  j.Key("metresPerUnit");
-  j.Number(r.UnitScale);
-  j.Key("sampledPositionError");
-  j.Number(r.SampledPositionError);
-  j.Key("sampledRotationErrorDegrees");
-  j.Number(r.SampledRotationError);
-  j.Key("items");
-  j.BeginArray();
+  EndObject(j);
+  NumberField(j, "masterScale", r.MasterScale);
+  BoolField(j, "masterScaleApplied", r.MasterScaleApplied);
+  NumberField(j, "metresPerUnit", r.UnitScale);
+  NumberField(j, "sampledPositionError", r.SampledPositionError);
+  NumberField(j, "sampledRotationErrorDegrees", r.SampledRotationError);
+  Key(j, "items");
+  BeginArray(j, mpjson::kInline);
   for (const ReportItem& item : r.Items) {
-    j.BeginObject();
-    j.Key("kind");
-    j.String(item.Kind);
-    j.Key("name");
-    j.String(item.Name);
-    j.Key("text");
-    j.String(item.Text);
-    j.EndObject();
+    BeginObject(j, mpjson::kInline);
+    TextField(j, "kind", item.Kind);
+    TextField(j, "name", item.Name);
+    TextField(j, "text", item.Text);
+    EndObject(j);
   }
-  j.EndArray();
-  j.EndObject();
-  j.Text += '\n';
-  return std::move(j.Text);
+  EndArray(j);
+  EndObject(j);
+  mpjson::Finish(j);
+  return text;
 }
 
 }  // namespace gltf

@@ -28,15 +28,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "geometry_json.h"
 #include "json_out.h"
 #include "loader3ds.h"
+#include "parallel_for.h"
 #include "scene_json.h"
 #include "whole_json.h"
 
@@ -265,13 +266,15 @@ int RunOne(const char* file, const Arguments& args) {
   return ok ? kStatusLoaded : kStatusLoadFailed;
 }
 
-// A batch: workers take the files in order and make their documents; the
-// main thread writes each as soon as it and all before it are ready. A
-// worker waits while it would run more than four times `jobs` documents
-// ahead of the writer, so memory holds a bounded number of documents
-// whatever the batch's length. The two sides meet on atomic flags, and wake
-// each other only when one waits: small files are made faster than a lock
-// could be passed around.
+// A batch: the calls of a ParallelFor take the files in order and make their
+// documents; whichever call finds the next document to write ready writes
+// it, and every ready one after it, so that documents leave in the order of
+// the arguments as soon as they and all before them are made. A call waits
+// while it would run more than four times `jobs` documents ahead of the
+// writing, so memory holds a bounded number of documents whatever the
+// batch's length. The calls meet on atomic flags, and wake each other only
+// when one waits: small files are made faster than a lock could be passed
+// around.
 struct Batch {
   const Arguments* Args;
   size_t Window;                       // documents made but not yet written, at most
@@ -279,39 +282,14 @@ struct Batch {
   std::vector<std::string> Failures;   // what goes to standard error for it
   std::vector<char> Failed;            // the load failed
   std::unique_ptr<std::atomic<uint8_t>[]> Ready;  // the file's slots above are filled
-  std::atomic<size_t> NextToTake{0};
-  std::atomic<size_t> NextToWrite{0};  // SIZE_MAX once the writer stopped
+  std::atomic<size_t> NextToWrite{0};  // SIZE_MAX once the output failed
+  std::atomic<bool> Writing{false};    // a call is writing documents out
+  // Writer buffers given back by finished calls, for the next ones: fresh
+  // memory for each document would be page faults, which threads take in turn.
+  std::mutex SpareLock;
+  std::vector<std::unique_ptr<char[]>> SpareBuffers;
+  bool AnyFailed = false;              // a load failed (read and written by the writing call only)
 };
-
-void BatchWorker(Batch& batch) {
-  const std::vector<const char*>& files = batch.Args->Files;
-  // One writer buffer for all the worker's documents: fresh memory for each
-  // would be page faults, which threads take in turn.
-  std::unique_ptr<char[]> buffer;
-  for (;;) {
-    size_t index = batch.NextToTake.fetch_add(1);
-    if (index >= files.size()) return;
-    for (size_t next; index >= (next = batch.NextToWrite.load(std::memory_order_acquire)) + batch.Window;) {
-      batch.NextToWrite.wait(next, std::memory_order_acquire);
-    }
-    if (batch.NextToWrite.load(std::memory_order_acquire) == SIZE_MAX) return;  // the output failed
-    Loaded loaded = LoadInput(files[index], *batch.Args);
-    std::string document;
-    mpjson::JsonOut out{-1, buffer ? std::move(buffer) : std::unique_ptr<char[]>(new char[mpjson::kBufferSize])};
-    out.Text = &document;
-    out.Compact = true;
-    WriteDocument(out, files[index], loaded, *batch.Args);
-    mpjson::Finish(out);
-    buffer = std::move(out.Buffer);
-    // The slots of `index` are this worker's until Ready says otherwise.
-    batch.Failures[index] = FailureText(files[index], loaded);
-    batch.Failed[index] = !loaded.Result.Ok();
-    loaded = Loaded{};  // the scene goes before the document waits its turn
-    batch.Documents[index] = std::move(document);
-    batch.Ready[index].store(1, std::memory_order_release);
-    batch.Ready[index].notify_one();
-  }
-}
 
 bool WriteAll(const std::string& text) {
   size_t done = 0;
@@ -328,9 +306,75 @@ bool WriteAll(const std::string& text) {
   return true;
 }
 
+// Writes the ready documents from NextToWrite on, unless another call is at
+// it. A document made while that call finishes is seen by one of the two:
+// the maker sets Ready before it tries Writing, the writer clears Writing
+// before it looks at Ready once more (both sequentially consistent).
+void WriteReady(Batch& batch) {
+  size_t count = batch.Documents.size();
+  while (!batch.Writing.exchange(true)) {
+    size_t index = batch.NextToWrite.load();
+    for (; index < count && batch.Ready[index].load() != 0; ++index) {
+      std::string document, failure;
+      document.swap(batch.Documents[index]);
+      failure.swap(batch.Failures[index]);
+      batch.AnyFailed = batch.AnyFailed || batch.Failed[index];
+      if (!failure.empty()) std::fputs(failure.c_str(), stderr);
+      if (!WriteAll(document)) {  // the other calls stop at their next file
+        index = SIZE_MAX;
+        break;
+      }
+      batch.NextToWrite.store(index + 1);
+      batch.NextToWrite.notify_all();
+    }
+    if (index == SIZE_MAX) {
+      batch.NextToWrite.store(SIZE_MAX);
+      batch.NextToWrite.notify_all();
+    }
+    batch.Writing.store(false);
+    if (index >= count || batch.Ready[index].load() == 0) return;
+  }
+}
+
+// The document of file `index`, made into its slots and written when its turn has come.
+std::unique_ptr<char[]> TakeBuffer(Batch& batch) {
+  std::lock_guard<std::mutex> hold(batch.SpareLock);
+  if (batch.SpareBuffers.empty()) return std::unique_ptr<char[]>(new char[mpjson::kBufferSize]);
+  std::unique_ptr<char[]> buffer = std::move(batch.SpareBuffers.back());
+  batch.SpareBuffers.pop_back();
+  return buffer;
+}
+
+void GiveBack(Batch& batch, std::unique_ptr<char[]> buffer) {
+  std::lock_guard<std::mutex> hold(batch.SpareLock);
+  batch.SpareBuffers.push_back(std::move(buffer));
+}
+
+void MakeDocument(Batch& batch, size_t index) {
+  const char* file = batch.Args->Files[index];
+  for (size_t next; (next = batch.NextToWrite.load()) != SIZE_MAX && index >= next + batch.Window;)
+    batch.NextToWrite.wait(next);
+  if (batch.NextToWrite.load() == SIZE_MAX) return;  // the output failed
+  Loaded loaded = LoadInput(file, *batch.Args);
+  std::string document;
+  mpjson::JsonOut out{-1, TakeBuffer(batch)};
+  out.Text = &document;
+  out.Compact = true;
+  WriteDocument(out, file, loaded, *batch.Args);
+  mpjson::Finish(out);
+  GiveBack(batch, std::move(out.Buffer));
+  // The slots of `index` are this call's until Ready says otherwise.
+  batch.Failures[index] = FailureText(file, loaded);
+  batch.Failed[index] = !loaded.Result.Ok();
+  loaded = Loaded{};  // the scene goes before the document waits its turn
+  batch.Documents[index] = std::move(document);
+  batch.Ready[index].store(1);
+  WriteReady(batch);
+}
+
 int RunBatch(const Arguments& args) {
   size_t count = args.Files.size();
-  unsigned jobs = args.Jobs != 0 ? args.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = args.Jobs != 0 ? args.Jobs : mptools::CoreCount();
   if (jobs > count) jobs = unsigned(count);
   Batch batch;
   batch.Args = &args;
@@ -340,28 +384,9 @@ int RunBatch(const Arguments& args) {
   batch.Failed.assign(count, 0);
   batch.Ready.reset(new std::atomic<uint8_t>[count]);
   for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
-  std::vector<std::thread> workers;
-  for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(BatchWorker, std::ref(batch));
-
-  bool anyFailed = false, written = true;
-  for (size_t index = 0; index < count && written; ++index) {
-    batch.Ready[index].wait(0, std::memory_order_acquire);
-    std::string document, failure;
-    document.swap(batch.Documents[index]);
-    failure.swap(batch.Failures[index]);
-    anyFailed = anyFailed || batch.Failed[index];
-    batch.NextToWrite.store(index + 1, std::memory_order_release);
-    batch.NextToWrite.notify_all();
-    if (!failure.empty()) std::fputs(failure.c_str(), stderr);
-    written = WriteAll(document);
-  }
-  if (!written) {  // the workers stop at their next file
-    batch.NextToWrite.store(SIZE_MAX, std::memory_order_release);
-    batch.NextToWrite.notify_all();
-  }
-  for (std::thread& worker : workers) worker.join();
-  if (!written) return kStatusOutputFailed;
-  return anyFailed ? kStatusLoadFailed : kStatusLoaded;
+  mptools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
+  if (batch.NextToWrite.load() == SIZE_MAX) return kStatusOutputFailed;
+  return batch.AnyFailed ? kStatusLoadFailed : kStatusLoaded;
 }
 
 }  // namespace

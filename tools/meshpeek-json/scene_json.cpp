@@ -2,10 +2,12 @@
 
 #include <iterator>
 
-#include "loader3ds_version.h"
 #include "whole_json.h"
 
 namespace mpjson {
+
+// The loader and the project share one version, set in the top CMakeLists.txt.
+const char kLoaderVersion[] = MESHPEEK_LOADER_VERSION;
 
 namespace {
 
@@ -192,7 +194,7 @@ void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* load
   Key(out, "Source");
   String(out, source);
   Key(out, "Loader");
-  String(out, LOADER3DS_VERSION);
+  String(out, kLoaderVersion);
   WriteError(out, errorCode);
   Field(out, "MemoryUsed", scene.MemoryUsed);
   Field(out, "ObjectCount", scene.ObjectCount);

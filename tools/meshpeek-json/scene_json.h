@@ -11,6 +11,9 @@
 
 namespace mpjson {
 
+// The loader's version, as its log header gives it (the document's "Loader").
+extern const char kLoaderVersion[];
+
 // Writes the document of one load: "Source" (`source`, the file name as the
 // user gave it), "Loader" (the loader's version, as its log header gives it),
 // "error" ({"code", "message"}; 0 and "" when the load succeeded), then

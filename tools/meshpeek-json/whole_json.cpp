@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "geometry_json.h"
-#include "whole/whole_reader.h"
 
 namespace mpjson {
 

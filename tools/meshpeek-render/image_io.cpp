@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output_file.h"
+
 namespace mprender {
 
 namespace {
@@ -26,9 +28,18 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Returns 0 on success, else errno's value (or -1 for a libpng failure,
-// described in `failure`).
-int EncodePng(std::FILE* file, const Image& image, const png_text* texts, int textCount, PngFailure* failure) {
+// libpng's bytes go to the output file; a write that fails stops libpng
+// (the output keeps its errno).
+void WriteToOutput(png_structp png, png_bytep data, size_t size) {
+  auto* out = static_cast<mptools::OutputFile*>(png_get_io_ptr(png));
+  if (!mptools::WriteOutput(*out, data, size)) png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) {}
+
+// Returns 0 on success, ENOMEM, or -1 for a libpng failure (described in
+// `failure`; out.Errno tells when a write failed).
+int EncodePng(mptools::OutputFile& out, const Image& image, const png_text* texts, int textCount, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
   if (png == nullptr) return ENOMEM;
   png_infop info = png_create_info_struct(png);
@@ -40,7 +51,7 @@ int EncodePng(std::FILE* file, const Image& image, const png_text* texts, int te
     png_destroy_write_struct(&png, &info);
     return -1;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &out, WriteToOutput, FlushNothing);
   // Fast settings: rendered images are flat areas that compress well anyway.
   png_set_compression_level(png, 3);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
@@ -67,25 +78,14 @@ bool WritePng(const std::string& path, const Image& image, const std::vector<Tex
     texts[i].text = const_cast<char*>(text[i].second.c_str());
     texts[i].text_length = text[i].second.size();
   }
-  std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
+  mptools::OutputFile out;
   PngFailure failure{};
-  errno = 0;
-  int code = EncodePng(file, image, texts.data(), int(texts.size()), &failure);
-  if (code == -1 && errno != 0) code = errno;  // a write that failed under libpng
-  if (std::fflush(file) != 0 && code == 0) code = errno;
-  if (std::fclose(file) != 0 && code == 0) code = errno;
-  if (code == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
-  if (code != 0) {
-    error = code == -1 ? failure.message : std::strerror(code);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  int code = mptools::OpenOutput(out, path) ? EncodePng(out, image, texts.data(), int(texts.size()), &failure) : 0;
+  std::string ignored;  // the caller names the file itself
+  if (code == 0 && mptools::CloseOutput(out, ignored)) return true;
+  mptools::AbandonOutput(out);
+  error = out.Errno != 0 ? std::strerror(out.Errno) : code == -1 ? failure.message : std::strerror(code);
+  return false;
 }
 
 bool DecodeImageFile(const std::string& path, Texture& texture, std::string& error) {

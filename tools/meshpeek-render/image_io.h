@@ -13,8 +13,9 @@ namespace mprender {
 using TextChunk = std::pair<std::string, std::string>;
 
 // Writes `image` as an 8-bit RGB PNG at `path`, with `text` as tEXt chunks
-// before the image data. The file is written beside `path` and renamed over
-// it once complete. On failure returns false with the cause in `error`
+// before the image data, by the tools' safe writer (output_file.h: "-" is
+// standard output, a device or FIFO is written directly, a file replaced
+// only once whole). On failure returns false with the cause in `error`
 // (strerror's text where the system gave one).
 bool WritePng(const std::string& path, const Image& image, const std::vector<TextChunk>& text, std::string& error);
 

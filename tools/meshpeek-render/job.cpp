@@ -11,6 +11,7 @@
 #include <loader3ds.h>
 
 #include "scene_input.h"
+#include "start_frame.h"
 
 namespace mprender {
 
@@ -86,7 +87,7 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   if (!load.Warnings.empty()) result.warnings.push_back(WarningSummary(load.Warnings));
   InputRequest wanted;
   wanted.pose.modelling = request.modellingPose;
-  wanted.pose.frame = request.frame ? *request.frame : StartFrameOf(*load.Scene, load.Whole);
+  wanted.pose.frame = request.frame ? *request.frame : mptools::StartFrameOf(*load.Scene, load.Whole);
   if (request.camera) wanted.camera = *request.camera;
   RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
   result.loaded = true;

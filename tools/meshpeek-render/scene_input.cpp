@@ -346,11 +346,6 @@ SceneCamera CameraOf(const l3ds::Scene& scene, const l3ds::SceneGeometry& geomet
 
 }  // namespace
 
-double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole) {
-  if (whole != nullptr && whole->Keyframer.HasSegment) return double(whole->Keyframer.SegmentStart);
-  return double(scene.StartFrame);
-}
-
 RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
                            const InputRequest& request, std::vector<std::string>& warnings) {
   RenderInput input;

@@ -28,10 +28,6 @@ struct InputRequest {
   size_t copyLimit = size_t(1) << 24;
 };
 
-// The frame an animation starts at: the whole scene's segment start (in
-// full) when the file has one, else the scene's StartFrame.
-double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole);
-
 // Builds the renderer's input from `scene` and `whole` (its whole scene, or
 // nullptr), loaded from `modelPath`, in the file's axes (Z up):
 // - every mesh placed by each keyframer node that places it (instances once

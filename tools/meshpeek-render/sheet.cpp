@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
+
+#include "parallel_for.h"
 
 namespace mprender {
 
@@ -81,18 +81,10 @@ void CollectSheetFiles(const std::vector<std::string>& arguments, std::vector<Sh
 SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOptions& options, const Font* font) {
   const int count = int(entries.size());
   std::vector<FileResult> results(entries.size());
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int i = next++; i < count; i = next++) {
-      results[size_t(i)] = RenderFile(entries[size_t(i)].path, options.request, options.tile);
-    }
-  };
-  int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min(threads, std::max(count, 1));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  unsigned threads = options.threads > 0 ? unsigned(options.threads) : mptools::CoreCount();
+  mptools::ParallelFor(entries.size(), threads, [&](size_t i) {
+    results[i] = RenderFile(entries[i].path, options.request, options.tile);
+  });
 
   const int w = options.tile.width, h = options.tile.height;
   const int labelHeight = std::max(16, h / 10);

@@ -26,6 +26,7 @@
 #include "sample_scenes.h"
 #include "render.h"
 #include "scene_input.h"
+#include "start_frame.h"
 
 using namespace test3ds;
 
@@ -406,7 +407,7 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
     ASSERT_NE(load.Scene, nullptr) << file;
     std::vector<std::string> warnings;
     mprender::InputRequest request;  // as the program renders by default: posed at the start frame
-    request.pose.frame = mprender::StartFrameOf(*load.Scene, load.Whole);
+    request.pose.frame = mptools::StartFrameOf(*load.Scene, load.Whole);
     mprender::RenderInput input = mprender::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
     mprender::Bounds bounds = mprender::BoundsOf(input);
     struct Named {

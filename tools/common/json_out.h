@@ -1,6 +1,8 @@
-// A JSON text writer of meshpeek-json's own: output is built in a large
-// memory buffer and handed to a file descriptor in big blocks, so that scenes
-// of millions of vertices print at the speed of the number formatting.
+// The tools' one JSON text writer (meshpeek-json's documents, meshpeek-gltf's
+// glTF text and report, the Python module's documents): output is built in a
+// large memory buffer and handed to a file descriptor in big blocks (or
+// appended to a string), so that scenes of millions of vertices print at the
+// speed of the number formatting.
 //
 //   JsonOut out{1};                    // standard output
 //   BeginObject(out, kMultiline);
@@ -41,6 +43,7 @@ struct JsonOut {
   std::unique_ptr<char[]> Buffer{new char[kBufferSize]};
   std::string* Text = nullptr;  // the text is appended here instead (a document of a batch)
   bool Compact = false;         // every container inline: the document on one line
+  bool Tight = false;           // no space after ',' and ':' (glTF's text)
   size_t Used = 0;
   bool Failed = false;  // a write failed; the rest of the output is dropped
   int FailedErrno = 0;  // why, as errno; 0 when the output took no more bytes
@@ -66,13 +69,22 @@ void Signed(JsonOut& out, int64_t value);
 void Bool(JsonOut& out, bool value);
 // null, for a value that is not there.
 void Null(JsonOut& out);
-// The shortest decimal that reads back to the same single; -0.0 keeps its
-// sign, and NaN and the infinities, which JSON numbers cannot hold, become
-// the strings "NaN", "Infinity" and "-Infinity".
+// The shortest decimal that reads back to the same single (double): the
+// fewest significant digits, laid out as a plain decimal or with an
+// exponent, whichever is shorter (plain on a tie); -0.0 keeps its sign, and
+// NaN and the infinities, which JSON numbers cannot hold, become the strings
+// "NaN", "Infinity" and "-Infinity".
 void Real(JsonOut& out, float value);
-// A string of raw bytes: printable ASCII as is ('"' and '\' escaped with a
-// backslash), every other byte as \u00XX, its Latin-1 code point.
+void Real(JsonOut& out, double value);
+// A string of raw bytes, as the names in a .3DS file are: every byte is the
+// Latin-1 letter of its value; printable ASCII as is ('"' and '\' escaped
+// with a backslash), every other letter as \u00XX, so that the text stays
+// ASCII.
 void String(JsonOut& out, std::string_view bytes);
+// A string of UTF-8 text (a name made UTF-8 by Utf8FromLatin1, or the
+// program's own words): as is, but '"' and '\' escaped with a backslash and
+// the control characters U+0000-U+001F and U+007F as \u00XX.
+void Utf8String(JsonOut& out, std::string_view text);
 // A string from a zero-terminated field of `capacity` bytes at most.
 void FieldString(JsonOut& out, const char* field, size_t capacity);
 
@@ -100,8 +112,19 @@ void XyzField(JsonOut& out, std::string_view key, const Xyz& v) {
   EndObject(out);
 }
 
-// Ends the document with a line end and writes out what is buffered. Returns
-// false when any write failed (FailedErrno then tells why).
-bool Finish(JsonOut& out);
+// Ends the document with a line end (unless `lineEnd` is false) and writes
+// out what is buffered. Returns false when any write failed (FailedErrno
+// then tells why).
+bool Finish(JsonOut& out, bool lineEnd = true);
+
+// The shortest round-trip spelling of `value` (finite) as Real writes it,
+// into `text`, which has room for kRealRoom bytes; returns the end.
+constexpr size_t kRealRoom = 32;
+char* PutReal(char* text, float value);
+char* PutReal(char* text, double value);
+
+// `bytes` (a name from a .3DS file: each byte its Latin-1 letter) as UTF-8
+// text.
+std::string Utf8FromLatin1(std::string_view bytes);
 
 }  // namespace mpjson
