@@ -40,6 +40,18 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(MESHPEEK_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# -lmeshpeek finds the shared library when it is installed: it brings the C++
+# runtime along, and `pkg-config --static` adds what the static one needs.
+# Without the shared library, -lmeshpeek is the static one and the C++
+# runtime must be in Libs, so that a C compiler alone links a program.
+set(MESHPEEK_PC_RUNTIME " -lstdc++ -lm -lpthread")
+if(MESHPEEK_SHARED)
+  set(MESHPEEK_PC_LIBS "")
+  set(MESHPEEK_PC_LIBS_PRIVATE "${MESHPEEK_PC_RUNTIME}")
+else()
+  set(MESHPEEK_PC_LIBS "${MESHPEEK_PC_RUNTIME}")
+  set(MESHPEEK_PC_LIBS_PRIVATE "")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/meshpeek.pc.in ${PROJECT_BINARY_DIR}/package/meshpeek.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/meshpeek.pc DESTINATION ${MESHPEEK_PC_DIR})
 

@@ -30,10 +30,10 @@ packages_of() {
     # libpng, stb and a font: meshpeek-render; stb: meshpeek-gltf; {fmt}: the
     # tools' JSON writer (meshpeek-json, meshpeek-gltf, the Python module);
     # each built only when what it needs is there. nodejs, npm: the glTF
-    # validator that checks meshpeek-gltf's output.
+    # validator that checks meshpeek-gltf's output; strace: counting the texture folder's listings.
     tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core ;;
     test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
-               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm ;;
+               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
     # lib3ds and Assimp: the whole-run bench's peers (built only when they are there).

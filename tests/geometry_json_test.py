@@ -107,6 +107,27 @@ class GeometryJson(unittest.TestCase):
         resolved = doc["Materials"][0]["Maps"][0]["Resolved"]
         self.assertEqual(os.path.basename(resolved), "tex.png")
 
+    def test_a_map_that_is_a_link_leading_outside_resolves_to_nothing(self):
+        with tempfile.TemporaryDirectory() as top:
+            folder, outside = os.path.join(top, "model"), os.path.join(top, "outside")
+            os.makedirs(folder)
+            os.makedirs(outside)
+            with open(os.path.join(outside, "private.png"), "wb") as f:
+                f.write(b"\x89PNG")
+            os.symlink("../outside/private.png", os.path.join(folder, "tex.png"))
+            path = os.path.join(folder, "scene.3ds")
+            with open(path, "wb") as f:
+                f.write(scene_file())
+            code, out, err = run("--full", path)
+            self.assertEqual(code, 0, err)
+            self.assertIsNone(json.loads(out)["Materials"][0]["Maps"][0]["Resolved"])
+            # A link that stays in the folder resolves, under its own name.
+            os.remove(os.path.join(folder, "tex.png"))
+            os.rename(os.path.join(outside, "private.png"), os.path.join(folder, "real.png"))
+            os.symlink("real.png", os.path.join(folder, "tex.png"))
+            code, out, err = run("--full", path)
+            self.assertEqual(json.loads(out)["Materials"][0]["Maps"][0]["Resolved"], os.path.join(folder, "tex.png"))
+
     def test_plain_document_has_no_geometry(self):
         code, out, _ = run(self.path)
         self.assertEqual(code, 0)

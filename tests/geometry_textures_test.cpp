@@ -2,7 +2,9 @@
 // directories and passes, and what is not found. The files are made in the
 // test's own temporary directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +107,135 @@ TEST(TextureLookup, SceneMaterialsReportWhatWasNotFound) {
   EXPECT_EQ(textures[1].Material, 2);
   EXPECT_EQ(textures[1].Lookup.Match, l3ds::kTextureNotFound);
   EXPECT_EQ(textures[1].Lookup.MapName, "GONE.TGA");
+}
+
+// The model's folder is untrusted: "inside/" holds the model, a plain
+// file, links that stay inside it or lead into the caller's folder "extra/",
+// and links, a FIFO and a directory that lead out or are no files;
+// "outside/" holds what must never be reached from the model.
+void MakeUntrustedFolders() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  for (const char* dir : {"inside", "inside/Folder.png", "outside", "extra"}) fs::create_directories(dir);
+  for (const char* name : {"inside/plain.png", "outside/secret.png", "outside/Other.png", "extra/extra.png"})
+    WriteFile(name, {1, 2, 3});
+  fs::create_symlink("../outside/secret.png", "inside/relative.png");
+  fs::create_symlink(fs::absolute("outside/secret.png"), "inside/absolute.png");
+  fs::create_symlink("plain.png", "inside/inner.png");
+  fs::create_symlink("../extra/extra.png", "inside/toextra.png");
+  fs::create_symlink("../outside", "inside/dirlink");
+  fs::create_symlink("missing.png", "inside/dangling.png");
+  fs::create_symlink("loop.png", "inside/loop.png");
+  // A link out beside a plain file of the same name but for case: the file is taken.
+  fs::create_symlink("../outside/Other.png", "inside/other.png");
+  WriteFile("inside/OTHER.PNG", {4});
+  ASSERT_EQ(mkfifo("inside/pipe.png", 0600), 0);
+  fs::create_symlink("pipe.png", "inside/topipe.png");
+}
+
+TEST(TextureLookup, LinksLeadingOutsideTheAllowedFoldersAreRefused) {
+  MakeUntrustedFolders();
+  l3ds::TextureLookupOptions options;
+  options.Directories = {"extra"};
+  l3ds::TextureIndex index = l3ds::IndexTextureFolders("inside/model.3ds", options);
+  const std::string outside = fs::canonical("outside").string(), extra = fs::canonical("extra").string();
+  const std::string plain = fs::canonical("inside/plain.png").string();
+  struct LinkCase {
+    const char* MapName;
+    l3ds::TextureMatch Match;
+    std::string Path, File;
+  } cases[] = {
+      {"relative.png", l3ds::kTextureRefused, "inside/relative.png", ""},
+      {"ABSOLUTE.PNG", l3ds::kTextureRefused, "inside/absolute.png", ""},
+      {"inner.png", l3ds::kTextureExactName, "inside/inner.png", plain},
+      {"toextra.png", l3ds::kTextureExactName, "inside/toextra.png", extra + "/extra.png"},
+      {"plain.png", l3ds::kTextureExactName, "inside/plain.png", "inside/plain.png"},
+      {"other.png", l3ds::kTextureOtherCase, "inside/OTHER.PNG", "inside/OTHER.PNG"},
+  };
+  for (const LinkCase& c : cases) {
+    l3ds::TextureLookup found = l3ds::FindTextureIn(index, c.MapName);
+    EXPECT_EQ(found.Match, c.Match) << c.MapName;
+    EXPECT_EQ(found.Path, c.Path) << c.MapName;
+    EXPECT_EQ(found.File, c.File) << c.MapName;
+    EXPECT_EQ(found.Refusal.empty(), c.Match != l3ds::kTextureRefused) << c.MapName;
+  }
+  // Allowed to lead anywhere, the links give their targets.
+  options.Links = l3ds::kLinksAnywhere;
+  l3ds::TextureIndex anywhere = l3ds::IndexTextureFolders("inside/model.3ds", options);
+  l3ds::TextureLookup followed = l3ds::FindTextureIn(anywhere, "relative.png");
+  EXPECT_EQ(followed.Match, l3ds::kTextureExactName);
+  EXPECT_EQ(followed.File, outside + "/secret.png");
+  EXPECT_EQ(l3ds::FindTextureIn(anywhere, "other.png").File, outside + "/Other.png");
+  // The old entry point keeps links inside too.
+  EXPECT_EQ(l3ds::FindTextureFile("relative.png", "inside/model.3ds", {}).Match, l3ds::kTextureRefused);
+}
+
+TEST(TextureLookup, OnlyRegularFilesAndLinksToThemAreCandidates) {
+  MakeUntrustedFolders();
+  l3ds::TextureLookupOptions options;
+  options.Links = l3ds::kLinksAnywhere;
+  l3ds::TextureIndex index = l3ds::IndexTextureFolders("inside/model.3ds", options);
+  for (const char* name : {"pipe.png", "topipe.png", "Folder.png", "dirlink", "dangling.png", "loop.png"}) {
+    l3ds::TextureLookup found = l3ds::FindTextureIn(index, name);
+    EXPECT_EQ(found.Match, l3ds::kTextureNotFound) << name;
+    EXPECT_EQ(found.Path, "") << name;
+    EXPECT_EQ(found.File, "") << name;
+  }
+}
+
+TEST(TextureLookup, PathsInNamesLeadOnlyToTheirBaseName) {
+  MakeUntrustedFolders();
+  l3ds::TextureIndex index = l3ds::IndexTextureFolders("inside/model.3ds", l3ds::TextureLookupOptions());
+  const std::string secret = fs::absolute("outside/secret.png").string();
+  for (const std::string& name : {std::string("../outside/secret.png"), secret, std::string("..\\OUTSIDE\\SECRET.PNG"),
+                                 std::string(".."), std::string("../"), std::string("/"), std::string("."),
+                                 std::string("dirlink/secret.png")}) {
+    l3ds::TextureLookup found = l3ds::FindTextureIn(index, name);
+    EXPECT_EQ(found.Match, l3ds::kTextureNotFound) << name;
+    EXPECT_EQ(found.File, "") << name;
+  }
+  // A path before a name that is in the folder is dropped.
+  EXPECT_EQ(l3ds::FindTextureIn(index, "../outside/plain.png").Path, "inside/plain.png");
+  EXPECT_EQ(l3ds::FindTextureIn(index, "/etc/plain.png").Path, "inside/plain.png");
+}
+
+// 20,000 files and a model of 2,000 materials naming 2,000 of them in other
+// case: the folder is listed once, and every name is then found from the
+// index alone (the folder is gone by then).
+TEST(TextureLookup, AFolderIsListedOnceWhateverTheNumberOfNames) {
+  fs::create_directories("many");
+  char name[32];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(name, sizeof name, "many/t%05d.png", i);
+    std::FILE* f = std::fopen(name, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  std::vector<Chunk> materials;
+  for (int i = 0; i < 2000; ++i) {
+    char material[32];
+    std::snprintf(material, sizeof material, "M%d", i);
+    std::snprintf(name, sizeof name, "T%05d.PNG", i * 10);
+    materials.push_back(C(kMaterialBlock, {C(kMaterialName, Bytes().Str(material)),
+                                           C(kTextureData, {C(kTextureFile, Bytes().Str(name))})}));
+  }
+  WriteFile("many/model.3ds", File({C(kMain, {C(kEditor, materials)})}));
+  LoadResult r = LoadFile("many/model.3ds");
+  ASSERT_TRUE(r.Ok);
+  l3ds::TextureIndex index = l3ds::IndexTextureFolders("many/model.3ds", l3ds::TextureLookupOptions());
+  EXPECT_EQ(index.Listings, 1u);
+  fs::remove_all("many");
+  std::vector<l3ds::MaterialTexture> textures = l3ds::ResolveSceneTextures(*r.Scene, nullptr, index);
+  ASSERT_EQ(textures.size(), 2000u);
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, "many/t%05d.png", i * 10);
+    EXPECT_EQ(textures[size_t(i)].Lookup.Match, l3ds::kTextureOtherCase) << i;
+    EXPECT_EQ(textures[size_t(i)].Lookup.Path, name) << i;
+  }
+  l3ds::TextureLookupOptions two;
+  two.Directories = {"scene"};
+  EXPECT_EQ(l3ds::IndexTextureFolders("many/model.3ds", two).Listings, 2u);
 }
 
 }  // namespace

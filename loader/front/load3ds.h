@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "../loader3ds_export.h"
 #include "../scene/scene3ds.h"
 
 namespace l3ds {
@@ -35,19 +36,19 @@ enum : uint32_t {
 // the file is damaged, and the scene holds everything that could be decoded);
 // the caller owns it. A scene that `scene` held before is not released: pass
 // a nullptr variable.
-bool Load3DS(Scene*& scene, const char* fileName);
+L3DS_API bool Load3DS(Scene*& scene, const char* fileName);
 
 // Releases `scene` and everything it owns, and sets it to nullptr. Returns
 // false without touching anything while an error is pending (so after a
 // failed load, GetError3DS comes first), and sets code 7 when `scene` is
 // nullptr.
-bool Free3DS(Scene*& scene);
+L3DS_API bool Free3DS(Scene*& scene);
 
 // Returns the pending error code (0 when none) and clears it.
-uint32_t GetError3DS();
+L3DS_API uint32_t GetError3DS();
 
 // The message of an error code; "Unknown error!" for 0 and unknown codes.
-const char* ErrorText3DS(uint32_t code);
+L3DS_API const char* ErrorText3DS(uint32_t code);
 
 // Chooses where the next loads write their debug log: `path`, or no log at all
 // when `path` is nullptr or empty. The default is "3dsload.log" in the current
@@ -55,11 +56,11 @@ const char* ErrorText3DS(uint32_t code);
 // scene, result and error codes. The log is written into a new file beside
 // `path` and renamed over it when the load ends; a `path` that exists and is
 // not a regular file, or is read-only, is left alone.
-void SetLogFile3DS(const char* path);
+L3DS_API void SetLogFile3DS(const char* path);
 
 // Why the latest Load3DS could not write its log whole (an errno value: the
 // old log, if any, was then left as it was), or 0 when it was written or no
 // log was wanted. Does not touch the error code.
-int LogError3DS();
+L3DS_API int LogError3DS();
 
 }  // namespace l3ds

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../loader3ds_export.h"
 #include "../scene/scene3ds.h"
 
 namespace l3ds {
@@ -59,7 +60,7 @@ struct Warning {
 
 // The outcome of one load. Owns its scene (and whole-scene records), which
 // its destructor releases; movable, not copyable.
-struct LoadResult {
+struct L3DS_API LoadResult {
   l3ds::Scene* Scene = nullptr;           // nullptr for codes 1 to 4
   WholeScene* Whole = nullptr;       // with LoadOptions::WholeScene and a scene
   uint32_t Error = 0;                // 0, or a code of load3ds.h (6: damaged, see Warnings)
@@ -79,10 +80,10 @@ struct LoadResult {
 
 // Loads the .3DS file at `path`. Never throws for anything the file or the
 // system does; safe to call from any number of threads at once.
-LoadResult LoadFile(const char* path, const LoadOptions& options = LoadOptions{});
+L3DS_API LoadResult LoadFile(const char* path, const LoadOptions& options = LoadOptions{});
 
 // Loads a .3DS file from `size` bytes at `bytes` (not copied, not kept after
 // the call). Code 4 when `size` is 4 GiB or more. Thread-safe like LoadFile.
-LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options = LoadOptions{});
+L3DS_API LoadResult LoadMemory(const void* bytes, size_t size, const LoadOptions& options = LoadOptions{});
 
 }  // namespace l3ds

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../loader3ds_export.h"
 #include "geometry_math.h"
 
 namespace l3ds {
@@ -67,7 +68,7 @@ struct RotationCurve {
 // both divided by their sum when it exceeds 1. With k = 1/(2 − from − to):
 // u < from → k·u²/from; u ≥ 1 − to → 1 − k·(1−u)²/to; else k·(2u − from).
 // Both 0: u unchanged. The result runs from 0 to 1 continuously and monotonically.
-double EaseFraction(double u, double easeFrom, double easeTo);
+L3DS_API double EaseFraction(double u, double easeFrom, double easeTo);
 
 // Prepares `count` keys (in order, see above) with the track's `flags`.
 // Tangents: for key k with value P, neighbours P₋ and P₊,
@@ -79,7 +80,7 @@ double EaseFraction(double u, double easeFrom, double easeTo);
 // With kTrackLoop (and 2 keys or more) the first key's previous neighbour is
 // the second-to-last key moved back by the track's length, the last key's
 // next neighbour key 1 moved forward by it.
-VectorCurve MakeVectorCurve(const VectorKeyInput* keys, size_t count, uint16_t flags);
+L3DS_API VectorCurve MakeVectorCurve(const VectorKeyInput* keys, size_t count, uint16_t flags);
 
 // The curve's value at `frame`: `whenEmpty` without keys; the one key's value
 // for one key; between keys k and k+1 the Hermite blend of P_k, P_k+1,
@@ -87,12 +88,12 @@ VectorCurve MakeVectorCurve(const VectorKeyInput* keys, size_t count, uint16_t f
 // the last key: the end key's value, unless kTrackRepeat, which maps the
 // frame into [first, last) (so the last key's value is seen only at the
 // first key's frame).
-Vec3d EvaluateCurve(const VectorCurve& curve, double frame, const Vec3d& whenEmpty);
+L3DS_API Vec3d EvaluateCurve(const VectorCurve& curve, double frame, const Vec3d& whenEmpty);
 
 // A scalar track (FOV, roll, hotspot, falloff) prepared as a vector curve
 // with its value in X.
-VectorCurve MakeScalarCurve(const double* frames, const double* values, const KeyTiming* timings, size_t count,
-                            uint16_t flags);
+L3DS_API VectorCurve MakeScalarCurve(const double* frames, const double* values, const KeyTiming* timings, size_t count,
+                                     uint16_t flags);
 
 // Prepares rotation keys: key k's turn is the rotation by −Angle about its
 // normalised Axis (every reader negates the stored angle); key 0 is absolute,
@@ -105,17 +106,17 @@ VectorCurve MakeScalarCurve(const double* frames, const double* values, const Ke
 //   ControlIn  = Q·exp(½[(1 − s⁻τ(1−C)(1+B))ω⁻ − s⁻τ(1+C)(1−B)ω⁺]),  τ = ½(1−T).
 // A relative turn of more than half a revolution between two keys is
 // interpolated along the shorter arc between their orientations.
-RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint16_t flags);
+L3DS_API RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint16_t flags);
 
 // The orientation at `frame` (unit): identity without keys; between keys
 // squad: slerp(slerp(Q_k, Q_k+1, u), slerp(Out_k, In_k+1, u), 2u(1−u)) at
 // the eased fraction u; the ends and kTrackRepeat as for vector curves.
-Quaternion EvaluateCurve(const RotationCurve& curve, double frame);
+L3DS_API Quaternion EvaluateCurve(const RotationCurve& curve, double frame);
 
 // Whether a hide track hides its node at `frame`: `frames` are its keys'
 // frames in order. Visible before and at the first key; each later key at or
 // before the frame toggles the state. No keys: visible. kTrackRepeat wraps
 // the frame over [first key, last key) first.
-bool EvaluateHidden(const double* frames, size_t count, uint16_t flags, double frame);
+L3DS_API bool EvaluateHidden(const double* frames, size_t count, uint16_t flags, double frame);
 
 }  // namespace l3ds

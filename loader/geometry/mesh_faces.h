@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../loader3ds_export.h"
 #include "../scene/scene3ds.h"
 #include "geometry_math.h"
 
@@ -29,7 +30,7 @@ struct Triangle {
 
 // The positions of the object's faces that name a vertex beyond its
 // VertexCount, ascending; empty when every face is usable.
-std::vector<uint32_t> FacesLeftOut(const MeshObject& object);
+L3DS_API std::vector<uint32_t> FacesLeftOut(const MeshObject& object);
 
 struct CornerNormals {
   // Three unit normals per face, for its corners A, B, C, in the file's axes.
@@ -58,13 +59,13 @@ const uint32_t kMaxMasksSmoothedAtVertex = 1024;
 // (the face's own normal if that sum is zero). Faces touching at different
 // vertex indices with equal positions are not blended. Time and memory are
 // linear in the face count (see kMaxMasksSmoothedAtVertex).
-CornerNormals ComputeCornerNormals(const Vec3d* positions, size_t vertexCount, const Triangle* faces,
-                                   size_t faceCount, const uint32_t* smoothingGroups, size_t groupCount);
+L3DS_API CornerNormals ComputeCornerNormals(const Vec3d* positions, size_t vertexCount, const Triangle* faces,
+                                            size_t faceCount, const uint32_t* smoothingGroups, size_t groupCount);
 
 // ComputeCornerNormals for a mesh object of the scene: its vertices converted
 // to the file's axes, normals returned in the file's axes. `smoothingGroups`
 // as above (the whole scene's masks of this object; nullptr: all faceted).
-CornerNormals MeshCornerNormals(const MeshObject& object, const uint32_t* smoothingGroups, size_t groupCount);
+L3DS_API CornerNormals MeshCornerNormals(const MeshObject& object, const uint32_t* smoothingGroups, size_t groupCount);
 
 struct MaterialGroup {
   // The material name the face-material list gave these faces; empty for the
@@ -82,6 +83,6 @@ struct MaterialGroup {
 // list names forming a group of their own (MaterialName empty) at the place
 // of its first face. Faces left out (see FacesLeftOut) are in no group. An
 // object without usable faces has no groups.
-std::vector<MaterialGroup> GroupFacesByMaterial(const Scene& scene, const MeshObject& object);
+L3DS_API std::vector<MaterialGroup> GroupFacesByMaterial(const Scene& scene, const MeshObject& object);
 
 }  // namespace l3ds

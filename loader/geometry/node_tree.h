@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../loader3ds_export.h"
 #include "../scene/scene3ds.h"
 #include "../whole/whole_scene.h"
 
@@ -34,14 +35,14 @@ enum NodeKind : uint8_t {
 };
 
 // The kind of the node chunk `chunk` (0xB001..0xB007); kUnknownNode otherwise.
-NodeKind NodeKindOfChunk(uint16_t chunk);
+L3DS_API NodeKind NodeKindOfChunk(uint16_t chunk);
 // The node chunk identifier that made a scene track of `trackType` (kObjectTrack
 // → 0xB002, kSpotlightTrack → 0xB005, kOmnilightTrack → 0xB007, ...); 0 for
 // another value.
-uint16_t NodeChunkOfTrackType(uint8_t trackType);
+L3DS_API uint16_t NodeChunkOfTrackType(uint8_t trackType);
 // Whether nodes of this kind take part in the position fallback for parents:
 // object, camera, omni light and spotlight nodes (not targets, not ambient).
-bool IsObjectLikeNode(NodeKind kind);
+L3DS_API bool IsObjectLikeNode(NodeKind kind);
 
 // One node as the file describes it: the input of BuildNodeTree.
 struct NodeDescription {
@@ -77,7 +78,7 @@ struct NodeTree {
 // loop cut). Loops are found walking up from each node in order; the link
 // that closes a loop (from the node whose parent is already on the walk) is
 // cut and the node reported in LoopsCut. Linear in `count` (plus sorting).
-NodeTree BuildNodeTree(const NodeDescription* nodes, size_t count);
+L3DS_API NodeTree BuildNodeTree(const NodeDescription* nodes, size_t count);
 
 // What the node tree of a scene adds about each node's content.
 struct SceneNode {
@@ -107,6 +108,6 @@ struct SceneNodeTree {
 // its Parent the parent field and its position among tracks its NodeIndex.
 // Meshes, cameras and lights are found by name (exact bytes; the last record
 // of a name, as the scene's own links do; B011's name is not used for it).
-SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole);
+L3DS_API SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole);
 
 }  // namespace l3ds

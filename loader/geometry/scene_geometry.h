@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "../loader3ds_export.h"
 #include "../scene/scene3ds.h"
 #include "../whole/whole_scene.h"
 #include "animation.h"
@@ -74,7 +75,7 @@ struct MeshPlacement {
 // The mesh matrix of a scene object in the file's axes: from the whole
 // scene's raw 4160 floats when `wholeObject` is given, else from the scene's
 // exchanged Rotation and Translation. Point = x·X + y·Y + z·Z + O.
-MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject);
+L3DS_API MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject);
 
 // The prepared tracks of one node, values in the file's axes.
 struct NodeMotion {
@@ -105,36 +106,36 @@ struct SceneGeometry {
 // positions from `whole`; without it, no flags and no hide keys), each mesh's
 // placement. `whole` may be nullptr; when given it must be the whole scene
 // of the same load.
-SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole);
+L3DS_API SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole);
 
 // Node `node`'s local matrix at `frame` (see the rules above); identity for
 // an index out of range.
-Matrix4 NodeLocalMatrix(const SceneGeometry& geometry, size_t node, double frame);
+L3DS_API Matrix4 NodeLocalMatrix(const SceneGeometry& geometry, size_t node, double frame);
 
 // Every node's world matrix at `frame`, beside geometry.Nodes.
-std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double frame);
+L3DS_API std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double frame);
 
 // Whether node `node` is hidden at `frame` by its own hide track (a hidden
 // parent does not hide its children here). False for an index out of range.
-bool NodeHidden(const SceneGeometry& geometry, size_t node, double frame);
+L3DS_API bool NodeHidden(const SceneGeometry& geometry, size_t node, double frame);
 
 // The matrix that takes object `object`'s stored vertices to the world at
 // the time of `world` (NodeWorldMatrices at some frame): W·T(−pivot)·X·M⁻¹
 // of node `node`, or of the object's first node when `node` is -1. Identity
 // (the vertices as stored) when the scene has no keyframer, no node places
 // the object, `node` does not place this object, or `object` is out of range.
-Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int node,
-                            const std::vector<Matrix4>& world);
+L3DS_API Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int node,
+                                     const std::vector<Matrix4>& world);
 
 // The world positions (file's axes) of object `object`'s vertices at
 // `frame`, placed by node `node` (-1: its first node), per
 // StoredToWorldMatrix. Empty for an object out of range.
-std::vector<Vec3d> MeshWorldVertices(const Scene& scene, const SceneGeometry& geometry, size_t object, int node,
-                                     double frame);
+L3DS_API std::vector<Vec3d> MeshWorldVertices(const Scene& scene, const SceneGeometry& geometry, size_t object, int node,
+                                              double frame);
 
 // Horizontal field of view in degrees of a lens of `lens` mm on 36 mm wide
 // film: 2·atan(18/lens); 45 for a lens ≤ 0, NaN or infinite.
-double HorizontalFieldOfView(double lens);
+L3DS_API double HorizontalFieldOfView(double lens);
 
 // A spotlight's cone: full angles in degrees, Falloff ≥ Hotspot (exchanged
 // when the file has them the other way round, and Swapped set).
@@ -142,7 +143,7 @@ struct SpotCone {
   double Hotspot, Falloff;
   bool Swapped;
 };
-SpotCone MakeSpotCone(double hotspot, double falloff);
+L3DS_API SpotCone MakeSpotCone(double hotspot, double falloff);
 
 // The view matrix (world → camera) of a camera at `position` looking at
 // `target` with `rollDegrees` of roll, all in the file's axes. The camera
@@ -151,7 +152,7 @@ SpotCone MakeSpotCone(double hotspot, double falloff);
 // along Z, +Y as the view direction when position equals target); a positive
 // roll turns the camera clockwise about its view direction as seen from
 // behind it (up leans to the right).
-Matrix4 LookAtViewMatrix(const Vec3d& position, const Vec3d& target, double rollDegrees);
+L3DS_API Matrix4 LookAtViewMatrix(const Vec3d& position, const Vec3d& target, double rollDegrees);
 
 struct CameraView {
   Vec3d Position, Target;  // world, file's axes
@@ -166,7 +167,7 @@ struct CameraView {
 // TargetTrack), else the 4700 values; roll from the camera node's roll track
 // when it has keys, else the 4700 roll. An index out of range gives a camera
 // at the origin looking along +Y with a 45° field.
-CameraView CameraViewAt(const Scene& scene, const SceneGeometry& geometry, size_t camera, double frame);
+L3DS_API CameraView CameraViewAt(const Scene& scene, const SceneGeometry& geometry, size_t camera, double frame);
 
 struct SpotlightView {
   Vec3d Position, Target;  // world, file's axes
@@ -177,7 +178,7 @@ struct SpotlightView {
 // Light `light` as a spotlight at `frame`, from its spotlight and spot target
 // nodes (found by name) and the whole scene's 4610 values. False (and `view`
 // untouched) when `whole` is nullptr, the light is out of range or not a spot.
-bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometry& geometry, size_t light,
-                 double frame, SpotlightView& view);
+L3DS_API bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometry& geometry, size_t light,
+                          double frame, SpotlightView& view);
 
 }  // namespace l3ds

@@ -7,7 +7,12 @@
 #               CMAKE_PREFIX_PATH, built, run;
 #               then, with the prefix moved elsewhere, compiled once more
 #               with `c++ … $(pkg-config --cflags --libs meshpeek)` through
-#               PKG_CONFIG_PATH, and run.
+#               PKG_CONFIG_PATH, and run; examples/load_file.c compiled by
+#               gcc alone with `gcc -std=c99 -Wall -pedantic prog.c
+#               $(pkg-config --cflags --libs meshpeek)` (the shared library,
+#               found through LD_LIBRARY_PATH), fully static with
+#               `pkg-config --static` and `-static`, and against the archive
+#               named by its path; Python's ctypes on the installed library.
 # subdirectory: examples/ with the source tree as a subdirectory, built, run.
 # parent:       a project with tests and install rules of its own takes the
 #               source tree in as a plain subdirectory; it gets none of
@@ -76,7 +81,8 @@ function(check_example program)
 endfunction()
 
 set(configure_args
-  -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+  -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+  -DCMAKE_C_COMPILER=${CC} "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_LINK_FLAGS}")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -86,7 +92,13 @@ if(MODE STREQUAL "installed")
   foreach(header loader3ds.h front/load3ds.h scene/scene3ds.h)
     expect_file(${prefix}/${INCLUDEDIR}/loader3ds/${header})
   endforeach()
-  expect_file(${prefix}/${LIBDIR}/libloader3ds.a)
+  expect_file(${prefix}/${LIBDIR}/libmeshpeek.a)
+  if(SHARED)
+    string(REGEX MATCH "^[0-9]+\\.[0-9]+" major_minor "${VERSION}")
+    foreach(name libmeshpeek.so libmeshpeek.so.${major_minor} libmeshpeek.so.${VERSION})
+      expect_file(${prefix}/${LIBDIR}/${name})
+    endforeach()
+  endif()
   expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfig.cmake)
   expect_file(${prefix}/${LIBDIR}/cmake/meshpeek/meshpeekConfigVersion.cmake)
   expect_file(${prefix}/${LIBDIR}/pkgconfig/meshpeek.pc)
@@ -115,6 +127,8 @@ if(MODE STREQUAL "installed")
   endif()
   run("building the example with CMake" ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake)
   check_example(${WORK_DIR}/cmake/scene_summary)
+  expect_summary(${WORK_DIR}/cmake/load_file ${WORK_DIR} ${SOURCE_DIR}/samples/box.3ds 0
+                 ${EXPECTED_DIR}/load_file_box.txt)
 
   # pkg-config: one compiler command line, with the installed tree moved
   # elsewhere first (meshpeek.pc finds the prefix from where it lies).
@@ -125,9 +139,47 @@ if(MODE STREQUAL "installed")
   if(NOT run_output STREQUAL "${VERSION}\n")
     message(FATAL_ERROR "meshpeek.pc has version ${run_output}, the project ${VERSION}")
   endif()
+  # -lmeshpeek is the shared library when the package has it.
+  set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
   run("building the example with pkg-config" sh -c
       "${CXX} ${CXX_FLAGS} ${SOURCE_DIR}/examples/scene_summary.cpp $(pkg-config --cflags --libs meshpeek) -o scene_summary")
   check_example(${WORK_DIR}/scene_summary)
+  file(COPY ${SOURCE_DIR}/examples/load_file.c DESTINATION ${WORK_DIR})
+  file(RENAME ${WORK_DIR}/load_file.c ${WORK_DIR}/prog.c)
+  run("compiling a C program with gcc alone" sh -c
+      "${CC} ${C_FLAGS} -std=c99 -Wall -pedantic prog.c $(pkg-config --cflags --libs meshpeek) ${C_LINK_FLAGS} -o load_file_c")
+  expect_summary(${WORK_DIR}/load_file_c ${WORK_DIR} ${SOURCE_DIR}/samples/box.3ds 0 ${EXPECTED_DIR}/load_file_box.txt)
+  if(SHARED)
+    run("reading the C program's dynamic section" readelf -d ${WORK_DIR}/load_file_c)
+    if(NOT run_output MATCHES "NEEDED[^\n]*libmeshpeek\\.so\\.${major_minor}\\]")
+      message(FATAL_ERROR "the C program does not load libmeshpeek.so.${major_minor}:\n${run_output}")
+    endif()
+  endif()
+  if(NOT SANITIZED)
+    # The static library and the C++ runtime it needs, from Libs.private.
+    run("linking a C program fully static" sh -c
+        "${CC} -std=c99 -Wall -pedantic -static prog.c $(pkg-config --static --cflags --libs meshpeek) -o load_file_static")
+    run("reading the static program's dynamic section" readelf -d ${WORK_DIR}/load_file_static)
+    if(NOT run_output MATCHES "no dynamic section")
+      message(FATAL_ERROR "the program linked with -static is dynamic:\n${run_output}")
+    endif()
+    # Only the loader static, the system's libraries shared: the archive by its path.
+    run("linking the archive into a C program" sh -c
+        "${CC} -std=c99 -Wall -pedantic prog.c $(pkg-config --cflags meshpeek) \"$(pkg-config --variable=libdir meshpeek)/libmeshpeek.a\" -lstdc++ -lm -o load_file_archive")
+    run("reading the archive program's dynamic section" readelf -d ${WORK_DIR}/load_file_archive)
+    if(run_output MATCHES "libmeshpeek")
+      message(FATAL_ERROR "the program linked with the archive loads libmeshpeek:\n${run_output}")
+    endif()
+    unset(ENV{LD_LIBRARY_PATH})
+    expect_summary(${WORK_DIR}/load_file_static ${WORK_DIR} ${SOURCE_DIR}/samples/box.3ds 0
+                   ${EXPECTED_DIR}/load_file_box.txt)
+    expect_summary(${WORK_DIR}/load_file_archive ${WORK_DIR} ${SOURCE_DIR}/samples/box.3ds 0
+                   ${EXPECTED_DIR}/load_file_box.txt)
+    if(SHARED AND EXISTS /usr/bin/python3)
+      run("Python's ctypes on the installed library" /usr/bin/python3 ${EXPECTED_DIR}/ctypes_test.py
+          ${prefix}/${LIBDIR}/libmeshpeek.so.${major_minor} ${SOURCE_DIR}/samples)
+    endif()
+  endif()
 elseif(MODE STREQUAL "subdirectory")
   run("configuring the example with the source tree" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/build
       ${configure_args} -DMESHPEEK_SOURCE_DIR=${SOURCE_DIR} -DMESHPEEK_WERROR=${WERROR})

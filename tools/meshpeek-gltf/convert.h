@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/textures.h"
 #include "gltf_document.h"
+#include "image_policy.h"
 #include "loader3ds.h"
 #include "whole/whole_scene.h"
 
@@ -19,6 +21,8 @@ namespace gltf {
 struct ConvertOptions {
   std::string ModelPath;                 // the .3DS file: textures are looked for beside it
   std::vector<std::string> TextureDirs;  // then in these
+  bool FollowLinks = false;              // symbolic links there may lead anywhere, not only into those folders
+  mpimages::ImageLimits ImageLimits;     // what a texture file may be
   double Scale = 1.0;                    // metres per file unit
   bool ApplyMasterScale = false;         // also multiply by the file's master scale (0100)
   bool MeshPose = false;                 // place objects as stored, ignore the keyframer

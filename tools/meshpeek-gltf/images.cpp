@@ -1,14 +1,9 @@
 #include "images.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <new>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
@@ -16,65 +11,54 @@ namespace gltf {
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  uint8_t block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) error = "cannot be read";
-  return !failed;
-}
+struct PngOutput {
+  std::vector<uint8_t> Bytes;
+  bool OutOfMemory = false;
+};
 
-bool StartsWith(const std::vector<uint8_t>& bytes, const uint8_t* magic, size_t size) {
-  return bytes.size() >= size && std::memcmp(bytes.data(), magic, size) == 0;
-}
-
-void AppendToVector(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
+// Called from C code: must not throw.
+void AppendToOutput(void* context, void* data, int size) {
+  auto* out = static_cast<PngOutput*>(context);
+  if (out->OutOfMemory) return;
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + size);
+  try {
+    out->Bytes.insert(out->Bytes.end(), p, p + size);
+  } catch (const std::bad_alloc&) {
+    out->OutOfMemory = true;
+  }
 }
 
 }  // namespace
 
-ImageFile LoadImageFile(const std::string& path) {
+ImageFile LoadImageFile(const std::string& path, const mpimages::ImageLimits& limits,
+                        mpimages::DecodeAllowance* allowance) {
   ImageFile image;
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, image.Error)) return image;
-  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
-  if (StartsWith(bytes, kPng, sizeof kPng) || StartsWith(bytes, kJpeg, sizeof kJpeg)) {
+  mpimages::ImageRead read = mpimages::ReadImageFile(path, limits, 0, true, allowance);
+  if (!read.Ok) {
+    image.Error = read.Error;
+    return image;
+  }
+  if (read.Kind != mpimages::ImageKind::Other) {
     image.Ok = true;
-    image.MimeType = bytes[0] == 0x89 ? "image/png" : "image/jpeg";
-    image.Bytes = std::move(bytes);
+    image.MimeType = read.Kind == mpimages::ImageKind::Png ? "image/png" : "image/jpeg";
+    image.Bytes = std::move(read.Bytes);
     return image;
   }
-  if (bytes.size() > 0x7FFFFFFF) {
-    image.Error = "too large to convert";
-    return image;
-  }
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 0);
-  if (pixels == nullptr) {
-    image.Error = std::string("cannot be decoded (") + stbi_failure_reason() + ")";
-    return image;
-  }
-  int ok = stbi_write_png_to_func(AppendToVector, &image.Bytes, width, height, channels, pixels, width * channels);
-  stbi_image_free(pixels);
-  if (ok == 0) {
-    image.Error = "cannot be written as PNG";
-    image.Bytes.clear();
+  read.Bytes = std::vector<uint8_t>();
+  // Writing the PNG takes about as much again as the pixels (filtered
+  // rows, compressed output).
+  mpimages::AllowanceShare share(allowance, 2 * uint64_t(read.Pixels.size()));
+  PngOutput out;
+  int ok = stbi_write_png_to_func(AppendToOutput, &out, read.Width, read.Height, read.Channels, read.Pixels.data(),
+                                  read.Width * read.Channels);
+  if (ok == 0 || out.OutOfMemory) {
+    image.Error = out.OutOfMemory ? "needs more memory than there is to be written as PNG" : "cannot be written as PNG";
     return image;
   }
   image.Ok = true;
   image.Converted = true;
   image.MimeType = "image/png";
+  image.Bytes = std::move(out.Bytes);
   return image;
 }
 

@@ -44,7 +44,8 @@ uint32_t WrapOf(uint16_t tiling) {
 }
 
 struct ImageJob {
-  std::string Path;
+  std::string Path;  // as found in its folder (names the image)
+  std::string File;  // what to read: Path, or the target of a link
   std::string MapName;
   ImageFile Result;
   int Image = -1;  // its glTF image once a texture uses it
@@ -58,7 +59,9 @@ struct MaterialBuilder {
   Context& C;
   bool Collecting = true;  // the first pass: only find the files
   std::map<std::string, l3ds::TextureLookup> LookupOf;  // by map file name
-  std::map<std::string, int> JobOfPath;
+  bool Indexed = false;
+  l3ds::TextureIndex Folders;  // listed once, on the first map name
+  std::map<std::string, int> JobOfFile;
   std::vector<ImageJob> Jobs;
   std::map<std::string, int> NamesTaken;
   std::map<std::pair<uint32_t, uint32_t>, int> SamplerOf;
@@ -77,16 +80,32 @@ struct MaterialBuilder {
 
   int ImageOf(ImageJob& job);
 
+  const l3ds::TextureLookup& Lookup(const std::string& file) {
+    auto known = LookupOf.find(file);
+    if (known != LookupOf.end()) return known->second;
+    if (!Indexed) {
+      l3ds::TextureLookupOptions options;
+      options.Directories = C.Options.TextureDirs;
+      options.Links = C.Options.FollowLinks ? l3ds::kLinksAnywhere : l3ds::kLinksInsideFolders;
+      Folders = l3ds::IndexTextureFolders(C.Options.ModelPath, options);
+      Indexed = true;
+    }
+    return LookupOf.emplace(file, l3ds::FindTextureIn(Folders, file)).first->second;
+  }
+
   // A texture of map file `file`, or -1 (reported) when it was not found or
   // cannot be read. In the first pass, only notes the file.
   int TextureFor(const std::string& material, const char* kind, const std::string& file, uint16_t tiling) {
-    auto known = LookupOf.find(file);
-    if (known == LookupOf.end())
-      known = LookupOf.emplace(file, l3ds::FindTextureFile(file, C.Options.ModelPath, C.Options.TextureDirs)).first;
-    const l3ds::TextureLookup& lookup = known->second;
+    const l3ds::TextureLookup& lookup = Lookup(file);
     if (Collecting) {
-      if (!lookup.Path.empty() && JobOfPath.emplace(lookup.Path, int(Jobs.size())).second)
-        Jobs.push_back(ImageJob{lookup.Path, file, {}, -1});
+      if (!lookup.File.empty() && JobOfFile.emplace(lookup.File, int(Jobs.size())).second)
+        Jobs.push_back(ImageJob{lookup.Path, lookup.File, file, {}, -1});
+      return -1;
+    }
+    if (lookup.Match == l3ds::kTextureRefused) {
+      C.Tell("texture-rejected", material,
+             std::string(kind) + " " + NameOf(lookup.Path.c_str()) + " is " + lookup.Refusal +
+                 " (--follow-links allows it): the material keeps its colour");
       return -1;
     }
     if (lookup.Path.empty()) {
@@ -96,9 +115,9 @@ struct MaterialBuilder {
              std::string(kind) + " \"" + NameOf(file.c_str()) + "\" was not found (" + where + "): the material keeps its colour");
       return -1;
     }
-    ImageJob& job = Jobs[size_t(JobOfPath[lookup.Path])];
+    ImageJob& job = Jobs[size_t(JobOfFile[lookup.File])];
     if (!job.Result.Ok) {
-      C.Tell("texture-unreadable", material,
+      C.Tell("texture-rejected", material,
              std::string(kind) + " " + NameOf(job.Path.c_str()) + " " + job.Result.Error + ": the material keeps its colour");
       return -1;
     }
@@ -266,7 +285,10 @@ void BuildMaterials(Context& c) {
     b.Collecting = pass == 0;
     if (pass == 1) {
       c.Out.Items.resize(told);  // what the first pass found is told again by the second
-      mptools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) { b.Jobs[i].Result = LoadImageFile(b.Jobs[i].Path); });
+      mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
+      mptools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) {
+        b.Jobs[i].Result = LoadImageFile(b.Jobs[i].File, c.Options.ImageLimits, &allowance);
+      });
     }
     for (size_t i = 0; i < count; ++i) {
       if (!used[i]) continue;

@@ -37,6 +37,10 @@ const char kHelp[] =
     "                      primitives without normals flat, which is the faceted look\n"
     "  --normals always    NORMAL for every primitive (faceted faces: their own normal at each corner)\n"
     "  --textures DIR      also look for textures in DIR (repeatable); first beside FILE\n"
+    "  --follow-links      textures may be symbolic links to files anywhere (default: only to files\n"
+    "                      inside FILE's folder and the --textures folders)\n"
+    "  --max-image-bytes N a texture file of more than N bytes is rejected (default 128M; K, M, G allowed)\n"
+    "  --max-image-pixels N  a texture declaring more than N pixels is rejected (default 16M = 4096x4096)\n"
     "  --report FILE       also write the report as JSON to FILE (- for standard output)\n"
     "  --strict            a damaged file fails (exit 1) instead of being converted as far as it was read\n"
     "  --quiet             no report on standard error (warnings and errors are still told)\n"
@@ -156,6 +160,14 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--textures") {
       if (!value("--textures", v)) return UsageError("--textures needs a directory");
       a.Convert.TextureDirs.push_back(v);
+    } else if (arg == "--follow-links") {
+      a.Convert.FollowLinks = true;
+    } else if (arg == "--max-image-bytes") {
+      if (!value("--max-image-bytes", v) || !mpimages::ParseLimit(v, a.Convert.ImageLimits.MaxBytes))
+        return UsageError("--max-image-bytes needs a positive whole number (K, M, G allowed)");
+    } else if (arg == "--max-image-pixels") {
+      if (!value("--max-image-pixels", v) || !mpimages::ParseLimit(v, a.Convert.ImageLimits.MaxPixels))
+        return UsageError("--max-image-pixels needs a positive whole number (K, M, G allowed)");
     } else if (arg == "--report") {
       if (!value("--report", a.ReportPath)) return UsageError("--report needs a file name");
     } else if (arg == "--strict") {

@@ -110,7 +110,7 @@ GeometryJson PrepareGeometryJson(const Scene& scene, const WholeScene* whole, co
     for (uint32_t m = 0; m < whole->MaterialCount; ++m) g.Resolved[m].resize(whole->Materials[m].MapCount);
     for (const MaterialTexture& t : ResolveSceneTextures(scene, whole, path, {}))
       if (t.Map >= 0 && size_t(t.Material) < g.Resolved.size() && size_t(t.Map) < g.Resolved[t.Material].size())
-        g.Resolved[t.Material][t.Map] = t.Lookup.Path;
+        g.Resolved[t.Material][t.Map] = t.Lookup.File.empty() ? std::string() : t.Lookup.Path;  // a refused link: null
   }
   return g;
 }

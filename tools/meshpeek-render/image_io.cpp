@@ -1,7 +1,6 @@
 #include "image_io.h"
 
 #include <png.h>
-#include <stb_image.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -86,27 +85,6 @@ bool WritePng(const std::string& path, const Image& image, const std::vector<Tex
   mptools::AbandonOutput(out);
   error = out.Errno != 0 ? std::strerror(out.Errno) : code == -1 ? failure.message : std::strerror(code);
   return false;
-}
-
-bool DecodeImageFile(const std::string& path, Texture& texture, std::string& error) {
-  int width = 0, height = 0, channels = 0;
-  // A map is drawn into thumbnails: refuse sizes that would take more memory
-  // than any sensible one (64 million texels) before decoding.
-  if (stbi_info(path.c_str(), &width, &height, &channels) && double(width) * double(height) > 64e6) {
-    error = "image too large";
-    return false;
-  }
-  unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-  if (pixels == nullptr) {
-    const char* reason = stbi_failure_reason();
-    error = reason != nullptr ? reason : "cannot decode";
-    return false;
-  }
-  texture.width = width;
-  texture.height = height;
-  texture.rgb.assign(pixels, pixels + size_t(width) * size_t(height) * 3);
-  stbi_image_free(pixels);
-  return true;
 }
 
 }  // namespace mprender

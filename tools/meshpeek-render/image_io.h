@@ -1,4 +1,5 @@
-// PNG files out (libpng, with text chunks) and texture images in (stb_image).
+// PNG files out (libpng, with text chunks). Texture images come in under
+// the tools' image policy (tools/images).
 #pragma once
 
 #include <string>
@@ -18,9 +19,5 @@ using TextChunk = std::pair<std::string, std::string>;
 // only once whole). On failure returns false with the cause in `error`
 // (strerror's text where the system gave one).
 bool WritePng(const std::string& path, const Image& image, const std::vector<TextChunk>& text, std::string& error);
-
-// Decodes the image file at `path` (PNG, JPEG, BMP, TGA, GIF, ...) into RGB
-// texels. On failure returns false with the decoder's reason in `error`.
-bool DecodeImageFile(const std::string& path, Texture& texture, std::string& error);
 
 }  // namespace mprender

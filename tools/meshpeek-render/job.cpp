@@ -89,6 +89,9 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   wanted.pose.modelling = request.modellingPose;
   wanted.pose.frame = request.frame ? *request.frame : mptools::StartFrameOf(*load.Scene, load.Whole);
   if (request.camera) wanted.camera = *request.camera;
+  wanted.followLinks = request.followLinks;
+  wanted.imageLimits = request.imageLimits;
+  wanted.allowance = request.allowance;
   RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
   result.loaded = true;
   View view;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image_policy.h"
 #include "render.h"
 
 namespace mprender {
@@ -17,6 +18,9 @@ struct ViewRequest {
   bool missingCameraIsError = true;   // else: the automatic view, with a warning
   std::optional<double> frame;        // --frame; default: each file's start frame
   bool modellingPose = false;         // --pose mesh: the meshes and cameras as stored
+  bool followLinks = false;           // --follow-links: texture links may lead anywhere
+  mpimages::ImageLimits imageLimits;  // --max-image-bytes, --max-image-pixels
+  mpimages::DecodeAllowance* allowance = nullptr;  // shared by the files rendered at once
 };
 
 struct FileResult {

@@ -71,6 +71,13 @@ const char kHelp[] =
     "                          Triangles are drawn nearest first;\n"
     "                          past the budget the farther ones are left out and a\n"
     "                          warning says so (the picture is still written)\n"
+    "  --follow-links          texture maps may be symbolic links to files anywhere\n"
+    "                          (default: only to files in the .3DS file's folder)\n"
+    "  --max-image-bytes N     a texture file of more than N bytes is rejected\n"
+    "                          (default 128M; K, M, G allowed)\n"
+    "  --max-image-pixels N    a texture declaring more than N pixels is rejected\n"
+    "                          (default 16M = 4096x4096); a picture's maps hold\n"
+    "                          at most 4 times N together\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 on success; 1 when an input could not be loaded or the\n"
@@ -218,6 +225,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--filter wants nearest or bilinear: " + value;
         return false;
       }
+    } else if (arg == "--follow-links") {
+      o.view.followLinks = true;
+    } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
+      if (!takeValue()) return false;
+      uint64_t& limit = arg == "--max-image-bytes" ? o.view.imageLimits.MaxBytes : o.view.imageLimits.MaxPixels;
+      if (!mpimages::ParseLimit(value, limit)) {
+        error = arg + " wants a positive whole number (K, M, G allowed): " + value;
+        return false;
+      }
     } else {
       error = "unknown option " + arg;
       return false;
@@ -300,6 +316,8 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, MESHPEEK_VERSION);
     return 0;
   }
+  mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
+  o.view.allowance = &allowance;
   RenderOptions render;
   int defaultSize = o.sheet ? 256 : 512;
   render.width = o.size ? o.size->first : defaultSize;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
 #include <geometry/geometry.h>
-
-#include "image_io.h"
 
 namespace mprender {
 
@@ -94,37 +93,65 @@ struct Surfaces {
   const l3ds::Scene& scene;
   const l3ds::WholeScene* whole;
   const std::string& modelPath;
+  const InputRequest& request;
   std::vector<std::string>& warnings;
   RenderInput& input;
+  uint64_t texels = 0;  // held by the maps decoded so far
   std::map<std::string, uint32_t> textureByName = {};  // by the map's name; kNoTexture when it failed
   std::map<std::pair<int, bool>, uint32_t> surfaceIndex = {};
-  std::map<std::pair<int, int>, std::string> foundFiles = {};  // (material, map) to its file; "" when not found
+  std::map<std::pair<int, int>, l3ds::TextureLookup> found = {};  // (material, map) to its lookup
   bool looked = false;
 
-  // The file of map `map` of material `material` (-1: the scene's
+  // The lookup of map `map` of material `material` (-1: the scene's
   // TextureFile), by the geometry's lookup of every map at once (one
-  // reading of the folder).
-  const std::string& FileOf(int material, int map) {
+  // listing of the folder).
+  const l3ds::TextureLookup& LookupOf(int material, int map) {
     if (!looked) {
       looked = true;
-      for (l3ds::MaterialTexture& t : l3ds::ResolveSceneTextures(scene, whole, modelPath, {})) {
-        foundFiles[{t.Material, t.Map}] = std::move(t.Lookup.Path);
+      l3ds::TextureLookupOptions options;
+      options.Links = request.followLinks ? l3ds::kLinksAnywhere : l3ds::kLinksInsideFolders;
+      l3ds::TextureIndex folders = l3ds::IndexTextureFolders(modelPath, options);
+      for (l3ds::MaterialTexture& t : l3ds::ResolveSceneTextures(scene, whole, folders)) {
+        found[{t.Material, t.Map}] = std::move(t.Lookup);
       }
     }
-    return foundFiles[{material, map}];
+    return found[{material, map}];
+  }
+
+  // The map decoded, or why not.
+  bool Decode(const l3ds::TextureLookup& lookup, Texture& texture, std::string& error) {
+    uint64_t cap = request.imageLimits.MaxPixels;
+    uint64_t total = cap > UINT64_MAX / kTexelsPerPicture ? UINT64_MAX : kTexelsPerPicture * cap;
+    uint64_t left = total - texels;
+    mpimages::ImageLimits limits = request.imageLimits;
+    if (left < limits.MaxPixels) limits.MaxPixels = left;
+    mpimages::ImageRead read = mpimages::ReadImageFile(lookup.File, limits, 3, true, request.allowance);
+    if (!read.Ok) {
+      error = read.Error;
+      if (limits.MaxPixels < request.imageLimits.MaxPixels && read.Error.find("more than the cap") != std::string::npos)
+        error += ", what the picture's other maps leave of " + std::to_string(kTexelsPerPicture) + " times the cap";
+      return false;
+    }
+    texels += uint64_t(read.Width) * uint64_t(read.Height);
+    texture.width = read.Width;
+    texture.height = read.Height;
+    texture.rgb = std::move(read.Pixels);
+    return true;
   }
 
   uint32_t TextureFor(const std::string& name, int material, int map) {
-    auto found = textureByName.find(name);
-    if (found != textureByName.end()) return found->second;
+    auto known = textureByName.find(name);
+    if (known != textureByName.end()) return known->second;
     uint32_t index = kNoTexture;
-    const std::string& path = FileOf(material, map);
+    const l3ds::TextureLookup& lookup = LookupOf(material, map);
     Texture texture;
     std::string error;
-    if (path.empty()) {
+    if (lookup.Match == l3ds::kTextureRefused) {
+      warnings.push_back("texture-rejected: texture map " + lookup.Path + " is " + lookup.Refusal + " (--follow-links allows it)");
+    } else if (lookup.File.empty()) {
       warnings.push_back("texture map " + name + " not found in " + FolderOf(modelPath));
-    } else if (!DecodeImageFile(path, texture, error)) {
-      warnings.push_back("texture map " + path + " cannot be decoded: " + error);
+    } else if (!Decode(lookup, texture, error)) {
+      warnings.push_back("texture-rejected: texture map " + lookup.Path + " " + error);
     } else {
       index = uint32_t(input.textures.size());
       input.textures.push_back(std::move(texture));
@@ -362,7 +389,7 @@ RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* who
   l3ds::SceneGeometry geometry = l3ds::PrepareSceneGeometry(scene, whole);
   std::vector<l3ds::Matrix4> world;
   if (!pose.modelling && geometry.HasKeyframer) world = l3ds::NodeWorldMatrices(geometry, pose.frame);
-  Surfaces surfaces{scene, whole, modelPath, warnings, input};
+  Surfaces surfaces{scene, whole, modelPath, request, warnings, input};
   const size_t vertexLimit = std::max(vertices, request.copyLimit), triangleLimit = std::max(faces, request.copyLimit);
   CopyBudget budget{vertexLimit, triangleLimit};
   for (uint32_t i = 0; i < scene.ObjectCount; ++i) {

@@ -8,6 +8,7 @@
 #include <loader3ds.h>
 #include <whole/whole_scene.h>
 
+#include "image_policy.h"
 #include "render_input.h"
 
 namespace mprender {
@@ -26,7 +27,17 @@ struct InputRequest {
   // least the number the meshes store); copies beyond are left out, so
   // that a small file naming one mesh from many nodes costs no more.
   size_t copyLimit = size_t(1) << 24;
+  // Texture maps: looked for beside the file, symbolic links followed only
+  // into that folder unless `followLinks`; each read under `imageLimits`
+  // (image_policy.h), decoding within `allowance` (shared by the files
+  // rendered at once; nullptr: none); the maps of one picture hold at most
+  // kTexelsPerPicture times imageLimits.MaxPixels texels together.
+  bool followLinks = false;
+  mpimages::ImageLimits imageLimits;
+  mpimages::DecodeAllowance* allowance = nullptr;
 };
+
+constexpr uint64_t kTexelsPerPicture = 4;
 
 // Builds the renderer's input from `scene` and `whole` (its whole scene, or
 // nullptr), loaded from `modelPath`, in the file's axes (Z up):
@@ -38,13 +49,14 @@ struct InputRequest {
 // - faces in their material's diffuse colour (else its ambient colour; a
 //   black one and a face without material neutral grey), two-sided when the
 //   material says so, with its first texture map (found beside the file by
-//   the geometry's lookup) on meshes with mapping coordinates;
+//   the geometry's lookup, read as `request` says) on meshes with mapping
+//   coordinates;
 // - normals per face corner from the smoothing groups (mask 0: faceted);
 // - the camera `request.camera` names (the first of that name, or the first
 //   of all for "first") at the frame, as stored for the modelling pose.
 // Faces whose corners lie outside their object's vertex list are left out.
-// Problems that do not stop the rendering (a map that is missing or cannot
-// be decoded) are appended to `warnings`.
+// Problems that do not stop the rendering (a map that is missing or was
+// rejected) are appended to `warnings`.
 RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
                            const InputRequest& request, std::vector<std::string>& warnings);
 

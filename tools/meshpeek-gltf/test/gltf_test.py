@@ -462,6 +462,8 @@ def main():
         test_hierarchy(args, work)
         test_tcb_tangents(args, work)
         test_textures(args, work)
+        test_hostile_textures(args, work)
+        test_texture_folder_listed_once(args, work)
         test_keys_far_apart_cost_in_proportion_to_the_file(args, work)
         test_small_files_give_output_in_proportion(args, work)
         test_extreme_values_give_valid_gltf(args, work)
@@ -869,6 +871,109 @@ def test_textures(args, work):
         uv = g.accessor(g.json["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"])
         check(sorted(uv) == sorted([(0, 1), (1, 1), (1, 0), (0, 0)]), "v flipped: %s" % (uv,))
     validate(args, [os.path.join(folder, "walls.glb"), os.path.join(folder, "walls.gltf")])
+
+
+def png_bytes(width, height, pixels):
+    """An 8-bit RGB PNG (pixels given top row first)."""
+    def chunk_of(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n" + chunk_of(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk_of(b"IDAT", zlib.compress(raw)) + chunk_of(b"IEND", b""))
+
+
+def test_hostile_textures(args, work):
+    """The maps of hostile.3ds (make_gltf_test_files), one material each, M0 to M10, in an untrusted folder:
+    M0 LINK.PNG a link to a PNG outside the folder; M1 INSIDE.PNG a link to real.png beside it;
+    M2 ../outside/secret.png and M3 the same by its absolute path (no such name beside the model);
+    M4 PIPE.TGA a FIFO; M5 FOLDER.TGA a directory; M6 HUGE.TGA an 18-byte header declaring 16384 x 16384;
+    M7 SIGNATURE.PNG the 8-byte signature alone; M8 WIDE.PNG a header of 100000 x 100000 and no data;
+    M9 SHORT.JPG 13 bytes of JPEG; M10 REAL.PNG a sound PNG. Only real.png may be embedded, the output
+    must pass the validator, and what was refused is reported."""
+    outside = os.path.join(work, "outside")
+    folder = os.path.join(work, "hostile")
+    os.makedirs(outside)
+    os.makedirs(os.path.join(folder, "folder.tga"))
+    secret = png_bytes(1, 1, [[(7, 7, 7)]])
+    real = png_bytes(2, 1, [[(255, 0, 0), (0, 255, 0)]])
+    open(os.path.join(outside, "secret.png"), "wb").write(secret)
+    open(os.path.join(folder, "real.png"), "wb").write(real)
+    os.symlink("../outside/secret.png", os.path.join(folder, "link.png"))
+    os.symlink("real.png", os.path.join(folder, "inside.png"))
+    os.mkfifo(os.path.join(folder, "pipe.tga"))
+    open(os.path.join(folder, "huge.tga"), "wb").write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 16384, 16384,
+                                                                   24, 0))
+    open(os.path.join(folder, "signature.png"), "wb").write(b"\x89PNG\r\n\x1a\n")
+    open(os.path.join(folder, "wide.png"), "wb").write(png_bytes(1, 1, [[(0, 0, 0)]])[:33] + b"\0\0\0\0IEND\xaeB`\x82")
+    with open(os.path.join(folder, "wide.png"), "r+b") as f:  # IHDR's size and checksum made 100000 x 100000
+        f.seek(16)
+        ihdr = struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0)
+        f.write(ihdr + struct.pack(">I", zlib.crc32(b"IHDR" + ihdr)))
+    open(os.path.join(folder, "short.jpg"), "wb").write(b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01")
+    shutil.copy(os.path.join(work, "hostile.3ds"), folder)
+    model = os.path.join(folder, "hostile.3ds")
+    refused = {"M0": "symbolic link", "M6": "declares 16384 x 16384 pixels", "M7": "is not an image",
+               "M8": "declares 100000 x 100000 pixels", "M9": "is not an image"}
+    outputs = []
+    for follow in (False, True):
+        out = os.path.join(folder, "follow.glb" if follow else "hostile.glb")
+        report = os.path.join(folder, "report.json")
+        try:
+            result = subprocess.run([args.tool, model, "-o", out, "--report", report, "--quiet"] +
+                                    (["--follow-links"] if follow else []), capture_output=True, text=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            check(False, "hostile textures: meshpeek-gltf did not finish in 120 s")
+            return
+        if not check(result.returncode == 0, "hostile textures: exit %d\n%s" % (result.returncode, result.stderr[-2000:])):
+            return
+        outputs.append(out)
+        items = [(i["kind"], i["name"], i["text"]) for i in json.load(open(report))["items"]]
+        texture_items = {name: (kind, text) for kind, name, text in items if kind.startswith("texture-")}
+        expected = dict(refused)
+        if follow:
+            del expected["M0"]
+        for name, reason in expected.items():
+            kind, text = texture_items.get(name, ("", ""))
+            check(kind == "texture-rejected" and reason in text, "hostile textures: %s rejected for '%s': %s %s" %
+                  (name, reason, kind, text))
+        for name in ("M2", "M3", "M4", "M5"):
+            check(texture_items.get(name, ("",))[0] == "texture-not-found", "hostile textures: %s not found: %s" %
+                  (name, texture_items.get(name)))
+        for name in ("M1", "M10") + (("M0",) if follow else ()):
+            check(name not in texture_items, "hostile textures: %s used: %s" % (name, texture_items.get(name)))
+        g = Gltf(out)
+        embedded = set()
+        for image in g.json.get("images", []):
+            view = g.json["bufferViews"][image["bufferView"]]
+            embedded.add(g.bin[view.get("byteOffset", 0):view.get("byteOffset", 0) + view["byteLength"]])
+        check(embedded == ({real, secret} if follow else {real}), "hostile textures: the images embedded (follow %s): %d"
+              % (follow, len(embedded)))
+        check(follow or secret not in open(out, "rb").read(), "hostile textures: the file outside is not in the output")
+    validate(args, outputs)
+
+
+def test_texture_folder_listed_once(args, work):
+    """2,000 maps named in a folder of 20,000 files: the folder is listed once, whatever the number of names
+    (the directory opens counted with strace)."""
+    strace = shutil.which("strace")
+    if strace is None or subprocess.run([strace, "-o", os.devnull, "true"]).returncode != 0:
+        print("NOTE: strace cannot run here: the texture folder's listings are not counted")
+        return
+    folder = os.path.join(work, "many")
+    os.makedirs(folder)
+    for i in range(20000):
+        open(os.path.join(folder, "t%05d.png" % i), "wb").close()
+    shutil.copy(os.path.join(work, "many_maps.3ds"), folder)
+    trace = os.path.join(work, "many.trace")
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    result = subprocess.run([strace, "-f", "-e", "trace=open,openat", "-o", trace, args.tool,
+                             os.path.join(folder, "many_maps.3ds"), "-o", os.path.join(work, "many.glb"), "--quiet"],
+                            capture_output=True, text=True, env=env)
+    check(result.returncode == 0, "many maps: exit %d\n%s" % (result.returncode, result.stderr[-2000:]))
+    listings = [line for line in open(trace) if "O_DIRECTORY" in line and '"%s"' % folder in line]
+    check(len(listings) == 1, "many maps: the folder was listed %d times" % len(listings))
+    shutil.rmtree(folder)
 
 
 def test_command_line(args, work):

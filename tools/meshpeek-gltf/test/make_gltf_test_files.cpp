@@ -337,6 +337,49 @@ std::vector<uint8_t> Chain(uint16_t count, bool cycle) {
   return SceneFile(std::move(editor), std::move(keyframer));
 }
 
+// One mapped triangle per material, each material's texture map 1 naming
+// one of `maps`: every map is looked up (a material no face uses is not).
+std::vector<uint8_t> OneFacePerMap(const std::vector<std::string>& maps) {
+  std::vector<Chunk> editor;
+  std::vector<P> points;
+  std::vector<std::pair<float, float>> uv;
+  Bytes faces;
+  faces.U16(uint16_t(maps.size()));
+  std::vector<Chunk> groups;
+  for (size_t i = 0; i < maps.size(); ++i) {
+    char material[32];
+    std::snprintf(material, sizeof material, "M%zu", i);
+    editor.push_back(MaterialBlock(material, {C(0xA020, {ByteColor(0, 128, 255)}), Map(0xA200, maps[i])}));
+    float x = float(i);
+    points.insert(points.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+    uv.insert(uv.end(), {{0, 0}, {1, 0}, {0, 1}});
+    uint16_t v = uint16_t(3 * i);
+    faces.U16(v).U16(uint16_t(v + 1)).U16(uint16_t(v + 2)).U16(7);
+    groups.push_back(C(test3ds::kFacesMappingList, Bytes().Str(material).U16(1).U16(uint16_t(i))));
+  }
+  editor.push_back(
+      Object("Faces", {Vertices(points), Mapping(uv), C(test3ds::kFaceList, faces, std::move(groups)), Matrix({0, 0, 0})}));
+  return SceneFile(std::move(editor), {});
+}
+
+// The maps of gltf_test.py's hostile folder (see test_hostile_textures);
+// one names a file outside by its absolute path under `dir`.
+std::vector<uint8_t> Hostile(const std::string& dir) {
+  return OneFacePerMap({"LINK.PNG", "INSIDE.PNG", "../outside/secret.png", dir + "/outside/secret.png", "PIPE.TGA",
+                        "FOLDER.TGA", "HUGE.TGA", "SIGNATURE.PNG", "WIDE.PNG", "SHORT.JPG", "REAL.PNG"});
+}
+
+// 2,000 maps, T00000.PNG, T00010.PNG, ... T19990.PNG.
+std::vector<uint8_t> ManyMaps() {
+  std::vector<std::string> maps;
+  char name[16];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, "T%05d.PNG", 10 * i);
+    maps.push_back(name);
+  }
+  return OneFacePerMap(maps);
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -361,6 +404,7 @@ int main(int argc, char** argv) {
             Write(dir + "/outside.3ds", Outside()) && Write(dir + "/typical.3ds", bench3ds::TypicalScene()) &&
             Write(dir + "/many_eased_tracks.3ds", ManyEasedTracks()) && Write(dir + "/far_rotations.3ds", FarRotations()) &&
             Write(dir + "/extreme_tcb.3ds", ExtremeTcb()) && Write(dir + "/late_hide_keys.3ds", LateHideKeys()) &&
-            Write(dir + "/chain.3ds", Chain(10000, false)) && Write(dir + "/cycle.3ds", Chain(10000, true));
+            Write(dir + "/chain.3ds", Chain(10000, false)) && Write(dir + "/cycle.3ds", Chain(10000, true)) &&
+            Write(dir + "/hostile.3ds", Hostile(dir)) && Write(dir + "/many_maps.3ds", ManyMaps());
   return ok ? 0 : 1;
 }

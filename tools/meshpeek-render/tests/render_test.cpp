@@ -897,6 +897,47 @@ TEST(RenderTextures, MapFoundByItsShortName) {
   EXPECT_TRUE(IsRed(ReadPicture(dir + "/quad.png").At(20, 20)));
 }
 
+// Maps beside the .3DS file that the texture policy refuses (the maps are
+// red, the material's colour green): a link to a file outside the folder
+// (drawn only with --follow-links), a TGA header declaring 16384 x 16384
+// pixels, a FIFO (no file: not waited on). Each is told, and the quad
+// keeps its colour.
+TEST(RenderTextures, RefusedMapsLeaveTheColourAndAreTold) {
+  std::string dir = Folder("refused"), outside = Folder("refused-outside");
+  unsigned char texel[] = {255, 0, 0};
+  ASSERT_TRUE(stbi_write_png((outside + "/red.png").c_str(), 1, 1, 3, texel, 3));
+  ASSERT_EQ(symlink("../refused-outside/red.png", (dir + "/link.png").c_str()), 0);
+  const uint8_t huge[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 24, 0x20};
+  WriteFile(dir + "/huge.tga", std::vector<uint8_t>(huge, huge + sizeof huge));
+  ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+  struct Case {
+    const char* Map;
+    std::vector<std::string> More;
+    const char* Told;  // "" for none: the map is drawn
+  } cases[] = {
+      {"LINK.PNG", {}, "texture-rejected: texture map refused/link.png is a symbolic link to a file outside"},
+      {"LINK.PNG", {"--follow-links"}, ""},
+      {"HUGE.TGA", {}, "texture-rejected: texture map refused/huge.tga declares 16384 x 16384 pixels"},
+      {"HUGE.TGA", {"--max-image-pixels", "1K"}, "declares 16384 x 16384 pixels, more than the cap of 1024"},
+      {"PIPE.PNG", {}, "texture map PIPE.PNG not found"},  // no file, so nothing is opened
+  };
+  for (const Case& c : cases) {
+    Chunk map = C(kTextureData, {C(kWordValue, Bytes().U16(100)), C(kTextureFile, Bytes().Str(c.Map))});
+    WriteFile(dir + "/quad.3ds", SceneFile({MaterialOf("Map", {ByteColour(kMaterialDiffuse, 0, 255, 0), map}),
+                                            MeshChunk(FrontSquare("Quad", 0, -1, 1, "Map"))}));
+    std::vector<std::string> args = {"--view", "front", "--size", "40x40", "refused/quad.3ds", "-o", "refused/quad.png"};
+    args.insert(args.end(), c.More.begin(), c.More.end());
+    RunResult run = RunRender(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string told = c.Told;
+    EXPECT_TRUE(told.empty() ? run.err.empty() : run.err.find(told) != std::string::npos) << c.Map << ": " << run.err;
+    auto picture = ReadPicture(dir + "/quad.png");
+    const uint8_t* centre = picture.At(20, 20);
+    EXPECT_TRUE(told.empty() ? IsRed(centre) : IsGreen(centre)) << c.Map;
+  }
+  EXPECT_EQ(RunRender({"--max-image-bytes", "0", "refused/quad.3ds", "-o", "refused/quad.png"}).status, 2);
+}
+
 // ---- The keyframer's pose ---------------------------------------------------------------
 
 // A key list: its header (flags, two reserved words, the count), then per
