@@ -100,12 +100,12 @@ L3DS_API TextureLookup FindTextureFile(const std::string& mapName, const std::st
 // and resolves their symbolic links under `options.Links` (see the top of
 // this file). A folder that cannot be listed holds nothing. Never throws but
 // for want of memory.
-TextureIndex IndexTextureFolders(const std::string& modelPath, const TextureLookupOptions& options);
+L3DS_API TextureIndex IndexTextureFolders(const std::string& modelPath, const TextureLookupOptions& options);
 
 // The lookup of FindTextureFile in folders already listed: reads `index`
 // only, whatever the number of names. A usable file is found before any
 // refused link; when only a refused link matches, Match is kTextureRefused.
-TextureLookup FindTextureIn(const TextureIndex& index, const std::string& mapName);
+L3DS_API TextureLookup FindTextureIn(const TextureIndex& index, const std::string& mapName);
 
 struct MaterialTexture {
   int Material;  // index into Scene::Materials
@@ -123,6 +123,6 @@ L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, c
                                                            const std::vector<std::string>& directories);
 
 // The same in folders already listed.
-std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole, const TextureIndex& index);
+L3DS_API std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const WholeScene* whole, const TextureIndex& index);
 
 }  // namespace l3ds
