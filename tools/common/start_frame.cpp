@@ -1,10 +1,11 @@
 #include "start_frame.h"
 
+#include "geometry/scene_geometry.h"
+
 namespace mptools {
 
 double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole) {
-  if (whole != nullptr && whole->Keyframer.HasSegment) return double(whole->Keyframer.SegmentStart);
-  return double(scene.StartFrame);
+  return l3ds::KeyframerStartFrame(scene, whole);
 }
 
 }  // namespace mptools

@@ -381,10 +381,11 @@ void AddHideChannel(Builder& b, size_t i, int holder) {
   if (kept.size() < 2) return;
   std::vector<float> values;
   bool hidden = false;
+  float mirror = HolderMirrorsX(b.C, i) ? -1.0f : 1.0f;  // this instance's own mirror, kept while shown
   for (size_t k = 0; k < kept.size(); ++k) {
     if (k > 0) hidden = !hidden;
     float s = hidden ? 0.0f : 1.0f;
-    values.insert(values.end(), {s, s, s});
+    values.insert(values.end(), {s * mirror, s, s});
   }
   if ((m.HideFlags & l3ds::kTrackRepeat) != 0)
     b.C.Tell("hide-approximated", b.C.Doc.Nodes[size_t(holder)].Name, "its hide track repeats: written once");
@@ -419,24 +420,27 @@ void FindRange(Builder& b) {
 // the scene's keys, written where they move.
 void AddViewChannels(Builder& b) {
   Context& c = b.C;
-  if (!b.HasRange || c.Views.empty() || !(b.FrameMax > b.FrameMin)) return;
-  size_t views = c.Views.size();
+  std::vector<size_t> aimed;  // aiming cameras' nodes with children: they turn too
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i)
+    if (CarriesAim(c, i)) aimed.push_back(i);
+  if (!b.HasRange || c.Views.size() + aimed.size() == 0 || !(b.FrameMax > b.FrameMin)) return;
+  size_t views = c.Views.size(), turning = views + aimed.size();
   // Each frame evaluates every node and every view: at most kMostViewWork
   // of them in all, a coarser step past it.
   constexpr double kMostViewWork = double(1 << 21);
-  double perFrame = double(c.Geometry.Nodes.Tree.Nodes.size() + views);
+  double perFrame = double(c.Geometry.Nodes.Tree.Nodes.size() + turning);
   double count = std::floor(b.FrameMax - b.FrameMin) + 1.0;
   double step = count * perFrame > kMostViewWork ? std::ceil(count * perFrame / kMostViewWork) : 1.0;
   // Each frame writes a sample of every view: they share what is left of
   // the samples' budget.
-  double room = std::max(2.0, double(b.SamplesLeft / views));
+  double room = std::max(2.0, double(b.SamplesLeft / turning));
   if (count > room) step = std::max(step, std::ceil(count / room));
   b.CoarsestStep = std::max(b.CoarsestStep, step);
   std::vector<double> frames;
   for (double f = b.FrameMin; f < b.FrameMax; f += step) frames.push_back(f);
   frames.push_back(b.FrameMax);
-  b.Spend(frames.size() * views);
-  std::vector<std::vector<float>> translations(views), rotations(views);
+  b.Spend(frames.size() * turning);
+  std::vector<std::vector<float>> translations(views), rotations(views), aimRotations(aimed.size());
   std::vector<std::vector<Quaternion>> turns(views);
   std::vector<bool> scaled(views, false);
   for (double frame : frames) {
@@ -455,6 +459,16 @@ void AddViewChannels(Builder& b) {
       if (std::fabs(trs.S[0] - 1.0) > 1e-6 || std::fabs(trs.S[1] - 1.0) > 1e-6 || std::fabs(trs.S[2] - 1.0) > 1e-6)
         scaled[v] = true;
     }
+    for (size_t a = 0; a < aimed.size(); ++a)
+      PutRotation(aimRotations[a], DecomposeTrs(AimedLocalMatrix(c, world, aimed[a], frame)).R);
+  }
+  for (size_t a = 0; a < aimed.size(); ++a) {
+    bool turnsAtAll = false;
+    for (size_t i = 4; i < aimRotations[a].size(); ++i)
+      if (std::fabs(std::fabs(aimRotations[a][i]) - std::fabs(aimRotations[a][i % 4])) > 1e-7) turnsAtAll = true;
+    if (!turnsAtAll) continue;
+    b.AddChannel(c.NodeOf[aimed[a]], "rotation", "LINEAR", frames, aimRotations[a], 4);
+    ++b.SampledViews;
   }
   for (size_t v = 0; v < views; ++v) {
     const ViewNode& view = c.Views[v];

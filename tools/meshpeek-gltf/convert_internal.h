@@ -88,6 +88,20 @@ std::string NameOf(const char* latin1);
 l3ds::Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vector<l3ds::Matrix4>& world,
                               double frame);
 
+// Whether keyframer node `node`'s mesh holder mirrors local x: the node's
+// own mirror (NodeMirrorsX) differs from its object's, which the mesh's
+// data holds.
+bool HolderMirrorsX(const Context& c, size_t node);
+
+// Whether keyframer node `node` is an aiming camera's node with children:
+// its glTF node then carries the aim (AimedLocalMatrix), so that what hangs
+// below it lands where the file stores it.
+bool CarriesAim(const Context& c, size_t node);
+// The local matrix (glTF axes and units) of such a node at `frame`, given
+// NodeWorldMatrices at that frame: its parent's child frame to its own
+// (l3ds::NodeChildFrame).
+l3ds::Matrix4 AimedLocalMatrix(const Context& c, const std::vector<l3ds::Matrix4>& world, size_t node, double frame);
+
 void BuildMaterials(Context& c);   // materials used by faces, their textures and images
 void BuildMeshes(Context& c);      // one mesh per object with faces
 void BuildNodes(Context& c);       // nodes, cameras, lights

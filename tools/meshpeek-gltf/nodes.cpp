@@ -78,10 +78,12 @@ void BuildKeyframerNodes(Context& c) {
   size_t count = tree.Nodes.size();
   c.NodeOf.assign(count, -1);
   c.MeshHolderOf.assign(count, -1);
+  std::vector<Matrix4> world = l3ds::NodeWorldMatrices(c.Geometry, c.StartFrame);
   for (size_t i = 0; i < count; ++i) {
     Node node;
     node.Name = NodeName(tree.Nodes[i]);
     SetKeyframerTrs(c, node, i);
+    if (CarriesAim(c, i)) SetFromMatrix(c, node, AimedLocalMatrix(c, world, i, c.StartFrame));
     c.NodeOf[i] = AddNode(c, std::move(node));
   }
   for (size_t i = 0; i < count; ++i) {
@@ -101,13 +103,15 @@ void BuildKeyframerNodes(Context& c) {
     const l3ds::NodeMotion& m = c.Geometry.Motion[i];
     bool pivot = m.Pivot.X != 0.0 || m.Pivot.Y != 0.0 || m.Pivot.Z != 0.0;
     bool hides = !m.HideFrames.empty();
-    if (!pivot && !hides) {
+    bool mirrors = HolderMirrorsX(c, i);
+    if (!pivot && !hides && !mirrors) {
       c.Doc.Nodes[size_t(c.NodeOf[i])].Mesh = mesh;
       c.MeshHolderOf[i] = c.NodeOf[i];
       continue;
     }
     // The pivot (and the hide state, which hides the mesh but not the
-    // node's children) on a child node of its own.
+    // node's children, and this instance's own mirror) on a child node of
+    // its own.
     Node holder;
     holder.Name = name + " mesh";
     holder.Mesh = mesh;
@@ -116,6 +120,7 @@ void BuildKeyframerNodes(Context& c) {
       holder.Translation[0] = holder.Translation[1] = holder.Translation[2] = 0.0;
       c.Tell("non-finite", name, "its pivot is not finite: left out");
     }
+    if (mirrors) holder.Scale[0] = -1.0;
     if (l3ds::NodeHidden(c.Geometry, i, c.StartFrame)) holder.Scale[0] = holder.Scale[1] = holder.Scale[2] = 0.0;
     int held = AddNode(c, std::move(holder));
     c.Doc.Nodes[size_t(c.NodeOf[i])].Children.push_back(held);
@@ -285,6 +290,31 @@ void BuildLights(Context& c) {
 
 }  // namespace
 
+bool HolderMirrorsX(const Context& c, size_t node) {
+  const l3ds::SceneGeometry& g = c.Geometry;
+  if (node >= g.NodeMirrorsX.size()) return false;
+  int object = g.Nodes.Nodes[node].Object;
+  if (object < 0 || size_t(object) >= g.Meshes.size()) return false;
+  return (g.NodeMirrorsX[node] != 0) != g.Meshes[size_t(object)].Mirrored;
+}
+
+bool CarriesAim(const Context& c, size_t node) {
+  const l3ds::SceneGeometry& g = c.Geometry;
+  return c.UseKeyframer && node < g.AimTarget.size() && g.AimTarget[node] >= 0 &&
+         !g.Nodes.Tree.Nodes[node].Children.empty();
+}
+
+Matrix4 AimedLocalMatrix(const Context& c, const std::vector<Matrix4>& world, size_t node, double frame) {
+  Matrix4 own = l3ds::NodeChildFrame(c.Geometry, world, node, frame);
+  int parent = node < c.Geometry.Nodes.Tree.Nodes.size() ? c.Geometry.Nodes.Tree.Nodes[node].Parent : -1;
+  if (parent >= 0) {
+    Matrix4 inverse = l3ds::IdentityMatrix();
+    if (l3ds::InvertAffine(l3ds::NodeChildFrame(c.Geometry, world, size_t(parent), frame), inverse))
+      own = l3ds::Multiply(inverse, own);
+  }
+  return OutputMatrix(c.Space, own);
+}
+
 Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vector<Matrix4>& world, double frame) {
   Vec3d position, target;
   double roll;
@@ -312,7 +342,9 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
   Matrix4 out = FrameToOutput(c.Space, frameToWorld);
   if (view.PlacedBy >= 0 && size_t(view.PlacedBy) < world.size()) {
     Matrix4 parent = l3ds::IdentityMatrix();
-    if (l3ds::InvertAffine(OutputMatrix(c.Space, world[size_t(view.PlacedBy)]), parent)) out = l3ds::Multiply(parent, out);
+    Matrix4 placer = l3ds::NodeChildFrame(c.Geometry, world, size_t(view.PlacedBy), frame);
+    if (!CarriesAim(c, size_t(view.PlacedBy))) placer = world[size_t(view.PlacedBy)];
+    if (l3ds::InvertAffine(OutputMatrix(c.Space, placer), parent)) out = l3ds::Multiply(parent, out);
   }
   return out;
 }

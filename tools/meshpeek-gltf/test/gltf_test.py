@@ -390,7 +390,9 @@ def start_pose_points(scene):
         f = mesh["matrix"] or (1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0)
         m = [[f[0], f[3], f[6], f[9]], [f[1], f[4], f[7], f[10]], [f[2], f[5], f[8], f[11]], [0, 0, 0, 1]]
         inverse, det = invert_affine(m)
-        if det < 0:
+        node_det = (w[0][0] * (w[1][1] * w[2][2] - w[1][2] * w[2][1]) - w[0][1] * (w[1][0] * w[2][2] - w[1][2] * w[2][0]) +
+                    w[0][2] * (w[1][0] * w[2][1] - w[1][1] * w[2][0]))
+        if (det < 0) != (node_det < 0):  # mirrored where the node does not hold the mesh matrix's mirror
             inverse = mat_mul(scaling((-1, 1, 1)), inverse)
         to_world = mat_mul(mat_mul(w, translation([-x for x in n["pivot"]])), inverse)
         points += [mat_point(to_world, v) for v in used_vertices(mesh)[0]]

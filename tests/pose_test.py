@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Every tool's default pose puts the built files' meshes where the files
+store them (tests/support/pose_files.py: every mirror combination, with and
+without a pivot, and a mesh linked to an aiming camera).
+
+- meshpeek-gltf: the output read back by a reader of this test's own, each
+  vertex through its node's world matrix, against the stored vertex turned
+  into glTF's axes (x, z, −y).
+- meshpeek-json --full: the document's rule (WorldMatrix · T(−Pivot) · X ·
+  M⁻¹, X the mirror of local x where det WorldMatrix and det M differ in
+  sign) applied to its own fields gives the stored vertices.
+- meshpeek-render: the default pose's picture is the --pose mesh picture
+  (the vertices as stored), pixel for pixel, and not empty.
+
+  pose_test.py --gltf TOOL --json TOOL --render TOOL
+"""
+import argparse
+import json
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import pose_files  # noqa: E402
+from pose_files import det3, invert_affine, mul, point, translation, scaling, MIRROR_X  # noqa: E402
+
+FAILURES = []
+TOLERANCE = 1e-4  # floats of the file and of the output: a misplaced part is off by whole units
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL: " + what)
+    return condition
+
+
+def matches(points, expected, what):
+    """Every expected vertex found among `points` (same count)."""
+    if not check(len(points) == len(expected), "%s: %d vertices, expected %d" % (what, len(points), len(expected))):
+        return
+    worst = max(min(max(abs(a - b) for a, b in zip(p, e)) for p in points) for e in expected)
+    check(worst <= TOLERANCE, "%s: a stored vertex is %.6g away from every output vertex" % (what, worst))
+
+
+# --- glTF, read back -----------------------------------------------------------
+
+def quat_matrix(x, y, z, w):
+    return [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0],
+            [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0],
+            [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0], [0, 0, 0, 1]]
+
+
+def read_glb(path):
+    raw = open(path, "rb").read()
+    json_length, = struct.unpack_from("<I", raw, 12)
+    document = json.loads(raw[20:20 + json_length])
+    pos = 20 + json_length
+    binary = raw[pos + 8:] if pos < len(raw) else b""
+    return document, binary
+
+
+def gltf_points(path):
+    document, binary = read_glb(path)
+    nodes = document["nodes"]
+
+    def local(n):
+        node = nodes[n]
+        if "matrix" in node:
+            m = node["matrix"]
+            return [[m[c * 4 + r] for c in range(4)] for r in range(4)]
+        return mul(mul(translation(node.get("translation", [0, 0, 0])), quat_matrix(*node.get("rotation", [0, 0, 0, 1]))),
+                   scaling(node.get("scale", [1, 1, 1])))
+
+    points = []
+    stack = [(n, [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]) for n in document["scenes"][0]["nodes"]]
+    while stack:
+        n, parent = stack.pop()
+        world = mul(parent, local(n))
+        stack += [(child, world) for child in nodes[n].get("children", [])]
+        if "mesh" not in nodes[n]:
+            continue
+        for primitive in document["meshes"][nodes[n]["mesh"]]["primitives"]:
+            accessor = document["accessors"][primitive["attributes"]["POSITION"]]
+            view = document["bufferViews"][accessor["bufferView"]]
+            start = view.get("byteOffset", 0) + accessor.get("byteOffset", 0)
+            values = struct.unpack_from("<%df" % (3 * accessor["count"]), binary, start)
+            points += [point(world, values[3 * i:3 * i + 3]) for i in range(accessor["count"])]
+    return points
+
+
+def test_gltf(tool, path, work):
+    out = os.path.join(work, os.path.basename(path) + ".glb")
+    result = subprocess.run([tool, "--quiet", path, "-o", out], capture_output=True, text=True)
+    if not check(result.returncode == 0, "meshpeek-gltf %s: exit %d: %s" % (path, result.returncode, result.stderr)):
+        return
+    expected = [(x, z, -y) for x, y, z in pose_files.VERTICES]
+    matches(gltf_points(out), expected, "glTF of " + os.path.basename(path))
+
+
+# --- meshpeek-json --full -----------------------------------------------------
+
+def test_json(tool, path):
+    result = subprocess.run([tool, "--full", path], capture_output=True)
+    if not check(result.returncode == 0, "meshpeek-json --full %s: exit %d" % (path, result.returncode)):
+        return
+    document = json.loads(result.stdout)
+    exchange = [[1, 0, 0, 0], [0, 0, 1, 0], [0, 1, 0, 0], [0, 0, 0, 1]]  # the document's Y and Z exchanged
+    for node in document["Nodes"]:
+        if node["Object"] < 0:
+            continue
+        obj = document["Objects"][node["Object"]]
+        f = obj["Matrix"]  # the raw 4160: columns X, Y, Z, O in the file's axes
+        m = mul(mul(exchange, [[f[0], f[3], f[6], f[9]], [f[1], f[4], f[7], f[10]], [f[2], f[5], f[8], f[11]],
+                              [0, 0, 0, 1]]), exchange)
+        w = node["WorldMatrix"]
+        track = next(t for t in document["Tracks"] if t["Name"] == obj["Name"])
+        pivot = track["Pivot"]
+        to_world = mul(w, translation([-pivot["X"], -pivot["Y"], -pivot["Z"]]))
+        if (det3(w) < 0) != (det3(m) < 0):
+            to_world = mul(to_world, MIRROR_X)
+        to_world = mul(to_world, invert_affine(m))
+        points = [point(to_world, (v["X"], v["Y"], v["Z"])) for v in obj["Vertices"]]
+        expected = [(x, z, y) for x, y, z in pose_files.VERTICES]
+        matches(points, expected, "meshpeek-json's rule on " + os.path.basename(path))
+
+
+# --- meshpeek-render ----------------------------------------------------------
+
+def png_rows(data):
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack_from(">II", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    return width, height, zlib.decompress(idat)
+
+
+def test_render(tool, path, work):
+    pictures = []
+    for pose in ("keyframer", "mesh"):
+        out = os.path.join(work, "%s.%s.png" % (os.path.basename(path), pose))
+        result = subprocess.run([tool, "--pose", pose, "--view", "front", "--size", "96x96", path, "-o", out],
+                                capture_output=True, text=True)
+        if not check(result.returncode == 0, "meshpeek-render --pose %s %s: exit %d: %s" %
+                     (pose, path, result.returncode, result.stderr)):
+            return
+        pictures.append(png_rows(open(out, "rb").read()))
+    check(pictures[0] == pictures[1], "meshpeek-render %s: the keyframer's pose differs from the stored vertices" %
+          os.path.basename(path))
+    width, height, raw = pictures[0]
+    check(len(set(raw)) > 2, "meshpeek-render %s: the picture is empty" % os.path.basename(path))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--gltf")
+    parser.add_argument("--json")
+    parser.add_argument("--render")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="meshpeek-pose-") as work:
+        paths = pose_files.write_all(work)
+        for path in paths:
+            if args.gltf:
+                test_gltf(args.gltf, path, work)
+            if args.json:
+                test_json(args.json, path)
+            if args.render:
+                test_render(args.render, path, work)
+    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
