@@ -32,6 +32,14 @@ std::string OpenProblem(const std::string& path) {
   return problem;
 }
 
+// Why a picture shows nothing, as far as the input tells.
+std::string EmptyPictureReason(const RenderInput& input, const RenderOptions& options) {
+  std::string why = "nothing was drawn: the picture is empty";
+  if (input.triangles.empty()) return why + " (the scene has no faces in this pose)";
+  if (options.cull) return why + " (every face is outside the view or, with --cull, turned away)";
+  return why + " (every face is outside the view, or has no area)";
+}
+
 // The load's warnings in one line: how many, and the first with its place.
 std::string WarningSummary(const std::vector<l3ds::Warning>& warnings) {
   const l3ds::Warning& first = warnings.front();
@@ -107,6 +115,10 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
     result.warnings.push_back("the picture's drawing budget of " + std::to_string(stats.limit) +
                               " units of work (--work-limit) was reached: " + std::to_string(stats.drawn) + " of " +
                               std::to_string(stats.triangles) + " triangles drawn, the farther ones left out");
+  if (stats.pixels == 0) {
+    result.empty = true;
+    result.warnings.push_back(EmptyPictureReason(input, options));
+  }
   return result;
 }
 

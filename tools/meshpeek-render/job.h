@@ -26,6 +26,7 @@ struct ViewRequest {
 struct FileResult {
   bool loaded = false;     // false: `error` says why (nothing to render)
   bool failed = false;     // the request cannot be met (no such camera); `error` says why
+  bool empty = false;      // nothing was drawn: the picture is the background only (a warning says so)
   std::string error;
   std::vector<std::string> warnings;  // each to be shown with the file's name
   Image image;

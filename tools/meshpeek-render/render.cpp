@@ -63,8 +63,14 @@ void SquarePixelFocals(float focal, int width, int height, View& view) {
 
 Bounds BoundsOf(const RenderInput& input) {
   Bounds b;
-  for (const Vec3& p : input.positions) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+  // Only what faces use: stored vertices no face names may hold anything.
+  std::vector<char> used(input.positions.size(), 0);
+  for (const Triangle& t : input.triangles)
+    for (uint32_t corner : t.corner)
+      if (corner < used.size()) used[corner] = 1;
+  for (size_t i = 0; i < input.positions.size(); ++i) {
+    const Vec3& p = input.positions[i];
+    if (!used[i] || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
     if (b.Empty()) {
       b.min = b.max = p;
       continue;
@@ -222,6 +228,7 @@ Vec3 LightDirection(const View& view) {
 }
 
 constexpr float kAmbient = 0.25f, kDiffuse = 0.75f;
+constexpr float kBackShade = 0.8f;  // the backs of one-sided faces
 
 struct Rgb {
   float r, g, b;
@@ -298,8 +305,9 @@ uint8_t ToByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.
 // Colours every covered pixel once, from the triangle that the depth pass
 // left there: perspective-correct weights of its corners at the pixel
 // centre, from the homogeneous edge functions of its clip-space corners.
-void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
-           const RenderOptions& options, const DepthTarget& target, Image& image) {
+uint64_t Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
+               const RenderOptions& options, const DepthTarget& target, Image& image) {
+  uint64_t pixels = 0;
   Vec3 light = LightDirection(view);
   float halfW = 0.5f * float(image.width), halfH = 0.5f * float(image.height);
   for (int y = 0; y < image.height; ++y) {
@@ -326,6 +334,10 @@ void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const 
       if (id & kBackFacing) n = Scale(n, -1);
       float intensity = kAmbient + kDiffuse * std::max(0.0f, Dot(n, light));
       const Surface& s = input.surfaces[t.surface];
+      // The back of a one-sided face, drawn without --cull: lit from its own
+      // side, a little darker, so that it reads as a back.
+      if ((id & kBackFacing) && !s.twoSided) intensity *= kBackShade;
+      ++pixels;
       Rgb colour{s.red, s.green, s.blue};
       if (s.texture < input.textures.size() && !input.uvs.empty()) {
         Vec2 uv{0, 0};
@@ -341,6 +353,7 @@ void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const 
       out[2] = ToByte(colour.b * intensity);
     }
   }
+  return pixels;
 }
 
 }  // namespace
@@ -367,7 +380,7 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
     const Triangle& t = input.triangles[i];
     if (!ValidTriangle(input, t)) continue;
     int facing = Facing(input, t, view);
-    if (facing == 0 || (facing < 0 && !input.surfaces[t.surface].twoSided)) continue;
+    if (facing == 0 || (facing < 0 && options.cull && !input.surfaces[t.surface].twoSided)) continue;
     const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
     DrawItem item;
     if (PrepareTriangle(target, c, nearW, uint32_t(i) | (facing < 0 ? kBackFacing : 0), item)) items.push_back(item);
@@ -391,7 +404,7 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
     const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
     DrawClipped(target, c, nearW, item.id);
   }
-  Shade(input, clip, view, options, target, image);
+  done.pixels = Shade(input, clip, view, options, target, image);
   done.work = target.work;
   if (stats != nullptr) *stats = done;
   return image;
