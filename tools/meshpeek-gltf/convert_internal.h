@@ -66,6 +66,7 @@ struct Context {
   std::vector<std::vector<l3ds::MaterialGroup>> Groups;  // per scene object
   std::vector<int> MaterialOf;      // glTF material per scene material, -1 when not written
   std::vector<bool> MaterialTextured;  // per glTF material: it samples a texture (needs TEXCOORD_0)
+  std::vector<int> UnmappedOf;      // per scene material: its copy without textures for unmapped objects, -1
   std::vector<int> MeshOf;          // glTF mesh per scene object, -1 without
   std::vector<l3ds::Matrix4> MeshDataFromStored;  // per object: stored vertices into the mesh's data (file axes)
   std::vector<l3ds::Matrix4> ObjectNodeMatrix;    // per object not placed by the keyframer: its node (file axes)
@@ -101,6 +102,9 @@ bool CarriesAim(const Context& c, size_t node);
 // NodeWorldMatrices at that frame: its parent's child frame to its own
 // (l3ds::NodeChildFrame).
 l3ds::Matrix4 AimedLocalMatrix(const Context& c, const std::vector<l3ds::Matrix4>& world, size_t node, double frame);
+
+// Whether the object has mapping coordinates (some vertex's U or V not 0).
+bool HasMapping(const l3ds::MeshObject& object);
 
 void BuildMaterials(Context& c);   // materials used by faces, their textures and images
 void BuildMeshes(Context& c);      // one mesh per object with faces
