@@ -20,6 +20,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
+
 FAILURES = []
 
 
@@ -113,19 +116,21 @@ def scan_keyframer(data, s, e, scene):
                 node["pivot"] = struct.unpack_from("<3f", data, s2)
             elif ident2 in (0xB020, 0xB021, 0xB022):
                 node[{0xB020: "pos", 0xB021: "rot", 0xB022: "scl"}[ident2]] = scan_keys(data, s2, e2, ident2 == 0xB021)
+            elif ident2 == 0xB024 and ident == 0xB003:
+                node["roll"] = scan_keys(data, s2, e2, False, 1)
         scene["nodes"].append(node)
 
 
-def scan_keys(data, s, e, rotation):
+def scan_keys(data, s, e, rotation, width=None):
     (count,) = struct.unpack_from("<I", data, s + 10)
     pos = s + 14
     keys = []
     for _ in range(count):
         frame, flags = struct.unpack_from("<IH", data, pos)
         pos += 6 + 4 * bin(flags & 0x1F).count("1")
-        width = 4 if rotation else 3
-        keys.append((frame, struct.unpack_from("<%df" % width, data, pos)))
-        pos += 4 * width
+        count_of = width or (4 if rotation else 3)
+        keys.append((frame, struct.unpack_from("<%df" % count_of, data, pos)))
+        pos += 4 * count_of
     return keys
 
 
@@ -364,6 +369,15 @@ def start_pose_points(scene):
             return None
         return mat_mul(mat_mul(m, axis_angle(rot[1:], -rot[0])), scaling(scl))
 
+    def aim(camera, w):
+        """Below a camera's node children hang in its aim: its position turned to its target, with its roll."""
+        targets = [t for t in nodes if t["chunk"] == 0xB004 and t["name"] == camera["name"]]
+        target = world(targets[0], 64) if targets else None
+        roll = key_at(camera.get("roll", []), (0.0,))
+        if target is None or roll is None:
+            return None
+        return pose_files.look_at_frame([row[3] for row in w[:3]], [row[3] for row in target[:3]], roll[0])
+
     def world(n, depth=0):
         m = local(n)
         p = parent_of(n)
@@ -372,6 +386,8 @@ def start_pose_points(scene):
         if p is None:
             return m
         w = world(p, depth + 1)
+        if w is not None and p["chunk"] == 0xB003:
+            w = aim(p, w)
         return None if w is None else mat_mul(w, m)
 
     points = []
@@ -472,6 +488,7 @@ def main():
         test_options_out_of_range_are_usage_errors(args, work)
         test_deep_hierarchies_are_flattened_in_place(args, work)
         test_command_line(args, work)
+        test_pose_and_material_files_validate(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
@@ -500,6 +517,29 @@ def validate(args, files):
 # Files whose start-frame pose the test works out itself (hierarchies, pivots, keys at the start frame).
 POSE_FILES = ("hierarchy.3ds", "scene.3ds", "box.3ds", "CameraRollAnimWithChildObject.3ds", "RotatingCube.3DS",
               "TargetCameraAnim.3ds")
+
+
+def test_pose_and_material_files_validate(args, work):
+    """The built files of the pose and material-rule tests (tests/support, tests/) convert to valid glTF."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "..", "..", "tests"))
+    import material_rule_test
+    folder = os.path.join(work, "pose")
+    os.makedirs(folder, exist_ok=True)
+    inputs = pose_files.write_all(folder)
+    for i, (_, parts, mapped, _) in enumerate(material_rule_test.CASES):
+        inputs.append(os.path.join(folder, "material%d.3ds" % i))
+        with open(inputs[-1], "wb") as f:
+            f.write(material_rule_test.square_file(parts, mapped))
+    with open(os.path.join(folder, "BLUE.PNG"), "wb") as f:
+        f.write(material_rule_test.png(2, 2, material_rule_test.BLUE))
+    outputs = []
+    for source in inputs:
+        outputs.append(source + ".glb")
+        run(args, "--quiet", source, "-o", outputs[-1])
+    reports = validate(args, outputs)
+    for out in outputs:
+        check(reports.get(out, {}).get("warnings", 1) == 0, "validator warnings in " + os.path.basename(out))
 
 
 def test_real_files(args, work):
