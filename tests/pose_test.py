@@ -160,6 +160,79 @@ def test_render(tool, path, work):
     check(len(set(raw)) > 2, "meshpeek-render %s: the picture is empty" % os.path.basename(path))
 
 
+# --- --up y -------------------------------------------------------------------
+
+# A file written Y-up: an upright triangle in its XY plane (apex at +Y),
+# facing its +Z, beside a flat one lying in its XZ plane (its floor).
+Y_UP_VERTICES = [(-2.0, 0.0, 0.0), (2.0, 0.0, 0.0), (0.0, 4.0, 0.0)]
+
+
+def y_up_file():
+    editor = [pose_files.mesh_object("Upright", Y_UP_VERTICES, [(0, 1, 2)],
+                                     [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])]
+    return pose_files.chunk(0x4D4D, b"", pose_files.chunk(0x3D3D, b"", *editor))
+
+
+def test_up_axis(args, work):
+    path = os.path.join(work, "y_up.3ds")
+    with open(path, "wb") as f:
+        f.write(y_up_file())
+    if args.gltf:
+        out = os.path.join(work, "y_up.glb")
+        result = subprocess.run([args.gltf, "--up", "y", path, "-o", out], capture_output=True, text=True)
+        if check(result.returncode == 0, "meshpeek-gltf --up y: exit %d: %s" % (result.returncode, result.stderr)):
+            matches(gltf_points(out), Y_UP_VERTICES, "glTF --up y: the positions are the stored ones")
+            check("up axis: y" in result.stderr, "meshpeek-gltf --up y: the report says so: " + result.stderr)
+    if args.render:
+        out = os.path.join(work, "y_up.png")
+        result = subprocess.run([args.render, "--up", "y", "--view", "front", "--size", "64x64", path, "-o", out],
+                                capture_output=True, text=True)
+        if check(result.returncode == 0, "meshpeek-render --up y: exit %d: %s" % (result.returncode, result.stderr)):
+            drawn = drawn_columns(out)
+            # Upright: the apex's row is narrow and in the middle, the base's row wide.
+            top = min(drawn)
+            bottom = max(drawn)
+            check(len(drawn[top]) < 8 and all(24 <= x <= 40 for x in drawn[top]),
+                  "meshpeek-render --up y: the apex is at the top, in the middle: %s" % drawn[top])
+            check(len(drawn[bottom]) > 40, "meshpeek-render --up y: the base is at the bottom: %s" % len(drawn[bottom]))
+        # Without it, the front view looks along the file's Y: the triangle is edge-on, nothing is drawn.
+        result = subprocess.run([args.render, "--view", "front", "--size", "64x64", path, "-o", out],
+                                capture_output=True, text=True)
+        check(result.returncode == 1 and "nothing was drawn" in result.stderr,
+              "meshpeek-render, Z up: an edge-on triangle draws nothing (exit 1 and a warning): %d %s" %
+              (result.returncode, result.stderr))
+
+
+def drawn_columns(path):
+    """{row: [columns]} of the pixels that are not the background (44, 48, 56)."""
+    width, height, raw = png_rows(open(path, "rb").read())
+    channels = (len(raw) // height - 1) // width
+    stride = width * channels + 1
+    rows, previous = {}, bytearray(width * channels)
+    for y in range(height):
+        kind = raw[y * stride]
+        line = bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(line)):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+        columns = [x for x in range(width) if tuple(line[x * channels:x * channels + 3]) != (44, 48, 56)]
+        if columns:
+            rows[y] = columns
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--gltf")
@@ -175,6 +248,7 @@ def main():
                 test_json(args.json, path)
             if args.render:
                 test_render(args.render, path, work)
+        test_up_axis(args, work)
     print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
     return 1 if FAILURES else 0
 

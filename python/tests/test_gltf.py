@@ -101,3 +101,18 @@ def test_an_output_path_with_an_embedded_nul_is_refused_before_anything_runs(tmp
         with pytest.raises(ValueError, match="embedded null byte"):
             scene.to_gltf(path)
     assert not (tmp_path / "out.glb").exists()
+
+
+def test_up_y_keeps_a_y_up_files_axes(tmp_path):
+    """up="y": the file was written Y-up, its axes are kept (a node's translation is the stored one, not
+    turned to (x, z, -y)); the report says which axis was used; anything else is a ValueError."""
+    scene = meshpeek.load(SAMPLES[0])
+    turned = scene.to_gltf(tmp_path / "z.glb")
+    kept = scene.to_gltf(tmp_path / "y.glb", up="y")
+    assert (turned["upAxis"], kept["upAxis"]) == ("z", "y")
+    nodes_z, nodes_y = read_glb(tmp_path / "z.glb")["nodes"], read_glb(tmp_path / "y.glb")["nodes"]
+    for a, b in zip(nodes_z, nodes_y):
+        x, y, z = b.get("translation", [0, 0, 0])
+        assert a.get("translation", [0, 0, 0]) == pytest.approx([x, z, -y], abs=1e-6)
+    with pytest.raises(ValueError):
+        scene.to_gltf(tmp_path / "bad.glb", up="x")

@@ -116,9 +116,9 @@ void Map(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, float out[
   const Context& c = b.C;
   double d[3];
   if (kind == VectorKind::Scale) {
-    OutputScale(v, d);
+    OutputScale(c.Space, v, d);
   } else if (isTangent) {
-    OutputDirection(l3ds::Scale(v, c.Space.Scale), d);
+    OutputDirection(c.Space, l3ds::Scale(v, c.Space.Scale), d);
   } else {
     OutputPoint(c.Space, v, d);
   }
@@ -356,7 +356,7 @@ void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) 
   for (size_t i = 0; i < frames.size(); ++i) {
     Quaternion q = l3ds::EvaluateCurve(curve, frames[i]);
     double out[4];
-    OutputRotation(q, out);
+    OutputRotation(b.C.Space, q, out);
     PutRotation(values, out);
     if (i > 0) {
       Quaternion mid = l3ds::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]));

@@ -12,17 +12,19 @@
 namespace gltf {
 
 // From the file's axes (Z up, file units) to glTF's (Y up, metres):
-// (x, y, z) -> Scale * (x, z, -y).
+// (x, y, z) -> Scale * (x, z, -y). A file written Y-up (--up y) keeps its
+// axes: (x, y, z) -> Scale * (x, y, z).
 struct OutputSpace {
   double Scale = 1.0;
+  bool YUp = false;
 };
 
 void OutputPoint(const OutputSpace& space, const l3ds::Vec3d& p, double out[3]);
-void OutputDirection(const l3ds::Vec3d& d, double out[3]);
+void OutputDirection(const OutputSpace& space, const l3ds::Vec3d& d, double out[3]);
 // A rotation as glTF's (x, y, z, w), turned into glTF's axes.
-void OutputRotation(const l3ds::Quaternion& q, double out[4]);
+void OutputRotation(const OutputSpace& space, const l3ds::Quaternion& q, double out[4]);
 // Scale factors along the file's x, y, z as factors along glTF's x, y, z.
-void OutputScale(const l3ds::Vec3d& s, double out[3]);
+void OutputScale(const OutputSpace& space, const l3ds::Vec3d& s, double out[3]);
 // A file-axes matrix as the same map in glTF's axes and units: C·M·C⁻¹,
 // translation times the scale.
 l3ds::Matrix4 OutputMatrix(const OutputSpace& space, const l3ds::Matrix4& m);

@@ -29,6 +29,9 @@ const char kHelp[] =
     "                      standard output)\n"
     "  --scale S           metres per file unit, 1e-6 to 1e6 (default 1)\n"
     "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
+    "  --up z|y            the file's up axis (default z, as the format has it): y for a file written\n"
+    "                      Y-up (a scene much taller in Y than in Z; meshpeek-info hints), whose axes\n"
+    "                      are then kept as stored instead of turned\n"
     "  --pose keyframer    nodes from the keyframer at its start frame, with the animation (default)\n"
     "  --pose mesh         every object as its vertices are stored (modelling pose), no animation\n"
     "  --fps N             frames per second of the animation, 0.001 to 1e6 (default 30)\n"
@@ -146,6 +149,9 @@ int Parse(int argc, char** argv, Arguments& a) {
         return UsageError("--scale needs a number from 1e-6 to 1e6");
     } else if (arg == "--master-scale") {
       a.Convert.ApplyMasterScale = true;
+    } else if (arg == "--up") {
+      if (!value("--up", v) || (v != "z" && v != "y")) return UsageError("--up is z or y");
+      a.Convert.YUp = v == "y";
     } else if (arg == "--pose") {
       if (!value("--pose", v) || (v != "keyframer" && v != "mesh")) return UsageError("--pose is keyframer or mesh");
       a.Convert.MeshPose = v == "mesh";

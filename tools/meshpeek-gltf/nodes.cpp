@@ -22,7 +22,7 @@ Vec3d FileFromWhole(const l3ds::WholeVector& v) { return l3ds::FileFromScene(l3d
 Matrix4 FrameToOutput(const OutputSpace& space, const Matrix4& frameToWorld) {
   Matrix4 m = frameToWorld;
   for (int r = 0; r < 3; ++r) m.M[r][3] *= space.Scale;
-  return l3ds::Multiply(OutputAxes(OutputSpace{1.0}), m);
+  return l3ds::Multiply(OutputAxes(OutputSpace{1.0, space.YUp}), m);
 }
 
 void ResetTrs(Node& node) {
@@ -62,8 +62,8 @@ void SetKeyframerTrs(Context& c, Node& node, size_t i) {
   l3ds::NodeKind kind = c.Geometry.Nodes.Nodes[i].Kind;
   OutputPoint(c.Space, l3ds::EvaluateCurve(m.Position, c.StartFrame, m.RestPosition), node.Translation);
   if (kind == l3ds::kObjectNode || kind == l3ds::kUnknownNode) {
-    OutputRotation(l3ds::EvaluateCurve(m.Rotation, c.StartFrame), node.Rotation);
-    OutputScale(l3ds::EvaluateCurve(m.Scale, c.StartFrame, Vec3d{1.0, 1.0, 1.0}), node.Scale);
+    OutputRotation(c.Space, l3ds::EvaluateCurve(m.Rotation, c.StartFrame), node.Rotation);
+    OutputScale(c.Space, l3ds::EvaluateCurve(m.Scale, c.StartFrame, Vec3d{1.0, 1.0, 1.0}), node.Scale);
   }
   bool finite = Finite3(node.Translation) && Finite3(node.Scale) && std::isfinite(node.Rotation[0]) &&
                 std::isfinite(node.Rotation[1]) && std::isfinite(node.Rotation[2]) && std::isfinite(node.Rotation[3]);

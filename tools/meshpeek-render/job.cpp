@@ -32,6 +32,20 @@ std::string OpenProblem(const std::string& path) {
   return problem;
 }
 
+// A file written Y-up turned so that its +Y is the views' up (+Z): a turn
+// of 90 degrees about X, (x, y, z) -> (x, -z, y), never a mirror.
+void TurnYUpToZUp(RenderInput& input) {
+  auto turn = [](Vec3& v) { v = Vec3{v.x, -v.z, v.y}; };
+  for (Vec3& p : input.positions) turn(p);
+  for (Vec3& n : input.normals) turn(n);
+  for (SceneCamera& camera : input.cameras) {
+    turn(camera.eye);
+    turn(camera.right);
+    turn(camera.up);
+    turn(camera.forward);
+  }
+}
+
 // Why a picture shows nothing, as far as the input tells.
 std::string EmptyPictureReason(const RenderInput& input, const RenderOptions& options) {
   std::string why = "nothing was drawn: the picture is empty";
@@ -101,6 +115,7 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   wanted.imageLimits = request.imageLimits;
   wanted.allowance = request.allowance;
   RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
+  if (request.yUp) TurnYUpToZUp(input);
   result.loaded = true;
   View view;
   std::string warning;

@@ -18,6 +18,7 @@ struct ViewRequest {
   bool missingCameraIsError = true;   // else: the automatic view, with a warning
   std::optional<double> frame;        // --frame; default: each file's start frame
   bool modellingPose = false;         // --pose mesh: the meshes and cameras as stored
+  bool yUp = false;                   // --up y: the file was written Y-up (views and cameras take +Y as up)
   bool followLinks = false;           // --follow-links: texture links may lead anywhere
   mpimages::ImageLimits imageLimits;  // --max-image-bytes, --max-image-pixels
   mpimages::DecodeAllowance* allowance = nullptr;  // shared by the files rendered at once

@@ -64,6 +64,10 @@ const char kHelp[] =
     "                          tile named under it; files that cannot be loaded\n"
     "                          show their error\n"
     "  --columns N             tiles per row on a sheet (default: about square)\n"
+    "  --up z|y                the file's up axis (default z, as the format has\n"
+    "                          it): y for a file written Y-up (a scene much\n"
+    "                          taller in Y than in Z; meshpeek-info hints), whose\n"
+    "                          +Y the views then take as up\n"
     "  --cull                  the strict material rule: back faces drawn for\n"
     "                          two-sided materials only (default: every back\n"
     "                          face is drawn, lit from its own side and a little\n"
@@ -234,6 +238,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
     } else if (arg == "--cull") {
       o.cull = true;
+    } else if (arg == "--up") {
+      if (!takeValue()) return false;
+      if (value != "z" && value != "y") {
+        error = "--up wants z or y: " + value;
+        return false;
+      }
+      o.view.yUp = value == "y";
     } else if (arg == "--follow-links") {
       o.view.followLinks = true;
     } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
