@@ -127,9 +127,10 @@ void PutString(JsonOut& out, std::string_view bytes, bool utf8) {
   Put(out, "\"");
 }
 
-// The shortest digits of a finite value, as {fmt} finds them: `value` is
-// 0.Digits times ten to the Point, Digits without leading or trailing zeros
-// (empty for zero).
+// The shortest digits of a finite value, as {fmt} finds them (its Dragonbox,
+// the digit finder of its shortest output, called without the formatting
+// around it): `value` is 0.Digits times ten to the Point, Digits without
+// leading or trailing zeros (empty for zero).
 struct Decimal {
   bool Negative = false;
   char Digits[24];
@@ -139,32 +140,18 @@ struct Decimal {
 
 template <typename Real>
 Decimal DecimalOf(Real value) {
-  char text[64];
-  char* end = fmt::format_to_n(text, sizeof text - 1, "{}", value).out;
-  *end = '\0';
   Decimal d;
-  const char* p = text;
-  if (*p == '-') {
-    d.Negative = true;
-    ++p;
+  d.Negative = std::signbit(value);
+  if (value == 0) return d;
+  auto shortest = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  auto significand = shortest.significand;
+  int exponent = shortest.exponent;
+  while (significand % 10 == 0) {
+    significand /= 10;
+    ++exponent;
   }
-  int before = 0;  // digits before the decimal point
-  bool afterPoint = false;
-  for (; *p != '\0' && *p != 'e'; ++p) {
-    if (*p == '.') {
-      afterPoint = true;
-      continue;
-    }
-    if (!afterPoint) ++before;
-    if (d.Count == 0 && *p == '0') {
-      --before;  // a leading zero moves the point
-      continue;
-    }
-    d.Digits[d.Count++] = *p;
-  }
-  while (d.Count > 0 && d.Digits[d.Count - 1] == '0') --d.Count;
-  int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  d.Point = before + exponent;
+  d.Count = int(std::to_chars(d.Digits, d.Digits + sizeof d.Digits, significand).ptr - d.Digits);
+  d.Point = d.Count + exponent;
   return d;
 }
 

@@ -35,7 +35,7 @@ const char kHelp[] =
     "one-sided; --cull leaves them out).\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.png    the picture to write (required)\n"
+    "  -o, --output OUT.png    the picture to write (required; - for standard output)\n"
     "  --size WxH              picture size in pixels, 1 to 8192 each (default\n"
     "                          512x512; on a sheet the size of each tile, default\n"
     "                          256x256)\n"

@@ -15,6 +15,7 @@ import math
 import os
 import shutil
 import struct
+import stat
 import subprocess
 import sys
 import tempfile
@@ -489,6 +490,7 @@ def main():
         test_deep_hierarchies_are_flattened_in_place(args, work)
         test_command_line(args, work)
         test_pose_and_material_files_validate(args, work)
+        test_output_files(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
@@ -1046,6 +1048,27 @@ def test_command_line(args, work):
     shutil.copy(os.path.join(work, "tcb.3ds"), copy)
     run(args, copy, "--quiet")
     check(os.path.exists(os.path.join(work, "named.glb")), "FILE.3ds becomes FILE.glb")
+
+
+def test_output_files(args, work):
+    """-o - and --report - are standard output; /dev/null stays a device; a
+    write that fails leaves no file, half or temporary, beside OUT."""
+    source = os.path.join(work, "tcb.3ds")
+    folder = os.path.join(work, "outputs")
+    os.makedirs(folder)
+    run(args, "--quiet", source, "-o", os.path.join(folder, "file.glb"))
+    piped = subprocess.run([args.tool, "--quiet", source, "-o", "-"], capture_output=True)
+    check(piped.returncode == 0, "-o -: exit %d" % piped.returncode)
+    with open(os.path.join(folder, "file.glb"), "rb") as f:
+        check(piped.stdout == f.read(), "-o - writes the same .glb to standard output")
+    report = subprocess.run([args.tool, "--quiet", source, "-o", os.path.join(folder, "r.glb"), "--report", "-"],
+                            capture_output=True)
+    check(json.loads(report.stdout)["counts"]["meshes"] >= 1, "--report - prints the report")
+    run(args, "--quiet", source, "-o", "/dev/null")
+    check(stat.S_ISCHR(os.stat("/dev/null").st_mode), "/dev/null stays a device")
+    os.mkdir(os.path.join(folder, "taken.glb"))
+    run(args, "--quiet", source, "-o", os.path.join(folder, "taken.glb"), expect=1)
+    check(sorted(os.listdir(folder)) == ["file.glb", "r.glb", "taken.glb"], "no temporary left: %s" % os.listdir(folder))
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -583,6 +584,22 @@ TEST(RenderProgram, PictureCarriesItsSourceAndTheToolsVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--frame N"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--pose mesh"), std::string::npos) << help.out;
+}
+
+// -o - is standard output; a picture over an existing one leaves no
+// temporary beside it.
+TEST(RenderProgram, DashWritesThePictureToStandardOutput) {
+  WriteFile("box.3ds", SampleBoxScene());
+  RunResult file = RunRender({"box.3ds", "--size", "64x48", "-o", "box.png"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  RunResult again = RunRender({"box.3ds", "--size", "64x48", "-o", "box.png"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  RunResult piped = RunRender({"box.3ds", "--size", "64x48", "-o", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, ReadFileText("box.png"));
+  EXPECT_EQ(piped.out.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST(RenderProgram, ExitStatusAndCauseOnStandardError) {
