@@ -10,22 +10,22 @@
 #include <cstdlib>
 #include <vector>
 
-#include "front/load_api.h"
+#include "meshpeek/load_api.h"
 
 namespace {
 
 double MedianSeconds(const char* path, bool whole, int times) {
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.WholeScene = whole;
   std::vector<double> seconds;
   for (int i = 0; i < times; ++i) {
     auto start = std::chrono::steady_clock::now();
-    l3ds::LoadResult result = l3ds::LoadFile(path, options);
+    meshpeek::LoadResult result = meshpeek::LoadFile(path, options);
     if (result.Scene == nullptr) {
       std::fprintf(stderr, "load_api_timing: %s: %s\n", path, result.Message());
       std::exit(1);
     }
-    result = l3ds::LoadResult();  // released inside the timing, as Python releases its scene
+    result = meshpeek::LoadResult();  // released inside the timing, as Python releases its scene
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());

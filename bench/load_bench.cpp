@@ -27,7 +27,7 @@
 // in the work folder that holds the previous run's log: meshpeek FILE beside
 // its floor (whole_floor --log: reading the file and writing as many bytes
 // as the log into an existing file, 64 KiB per write), the log-off load
-// (logoff_run: l3ds::LoadFile without a log) beside its floor (whole_floor
+// (logoff_run: meshpeek::LoadFile without a log) beside its floor (whole_floor
 // --off: one read into fresh memory, one store into as much fresh memory as
 // the scene keeps), and the peers built beside the bench (peer_lib3ds,
 // peer_assimp: load without a log and exit). The programs are found beside
@@ -54,7 +54,7 @@
 #include "text/realtext.h"
 #include "text/realtext_inline.h"
 #include "heap_count.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace {
 
@@ -141,14 +141,14 @@ std::string Absolute(const std::string& path) {
 
 // One load and release of `name`, with the log as SetLogFile3DS left it.
 void LoadAndFree(const char* name) {
-  l3ds::Scene* scene = nullptr;
-  bool ok = l3ds::Load3DS(scene, name);
-  uint32_t code = ok ? 0 : l3ds::GetError3DS();
-  if (scene != nullptr) l3ds::Free3DS(scene);
-  if (!ok) Fail(std::string(name) + " did not load: " + l3ds::ErrorText3DS(code));
+  meshpeek::Scene* scene = nullptr;
+  bool ok = meshpeek::Load3DS(scene, name);
+  uint32_t code = ok ? 0 : meshpeek::GetError3DS();
+  if (scene != nullptr) meshpeek::Free3DS(scene);
+  if (!ok) Fail(std::string(name) + " did not load: " + meshpeek::ErrorText3DS(code));
 }
 
-void SetLog(bool on) { l3ds::SetLogFile3DS(on ? kLogName : nullptr); }
+void SetLog(bool on) { meshpeek::SetLogFile3DS(on ? kLogName : nullptr); }
 
 double TimeLoad(const char* name, bool log) {
   SetLog(log);
@@ -264,11 +264,11 @@ bool HashLogBlock(void* context, const char* bytes, size_t length) {
 
 LogFacts WholeSceneLogOf(const std::string& name) {
   StreamedLog log;
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.LogCallback = HashLogBlock;
   options.LogCallbackContext = &log;
   options.WholeScene = true;
-  l3ds::LoadResult result = l3ds::LoadFile(name.c_str(), options);
+  meshpeek::LoadResult result = meshpeek::LoadFile(name.c_str(), options);
   if (result.Scene == nullptr || result.Whole == nullptr) Fail(name + " did not load with the whole scene");
   return LogFacts{log.Bytes, log.Hash};
 }
@@ -354,19 +354,19 @@ std::vector<const BenchFile*> ChosenFiles(const Options& options) {
 
 // The bytes of a scene's records and arrays, counted from the scene itself,
 // whatever memory they were cut from (heap, pool or huge pages).
-uint64_t SceneBytes(const l3ds::Scene& scene) {
-  uint64_t bytes = sizeof(l3ds::Scene);
-  for (const l3ds::MeshObject* o = scene.FirstObject; o != nullptr; o = o->Next) {
-    bytes += sizeof *o + uint64_t(o->VertexCount) * sizeof(l3ds::Vertex) + uint64_t(o->FaceCount) * sizeof(l3ds::Face);
+uint64_t SceneBytes(const meshpeek::Scene& scene) {
+  uint64_t bytes = sizeof(meshpeek::Scene);
+  for (const meshpeek::MeshObject* o = scene.FirstObject; o != nullptr; o = o->Next) {
+    bytes += sizeof *o + uint64_t(o->VertexCount) * sizeof(meshpeek::Vertex) + uint64_t(o->FaceCount) * sizeof(meshpeek::Face);
   }
-  for (const l3ds::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
+  for (const meshpeek::Track* t = scene.FirstTrack; t != nullptr; t = t->Next) {
     bytes += sizeof *t + uint64_t(t->PositionKeyCount) * sizeof *t->PositionKeys +
              uint64_t(t->RotationKeyCount) * sizeof *t->RotationKeys + uint64_t(t->ScaleKeyCount) * sizeof *t->ScaleKeys +
              uint64_t(t->MorphKeyCount) * sizeof *t->MorphKeys + uint64_t(t->FovKeyCount) * sizeof *t->FovKeys +
              uint64_t(t->RollKeyCount) * sizeof *t->RollKeys;
   }
-  bytes += uint64_t(scene.MaterialCount) * sizeof(l3ds::Material) + uint64_t(scene.CameraCount) * sizeof(l3ds::Camera) +
-           uint64_t(scene.LightCount) * sizeof(l3ds::Light);
+  bytes += uint64_t(scene.MaterialCount) * sizeof(meshpeek::Material) + uint64_t(scene.CameraCount) * sizeof(meshpeek::Camera) +
+           uint64_t(scene.LightCount) * sizeof(meshpeek::Light);
   const uint64_t indexed = uint64_t(scene.ObjectCount) + scene.CameraCount + scene.LightCount + scene.MaterialCount +
                            scene.TrackCount;
   return bytes + indexed * sizeof(void*);
@@ -375,10 +375,10 @@ uint64_t SceneBytes(const l3ds::Scene& scene) {
 // The bytes the scene of a log-off load of `name` keeps.
 uint64_t KeptBytes(const char* name) {
   SetLog(false);
-  l3ds::Scene* scene = nullptr;
-  if (!l3ds::Load3DS(scene, name)) Fail(std::string(name) + " did not load");
+  meshpeek::Scene* scene = nullptr;
+  if (!meshpeek::Load3DS(scene, name)) Fail(std::string(name) + " did not load");
   uint64_t bytes = SceneBytes(*scene);
-  l3ds::Free3DS(scene);
+  meshpeek::Free3DS(scene);
   SetLog(true);
   return bytes;
 }
@@ -573,7 +573,7 @@ struct FormatterFigures {
 template <typename Format>
 double ValuesPerSecond(const std::vector<float>& values, Format format) {
   constexpr int kPasses = 8, kReps = 31;
-  char buffer[l3ds::kMaxSingleText];
+  char buffer[meshpeek::kMaxSingleText];
   size_t written = 0;
   std::vector<double> rates;
   for (int r = 0; r < kReps; ++r) {
@@ -590,10 +590,10 @@ double ValuesPerSecond(const std::vector<float>& values, Format format) {
 FormatterFigures MeasureFormatter() {
   const std::vector<float> values = bench3ds::MeshCoordinates(1 << 16);
   FormatterFigures figures{uint32_t(values.size()), 0, 0, 0};
-  figures.FormatRate = ValuesPerSecond(values, [](char* out, float v) { return l3ds::FormatReal(out, v, 3); });
-  figures.InlineRate = ValuesPerSecond(values, [](char* out, float v) { return l3ds::FormatRealFixed<3>(out, v); });
+  figures.FormatRate = ValuesPerSecond(values, [](char* out, float v) { return meshpeek::FormatReal(out, v, 3); });
+  figures.InlineRate = ValuesPerSecond(values, [](char* out, float v) { return meshpeek::FormatRealFixed<3>(out, v); });
   figures.ToCharsRate = ValuesPerSecond(values, [](char* out, float v) {
-    return std::to_chars(out, out + l3ds::kMaxSingleText, v, std::chars_format::fixed, 3).ptr;
+    return std::to_chars(out, out + meshpeek::kMaxSingleText, v, std::chars_format::fixed, 3).ptr;
   });
   return figures;
 }
@@ -664,13 +664,13 @@ void PrintMemory(const FileFigures& f) {
 }
 
 void PrintFormatter(const FormatterFigures& f) {
-  std::printf("\nReal-number formatter: l3ds::FormatReal(value, 3 decimals) on %u mesh coordinates in -1000..1000:\n",
+  std::printf("\nReal-number formatter: meshpeek::FormatReal(value, 3 decimals) on %u mesh coordinates in -1000..1000:\n",
               f.Values);
   std::printf("  %.1f M values/s on one core; goal >= %.0f M: %s (std::to_chars fixed 3 on the same values: %.1f M/s,"
               " FormatReal/to_chars speed %.2f)\n",
               f.FormatRate / 1e6, kFormatGoal / 1e6, Goal(f.FormatRate >= kFormatGoal), f.ToCharsRate / 1e6,
               f.FormatRate / f.ToCharsRate);
-  std::printf("  the inline form of the log's lines, l3ds::FormatRealFixed<3>(value), on the same values: %.1f M/s\n",
+  std::printf("  the inline form of the log's lines, meshpeek::FormatRealFixed<3>(value), on the same values: %.1f M/s\n",
               f.InlineRate / 1e6);
 }
 

@@ -40,25 +40,36 @@ std::vector<float> MeshCoordinates() {
   return values;
 }
 
-// Angles in degrees the way the log derives them: single radians widened and
-// scaled by 180/pi in extended arithmetic.
-std::vector<long double> AnglesInDegrees() {
+// Angles in radians as rotation keys hold them.
+std::vector<float> AnglesInRadians() {
   SplitMix64 random{0x5a1};
-  std::vector<long double> values;
+  std::vector<float> values;
   values.reserve(kValueCount);
-  for (int i = 0; i < kValueCount; ++i) {
-    const auto radians = static_cast<float>(random.Signed() * 6.283185307179586);
-    values.push_back(static_cast<long double>(radians) * 180.0L / 0xc.90fdaa22168c235p-2L);
-  }
+  for (int i = 0; i < kValueCount; ++i) values.push_back(static_cast<float>(random.Signed() * 6.283185307179586));
+  return values;
+}
+
+// The log's degrees: the single widened, times 180, divided by the extended
+// nearest to pi.
+constexpr meshpeek::Extended k180 = meshpeek::ExtendedFromUnsigned(180);
+constexpr meshpeek::ExtendedDivisor kPi = meshpeek::DivisorOf(meshpeek::Extended{0xC90FDAA22168C235, 0x4000});
+
+meshpeek::Extended DegreesOf(float radians) {
+  return meshpeek::Divide(meshpeek::Multiply(meshpeek::ExtendedFromFloat(radians), k180), kPi);
+}
+
+std::vector<meshpeek::Extended> AnglesInDegrees() {
+  std::vector<meshpeek::Extended> values;
+  for (float radians : AnglesInRadians()) values.push_back(DegreesOf(radians));
   return values;
 }
 
 void FormatSingles(benchmark::State& state, int decimals, int width) {
   const std::vector<float> values = MeshCoordinates();
-  char buffer[l3ds::kMaxSingleText];
+  char buffer[meshpeek::kMaxSingleText];
   for (auto _ : state) {
     for (float value : values) {
-      char* end = l3ds::FormatReal(buffer, value, decimals, width);
+      char* end = meshpeek::FormatReal(buffer, value, decimals, width);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -67,11 +78,11 @@ void FormatSingles(benchmark::State& state, int decimals, int width) {
 }
 
 void FormatExtendeds(benchmark::State& state, int decimals, int width) {
-  const std::vector<long double> values = AnglesInDegrees();
-  static char buffer[l3ds::kMaxExtendedText];
+  const std::vector<meshpeek::Extended> values = AnglesInDegrees();
+  static char buffer[meshpeek::kMaxExtendedText];
   for (auto _ : state) {
-    for (long double value : values) {
-      char* end = l3ds::FormatExtended(buffer, value, decimals, width);
+    for (meshpeek::Extended value : values) {
+      char* end = meshpeek::FormatExtended(buffer, value, decimals, width);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -85,11 +96,11 @@ constexpr std::size_t kStreamBytes = 64 * 1024;
 template <int decimals, int width>
 void InlineSingles(benchmark::State& state) {
   const std::vector<float> values = MeshCoordinates();
-  static char stream[kStreamBytes + l3ds::kMaxSingleText];
+  static char stream[kStreamBytes + meshpeek::kMaxSingleText];
   for (auto _ : state) {
     char* p = stream;
     for (float value : values) {
-      p = l3ds::FormatRealFixed<decimals, width>(p, value);
+      p = meshpeek::FormatRealFixed<decimals, width>(p, value);
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }
@@ -100,12 +111,29 @@ void InlineSingles(benchmark::State& state) {
 }
 
 void InlineExtendeds(benchmark::State& state) {
-  const std::vector<long double> values = AnglesInDegrees();
-  static char stream[kStreamBytes + l3ds::kMaxExtendedText];
+  const std::vector<meshpeek::Extended> values = AnglesInDegrees();
+  static char stream[kStreamBytes + meshpeek::kMaxExtendedText];
   for (auto _ : state) {
     char* p = stream;
-    for (long double value : values) {
-      p = l3ds::FormatExtendedFixed<6>(p, value);
+    for (meshpeek::Extended value : values) {
+      p = meshpeek::FormatExtendedFixed<6>(p, value);
+      *p++ = ' ';
+      if (p >= stream + kStreamBytes) p = stream;
+    }
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+// A rotation key's angle as the log writes it: radians to degrees, then the text.
+void InlineDegrees(benchmark::State& state) {
+  const std::vector<float> values = AnglesInRadians();
+  static char stream[kStreamBytes + meshpeek::kMaxExtendedText];
+  for (auto _ : state) {
+    char* p = stream;
+    for (float radians : values) {
+      p = meshpeek::FormatExtendedFixed<6>(p, DegreesOf(radians));
       *p++ = ' ';
       if (p >= stream + kStreamBytes) p = stream;
     }
@@ -119,6 +147,7 @@ BENCHMARK_TEMPLATE(InlineSingles, 3, 0);
 BENCHMARK_TEMPLATE(InlineSingles, 5, 13);
 BENCHMARK_TEMPLATE(InlineSingles, 6, 0);
 BENCHMARK(InlineExtendeds);
+BENCHMARK(InlineDegrees);
 
 BENCHMARK_CAPTURE(FormatSingles, decimals3, 3, 0);
 BENCHMARK_CAPTURE(FormatSingles, decimals5_width13, 5, 13);

@@ -1,10 +1,11 @@
 // MESHPEEK: loads one .3DS file and says on the console how the load went.
 // The debug log "3dsload.log" is written by the loader.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr int kStatusConsoleFailed = 2;
 
 // The program's one scene. A scene handed out by a failed load is not
 // released; it stays referenced here until the program ends.
-l3ds::Scene* LoadedScene = nullptr;
+meshpeek::Scene* LoadedScene = nullptr;
 
 // One console line: the "»" byte (0xAF), `text`, CR LF. A console that cannot
 // be written to ends the program at once.
@@ -25,8 +26,23 @@ void WriteConsoleLine(const char* first, const char* second = "") {
 // A log that could not be written whole is said on standard error; the
 // console line on standard output stays what it is.
 void ReportLogFailure() {
-  int failure = l3ds::LogError3DS();
+  int failure = meshpeek::LogError3DS();
   if (failure != 0) std::fprintf(stderr, "meshpeek: cannot write 3dsload.log: %s\n", std::strerror(failure));
+}
+
+// A program stopped by a signal leaves no unfinished log file beside the
+// old log, and then ends by the signal as it would have.
+void EndBySignal(int signal) {
+  meshpeek::RemoveUnfinishedLog3DS();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveUnfinishedLogOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored when the program started (nohup) stays ignored.
+    if (std::signal(signal, EndBySignal) == SIG_IGN) std::signal(signal, SIG_IGN);
+  }
 }
 
 }  // namespace
@@ -36,13 +52,17 @@ int main(int argc, char** argv) {
     WriteConsoleLine("ERROR! Usage: MESHPEEK <filename.3DS>");
     return 1;
   }
-  if (!l3ds::Load3DS(LoadedScene, argv[1])) {
-    WriteConsoleLine("ERROR! ", l3ds::ErrorText3DS(l3ds::GetError3DS()));
+  RemoveUnfinishedLogOnSignals();
+  // One load in a process of its own: the threads and the page-cache calls
+  // pay for themselves here.
+  meshpeek::SetIoTuning3DS(meshpeek::kIoTuningAll);
+  if (!meshpeek::Load3DS(LoadedScene, argv[1])) {
+    WriteConsoleLine("ERROR! ", meshpeek::ErrorText3DS(meshpeek::GetError3DS()));
     ReportLogFailure();
     return 0;
   }
   WriteConsoleLine("Everything went OK.");
   ReportLogFailure();
-  l3ds::Free3DS(LoadedScene);
+  meshpeek::Free3DS(LoadedScene);
   return 0;
 }

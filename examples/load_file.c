@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <loader3ds_c.h>
+#include <meshpeek/meshpeek_c.h>
 
 /* Rounding noise (cos 90° in floats) printed as the 0 it stands for. */
 static double tidy(double value) { return fabs(value) < 5e-6 ? 0.0 : value; }

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <loader3ds_c.h>
+#include <meshpeek/meshpeek_c.h>
 
 static bool count_log_bytes(void* context, const char* bytes, size_t length) {
   (void)bytes;

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "scene_checks.h"
 
 #if defined(__has_feature)
@@ -141,15 +141,15 @@ struct LoadOutcome {
 
 LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
   const Workspace& w = TheWorkspace();
-  if (l3ds::GetError3DS() != 0) Broken("an error was pending before the load");
+  if (meshpeek::GetError3DS() != 0) Broken("an error was pending before the load");
   ::unlink(w.Log.c_str());
-  l3ds::SetLogFile3DS(withLog ? w.Log.c_str() : nullptr);
-  l3ds::Scene* scene = nullptr;
+  meshpeek::SetLogFile3DS(withLog ? w.Log.c_str() : nullptr);
+  meshpeek::Scene* scene = nullptr;
 #ifdef MESHPEEK_FUZZ_HEAP_HOOKS
   HeapInUse = HeapPeak = 0;
   Tracking = true;
 #endif
-  bool ok = l3ds::Load3DS(scene, w.Input.c_str());
+  bool ok = meshpeek::Load3DS(scene, w.Input.c_str());
 #ifdef MESHPEEK_FUZZ_HEAP_HOOKS
   Tracking = false;
   static const bool report = std::getenv("MESHPEEK_FUZZ_REPORT") != nullptr;
@@ -158,7 +158,7 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
     Broken("peak heap of a load beyond 64 x the file's size + 16 MiB", std::to_string(HeapPeak) + " bytes");
 #endif
   LoadOutcome outcome;
-  outcome.Code = l3ds::GetError3DS();
+  outcome.Code = meshpeek::GetError3DS();
   if (ok != (outcome.Code == 0)) Broken("the result disagrees with the error code");
   if (outcome.Code != 0 && outcome.Code != 5 && outcome.Code != 6)
     Broken("an existing file gave an error other than 5 or 6", std::to_string(outcome.Code));
@@ -178,8 +178,8 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
   } else if (::access(w.Log.c_str(), F_OK) == 0) {
     Broken("a load with the log off wrote a log");
   }
-  if (!l3ds::Free3DS(scene) || scene != nullptr) Broken("Free3DS failed");
-  if (l3ds::GetError3DS() != 0) Broken("Free3DS left an error");
+  if (!meshpeek::Free3DS(scene) || scene != nullptr) Broken("Free3DS failed");
+  if (meshpeek::GetError3DS() != 0) Broken("Free3DS left an error");
   return outcome;
 }
 
@@ -188,18 +188,18 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
 // whole-scene reading beside it without breaking anything.
 void CheckLoadApi(const uint8_t* data, size_t size, const LoadOutcome& classic) {
   std::vector<uint8_t> copy(data, data + size);
-  l3ds::LoadResult plain = l3ds::LoadMemory(copy.data(), copy.size());
+  meshpeek::LoadResult plain = meshpeek::LoadMemory(copy.data(), copy.size());
   if (plain.Error != classic.Code) Broken("LoadMemory gave another error code");
   if (plain.Scene == nullptr || scenecheck::Snapshot(*plain.Scene) != classic.Scene) Broken("LoadMemory gave another scene");
   if (plain.Warnings.size() != scenecheck::detail::DamageLines(classic.Log)) Broken("the warnings are not the log's");
-  for (const l3ds::Warning& w : plain.Warnings) {
+  for (const meshpeek::Warning& w : plain.Warnings) {
     if (w.ChunkPath.empty() || w.ChunkPath.size() > 7 || w.ChunkOffset + 2 > size ||
         (data[w.ChunkOffset] | data[w.ChunkOffset + 1] << 8) != w.ChunkId())
       Broken("a warning's chunk is not where the file has it");
   }
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
-  l3ds::LoadResult whole = l3ds::LoadMemory(copy.data(), copy.size(), options);
+  meshpeek::LoadResult whole = meshpeek::LoadMemory(copy.data(), copy.size(), options);
   if (whole.Scene == nullptr || scenecheck::Snapshot(*whole.Scene) != classic.Scene)
     Broken("the whole-scene load gave another scene");
   if (whole.Error != classic.Code && !(classic.Code == 0 && whole.Error == 6))

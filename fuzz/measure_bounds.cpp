@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "hostile_files.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 // ---------------------------------------------------------------------------
 // Counting allocator
@@ -124,19 +124,19 @@ struct Cost {
 Cost Measure(const test3ds::FileBytes& bytes) {
   const std::string input = WorkDir() + "/input.3ds", log = WorkDir() + "/3dsload.log";
   WriteFile(input, bytes);
-  l3ds::SetLogFile3DS(log.c_str());
-  l3ds::Scene* scene = nullptr;
+  meshpeek::SetLogFile3DS(log.c_str());
+  meshpeek::Scene* scene = nullptr;
   Cost cost;
   cost.FileSize = bytes.size();
   size_t before = HeapInUse;
   HeapPeak = HeapInUse;
   auto start = std::chrono::steady_clock::now();
-  l3ds::Load3DS(scene, input.c_str());
+  meshpeek::Load3DS(scene, input.c_str());
   cost.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   cost.PeakHeap = HeapPeak - before;
-  cost.Code = l3ds::GetError3DS();
-  if (scene != nullptr) l3ds::Free3DS(scene);
-  l3ds::GetError3DS();
+  cost.Code = meshpeek::GetError3DS();
+  if (scene != nullptr) meshpeek::Free3DS(scene);
+  meshpeek::GetError3DS();
   std::error_code error;
   cost.LogSize = size_t(std::filesystem::file_size(log, error));
   return cost;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace scenecheck {
 
@@ -58,7 +58,7 @@ std::string KeysAgree(const char* kind, uint16_t count, const Key* keys) {
 }
 
 // Spline values whose flag bit is clear stay +0.0.
-inline std::string SplineAgrees(const l3ds::SplineParams& s) {
+inline std::string SplineAgrees(const meshpeek::SplineParams& s) {
   const float values[5] = {s.Tension, s.Continuity, s.Bias, s.EaseTo, s.EaseFrom};
   for (int bit = 0; bit < 5; ++bit)
     if ((s.Flags & (1u << bit)) == 0 && Bits(values[bit]) != 0) return "spline value set without its flag bit";
@@ -83,12 +83,12 @@ std::unordered_map<std::string_view, uint32_t> LastByName(uint16_t count, Record
   return last;
 }
 
-inline std::string ObjectsAgree(const l3ds::Scene& scene) {
-  auto materials = LastByName(scene.MaterialCount, scene.Materials, [](const l3ds::Material&) { return true; });
-  auto tracks = LastByName(scene.TrackCount, scene.Tracks, [](const l3ds::Track&) { return true; });
+inline std::string ObjectsAgree(const meshpeek::Scene& scene) {
+  auto materials = LastByName(scene.MaterialCount, scene.Materials, [](const meshpeek::Material&) { return true; });
+  auto tracks = LastByName(scene.TrackCount, scene.Tracks, [](const meshpeek::Track&) { return true; });
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
-    const l3ds::MeshObject& object = *scene.Objects[o];
-    if (!ZeroPadded(object.Name, l3ds::kNameCapacity)) return "object name not zero-padded";
+    const meshpeek::MeshObject& object = *scene.Objects[o];
+    if (!ZeroPadded(object.Name, meshpeek::kNameCapacity)) return "object name not zero-padded";
     if ((object.VertexCount == 0) != (object.Vertices == nullptr)) return "vertex array present iff count > 0";
     if ((object.FaceCount == 0) != (object.Faces == nullptr)) return "face array present iff count > 0";
     if (object.TrackIndex >= scene.TrackCount && object.TrackIndex != 0) return "object track index out of range";
@@ -96,8 +96,8 @@ inline std::string ObjectsAgree(const l3ds::Scene& scene) {
     if (object.TrackIndex != (track == tracks.end() ? 0u : track->second))
       return "object track index is not the last track of its name";
     for (uint32_t f = 0; f < object.FaceCount; ++f) {
-      const l3ds::Face& face = object.Faces[f];
-      if (!ZeroPadded(face.MaterialName, l3ds::kNameCapacity)) return "face material name not zero-padded";
+      const meshpeek::Face& face = object.Faces[f];
+      if (!ZeroPadded(face.MaterialName, meshpeek::kNameCapacity)) return "face material name not zero-padded";
       if (face.MaterialIndex >= scene.MaterialCount && face.MaterialIndex != 0) return "face material index out of range";
       auto material = materials.find(std::string_view(face.MaterialName));
       if (face.MaterialIndex != (material == materials.end() ? 0u : material->second))
@@ -107,31 +107,31 @@ inline std::string ObjectsAgree(const l3ds::Scene& scene) {
   return "";
 }
 
-inline std::string CamerasAgree(const l3ds::Scene& scene) {
+inline std::string CamerasAgree(const meshpeek::Scene& scene) {
   auto positions = LastByName(scene.TrackCount, scene.Tracks,
-                              [](const l3ds::Track& t) { return t.TrackType == l3ds::kCameraTrack; });
+                              [](const meshpeek::Track& t) { return t.TrackType == meshpeek::kCameraTrack; });
   auto targets = LastByName(scene.TrackCount, scene.Tracks,
-                            [](const l3ds::Track& t) { return t.TrackType == l3ds::kCameraTargetTrack; });
+                            [](const meshpeek::Track& t) { return t.TrackType == meshpeek::kCameraTargetTrack; });
   for (uint32_t c = 0; c < scene.CameraCount; ++c) {
-    const l3ds::Camera& camera = *scene.Cameras[c];
-    if (!ZeroPadded(camera.Name, l3ds::kNameCapacity)) return "camera name not zero-padded";
+    const meshpeek::Camera& camera = *scene.Cameras[c];
+    if (!ZeroPadded(camera.Name, meshpeek::kNameCapacity)) return "camera name not zero-padded";
     for (auto [link, tracks] : {std::pair{camera.PositionTrack, &positions}, std::pair{camera.TargetTrack, &targets}}) {
-      if (link >= scene.TrackCount && link != l3ds::kNoTrack) return "camera track link out of range";
+      if (link >= scene.TrackCount && link != meshpeek::kNoTrack) return "camera track link out of range";
       auto track = tracks->find(std::string_view(camera.Name));
-      if (link != (track == tracks->end() ? l3ds::kNoTrack : uint16_t(track->second)))
+      if (link != (track == tracks->end() ? meshpeek::kNoTrack : uint16_t(track->second)))
         return "camera track link is not the last track of its name and type";
     }
   }
   return "";
 }
 
-inline std::string TracksAgree(const l3ds::Scene& scene) {
+inline std::string TracksAgree(const meshpeek::Scene& scene) {
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
-    const l3ds::Track& track = *scene.Tracks[t];
-    if (!ZeroPadded(track.Name, l3ds::kNameCapacity)) return "track name not zero-padded";
+    const meshpeek::Track& track = *scene.Tracks[t];
+    if (!ZeroPadded(track.Name, meshpeek::kNameCapacity)) return "track name not zero-padded";
     switch (track.TrackType) {
-      case l3ds::kObjectTrack: case l3ds::kCameraTrack: case l3ds::kCameraTargetTrack:
-      case l3ds::kSpotlightTrack: case l3ds::kSpotlightTargetTrack: case l3ds::kOmnilightTrack: break;
+      case meshpeek::kObjectTrack: case meshpeek::kCameraTrack: case meshpeek::kCameraTargetTrack:
+      case meshpeek::kSpotlightTrack: case meshpeek::kSpotlightTargetTrack: case meshpeek::kOmnilightTrack: break;
       default: return "track type is not one of the six node types";
     }
     for (const std::string& broken :
@@ -146,14 +146,14 @@ inline std::string TracksAgree(const l3ds::Scene& scene) {
           SplinesAgree(track.FovKeyCount, track.FovKeys), SplinesAgree(track.RollKeyCount, track.RollKeys)})
       if (!broken.empty()) return broken;
     for (uint32_t k = 0; k < track.MorphKeyCount; ++k)
-      if (!ZeroPadded(track.MorphKeys[k].ObjectName, l3ds::kNameCapacity)) return "morph key name not zero-padded";
+      if (!ZeroPadded(track.MorphKeys[k].ObjectName, meshpeek::kNameCapacity)) return "morph key name not zero-padded";
   }
   return "";
 }
 
 // The accounting amounts of what the scene holds; MemoryUsed also counts
 // lists that were replaced, so it may only be larger.
-inline uint64_t LeastMemoryUsed(const l3ds::Scene& scene) {
+inline uint64_t LeastMemoryUsed(const meshpeek::Scene& scene) {
   uint64_t total = 60 + 4ull * (scene.ObjectCount + scene.CameraCount + scene.LightCount + scene.MaterialCount +
                                 scene.TrackCount);
   total += 202ull * scene.ObjectCount + 66ull * scene.MaterialCount + 74ull * scene.CameraCount +
@@ -161,7 +161,7 @@ inline uint64_t LeastMemoryUsed(const l3ds::Scene& scene) {
   for (uint32_t o = 0; o < scene.ObjectCount; ++o)
     total += 20ull * scene.Objects[o]->VertexCount + 48ull * scene.Objects[o]->FaceCount;
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
-    const l3ds::Track& track = *scene.Tracks[t];
+    const meshpeek::Track& track = *scene.Tracks[t];
     total += 36ull * track.PositionKeyCount + 56ull * track.RotationKeyCount + 36ull * track.ScaleKeyCount +
              58ull * track.MorphKeyCount + 28ull * track.FovKeyCount + 28ull * track.RollKeyCount;
   }
@@ -171,7 +171,7 @@ inline uint64_t LeastMemoryUsed(const l3ds::Scene& scene) {
 }  // namespace detail
 
 // The scene's structure: lists, counts, index arrays, links, names, keys.
-inline std::string BrokenInvariant(const l3ds::Scene& scene) {
+inline std::string BrokenInvariant(const meshpeek::Scene& scene) {
   using namespace detail;
   for (const std::string& broken :
        {ListAgrees("objects", scene.ObjectCount, scene.Objects, scene.FirstObject),
@@ -181,13 +181,13 @@ inline std::string BrokenInvariant(const l3ds::Scene& scene) {
         ListAgrees("tracks", scene.TrackCount, scene.Tracks, scene.FirstTrack)})
     if (!broken.empty()) return broken;
   for (uint32_t m = 0; m < scene.MaterialCount; ++m) {
-    const l3ds::Material& material = *scene.Materials[m];
-    if (!ZeroPadded(material.Name, l3ds::kNameCapacity)) return "material name not zero-padded";
-    if (!ZeroPadded(material.TextureFile, l3ds::kTextureNameCapacity)) return "texture file not zero-padded";
+    const meshpeek::Material& material = *scene.Materials[m];
+    if (!ZeroPadded(material.Name, meshpeek::kNameCapacity)) return "material name not zero-padded";
+    if (!ZeroPadded(material.TextureFile, meshpeek::kTextureNameCapacity)) return "texture file not zero-padded";
     if (material.AmbientColor[3] != 0) return "fourth ambient byte is not 0";
   }
   for (uint32_t l = 0; l < scene.LightCount; ++l)
-    if (!ZeroPadded(scene.Lights[l]->Name, l3ds::kNameCapacity)) return "light name not zero-padded";
+    if (!ZeroPadded(scene.Lights[l]->Name, meshpeek::kNameCapacity)) return "light name not zero-padded";
   for (const std::string& broken : {ObjectsAgree(scene), CamerasAgree(scene), TracksAgree(scene)})
     if (!broken.empty()) return broken;
   int32_t frames = int32_t(scene.EndFrame) - int32_t(scene.StartFrame);
@@ -207,7 +207,7 @@ struct Writer {
   }
   void F(float value) { Raw(Bits(value)); }
   void Name(const char* field, size_t capacity) { Out.append(field, capacity + 1); }
-  void Spline(const l3ds::SplineParams& s) {
+  void Spline(const meshpeek::SplineParams& s) {
     Raw(s.Flags);
     for (float v : {s.Tension, s.Continuity, s.Bias, s.EaseTo, s.EaseFrom}) F(v);
   }
@@ -218,24 +218,24 @@ struct Writer {
 // Every field of the scene, in a fixed order, as bytes (names whole, floats
 // by their bits, links by value; no addresses): equal snapshots mean equal
 // scenes field by field. Call on a scene that passed BrokenInvariant.
-inline std::string Snapshot(const l3ds::Scene& scene) {
+inline std::string Snapshot(const meshpeek::Scene& scene) {
   detail::Writer w;
   w.Raw(scene.MemoryUsed);
   for (uint16_t v : {scene.ObjectCount, scene.CameraCount, scene.LightCount, scene.MaterialCount, scene.TrackCount,
                      scene.FrameCount, scene.StartFrame, scene.EndFrame})
     w.Raw(v);
   for (uint32_t o = 0; o < scene.ObjectCount; ++o) {
-    const l3ds::MeshObject& m = *scene.Objects[o];
-    w.Name(m.Name, l3ds::kNameCapacity);
+    const meshpeek::MeshObject& m = *scene.Objects[o];
+    w.Name(m.Name, meshpeek::kNameCapacity);
     w.Raw(m.VertexCount);
     for (uint32_t i = 0; i < m.VertexCount; ++i)
       for (float v : {m.Vertices[i].X, m.Vertices[i].Y, m.Vertices[i].Z, m.Vertices[i].U, m.Vertices[i].V}) w.F(v);
     w.Raw(m.FaceCount);
     for (uint32_t i = 0; i < m.FaceCount; ++i) {
-      const l3ds::Face& f = m.Faces[i];
+      const meshpeek::Face& f = m.Faces[i];
       for (uint16_t v : {f.A, f.B, f.C, f.MaterialIndex}) w.Raw(v);
       for (bool b : {f.EdgeAB, f.EdgeBC, f.EdgeCA, f.WrapU, f.WrapV}) w.Raw(b);
-      w.Name(f.MaterialName, l3ds::kNameCapacity);
+      w.Name(f.MaterialName, meshpeek::kNameCapacity);
     }
     for (const auto& row : m.Rotation)
       for (float v : row) w.F(v);
@@ -244,46 +244,46 @@ inline std::string Snapshot(const l3ds::Scene& scene) {
     w.Raw(m.TrackIndex);
   }
   for (uint32_t c = 0; c < scene.CameraCount; ++c) {
-    const l3ds::Camera& cam = *scene.Cameras[c];
-    w.Name(cam.Name, l3ds::kNameCapacity);
+    const meshpeek::Camera& cam = *scene.Cameras[c];
+    w.Name(cam.Name, meshpeek::kNameCapacity);
     for (float v : {cam.Position.X, cam.Position.Y, cam.Position.Z, cam.Target.X, cam.Target.Y, cam.Target.Z, cam.Roll,
                     cam.Fov})
       w.F(v);
     w.Raw(cam.PositionTrack);
     w.Raw(cam.TargetTrack);
   }
-  for (uint32_t l = 0; l < scene.LightCount; ++l) w.Name(scene.Lights[l]->Name, l3ds::kNameCapacity);
+  for (uint32_t l = 0; l < scene.LightCount; ++l) w.Name(scene.Lights[l]->Name, meshpeek::kNameCapacity);
   for (uint32_t i = 0; i < scene.MaterialCount; ++i) {
-    const l3ds::Material& mat = *scene.Materials[i];
-    w.Name(mat.Name, l3ds::kNameCapacity);
+    const meshpeek::Material& mat = *scene.Materials[i];
+    w.Name(mat.Name, meshpeek::kNameCapacity);
     w.Raw(mat.AmbientColor);
-    w.Name(mat.TextureFile, l3ds::kTextureNameCapacity);
+    w.Name(mat.TextureFile, meshpeek::kTextureNameCapacity);
     w.Raw(mat.TextureAmount);
   }
   for (uint32_t t = 0; t < scene.TrackCount; ++t) {
-    const l3ds::Track& tr = *scene.Tracks[t];
+    const meshpeek::Track& tr = *scene.Tracks[t];
     w.Raw(tr.TrackNumber);
     w.Raw(tr.Parent);
     w.Raw(tr.TrackType);
-    w.Name(tr.Name, l3ds::kNameCapacity);
+    w.Name(tr.Name, meshpeek::kNameCapacity);
     for (float v : {tr.Pivot.X, tr.Pivot.Y, tr.Pivot.Z}) w.F(v);
     w.Raw(tr.PositionKeyCount);
     for (uint32_t k = 0; k < tr.PositionKeyCount; ++k) {
-      const l3ds::PositionKey& key = tr.PositionKeys[k];
+      const meshpeek::PositionKey& key = tr.PositionKeys[k];
       w.Raw(key.Frame);
       for (float v : {key.X, key.Y, key.Z}) w.F(v);
       w.Spline(key.Spline);
     }
     w.Raw(tr.RotationKeyCount);
     for (uint32_t k = 0; k < tr.RotationKeyCount; ++k) {
-      const l3ds::RotationKey& key = tr.RotationKeys[k];
+      const meshpeek::RotationKey& key = tr.RotationKeys[k];
       w.Raw(key.Frame);
       for (float v : {key.Angle, key.AxisX, key.AxisY, key.AxisZ}) w.F(v);
       w.Spline(key.Spline);
     }
     w.Raw(tr.ScaleKeyCount);
     for (uint32_t k = 0; k < tr.ScaleKeyCount; ++k) {
-      const l3ds::ScaleKey& key = tr.ScaleKeys[k];
+      const meshpeek::ScaleKey& key = tr.ScaleKeys[k];
       w.Raw(key.Frame);
       for (float v : {key.X, key.Y, key.Z}) w.F(v);
       w.Spline(key.Spline);
@@ -291,7 +291,7 @@ inline std::string Snapshot(const l3ds::Scene& scene) {
     w.Raw(tr.MorphKeyCount);
     for (uint32_t k = 0; k < tr.MorphKeyCount; ++k) {
       w.Raw(tr.MorphKeys[k].Frame);
-      w.Name(tr.MorphKeys[k].ObjectName, l3ds::kNameCapacity);
+      w.Name(tr.MorphKeys[k].ObjectName, meshpeek::kNameCapacity);
       w.Spline(tr.MorphKeys[k].Spline);
     }
     w.Raw(tr.FovKeyCount);
@@ -359,7 +359,7 @@ inline uint32_t DamageLines(std::string_view log) {
 // The log of a load that returned `code` and `scene`: its summary shows the
 // scene's memory total and counts and the outcome, and a load reports damage
 // (code 6) exactly when the log has a warning line for it.
-inline std::string BrokenLogRule(const std::string& log, uint32_t code, const l3ds::Scene& scene) {
+inline std::string BrokenLogRule(const std::string& log, uint32_t code, const meshpeek::Scene& scene) {
   using detail::ValueAfter;
   std::string_view text = log;
   if (!detail::EndsWith(text, "\r\n")) return "log does not end with a line end";
@@ -384,7 +384,7 @@ inline std::string BrokenLogRule(const std::string& log, uint32_t code, const l3
     if (!detail::EndsWith(text, "\r\n \xFE Everything went OK.\r\n")) return "OK load without the OK line";
   } else {
     std::string tail = "\r\n \xFE ERROR CODE : " + std::to_string(code) + "\r\n \xFE ERROR MSG  : " +
-                       l3ds::ErrorText3DS(code) + "\r\n";
+                       meshpeek::ErrorText3DS(code) + "\r\n";
     if (!detail::EndsWith(text, tail)) return "failed load without its error lines";
   }
   uint32_t damage = detail::DamageLines(text);

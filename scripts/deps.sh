@@ -15,6 +15,9 @@
 #   fuzz      the fuzzing target and its coverage report (scripts/fuzz.sh)
 #   bench     the benchmarks (scripts/bench.sh)
 #   python    the Python package meshpeek and its tests, for Debian's /usr/bin/python3
+#   cross     the cross builds for aarch64 and i686 and their tests under qemu-user
+#             (scripts/cross.sh); never add g++-multilib, which Debian will not
+#             install beside the aarch64 cross compiler
 #
 # Packages already installed are left alone; the package lists are updated
 # at most once per run, and only when something is missing. apt-get waits
@@ -30,7 +33,8 @@ packages_of() {
     # libpng, stb and a font: meshpeek-render; stb: meshpeek-gltf; {fmt}: the
     # tools' JSON writer (meshpeek-json, meshpeek-gltf, the Python module);
     # each built only when what it needs is there. nodejs, npm: the glTF
-    # validator that checks meshpeek-gltf's output; strace: counting the texture folder's listings.
+    # validator that checks meshpeek-gltf's output; strace: counting the
+    # texture folder's listings.
     tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core ;;
     test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
                libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace ;;
@@ -43,7 +47,9 @@ packages_of() {
     # the tests (pytest) and the corpus example (dask.distributed).
     python) echo cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
                  pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed libfmt-dev libstb-dev ;;
-    *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python)" >&2; return 1 ;;
+    # GoogleTest's sources (googletest), built for the target by the cross build.
+    cross) echo cmake make g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user googletest ;;
+    *) echo "deps.sh: unknown package set '$1' (build, tools, test, sanitize, fuzz, bench, python, cross)" >&2; return 1 ;;
   esac
 }
 
@@ -90,7 +96,7 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 if [ $# -eq 0 ]; then
-  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, tools, test, sanitize, fuzz, bench, python)" >&2
+  echo "Usage: scripts/deps.sh [--list] SET... (sets: build, tools, test, sanitize, fuzz, bench, python, cross)" >&2
   exit 2
 fi
 

@@ -4,13 +4,19 @@
 #                               Release build compiled once more with warnings as errors
 #   scripts/test.sh --sanitize  the same tests under AddressSanitizer, UBSan and LeakSanitizer
 #   scripts/test.sh --thread    the loads on many threads under ThreadSanitizer
+#   scripts/test.sh --cross     the cross builds for aarch64 and i686, their tests
+#                               under qemu-user (scripts/cross.sh)
 # The default run also builds the Python package and runs its tests
 # (scripts/test_python.sh).
 # MESHPEEK_JOBS sets the build and test jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${MESHPEEK_JOBS:-$(nproc)}
-if [ "${1:-}" = "--thread" ]; then
+if [ "${1:-}" = "--cross" ]; then
+  scripts/cross.sh aarch64
+  scripts/cross.sh i686
+  exit 0
+elif [ "${1:-}" = "--thread" ]; then
   scripts/deps.sh test sanitize
   dir=build/thread
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \

@@ -32,7 +32,7 @@ echo "Building the Python package into a --target folder..."
 $python -m pip install -q --no-build-isolation --target $out/target ./python
 
 # Run from outside the source tree, so that only the installed package is imported.
-tests=$PWD/python/tests
+tests=$PWD/tests/python
 (cd $out && venv/bin/python -m pytest -q -p no:cacheprovider "$tests")
 quick=("$tests/test_scene_fields.py" "$tests/test_readme.py")
 (cd $out && PYTHONPATH=$PWD/target $python -m pytest -q -p no:cacheprovider "${quick[@]}")

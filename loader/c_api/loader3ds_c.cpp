@@ -1,20 +1,20 @@
-#include "../loader3ds_c.h"
+#include "meshpeek/meshpeek_c.h"
 
 #include <cstddef>
 #include <new>
 #include <vector>
 
-#include "../front/load3ds.h"
-#include "../front/load_api.h"
-#include "../geometry/mesh_faces.h"
-#include "../geometry/scene_geometry.h"
-#include "../whole/whole_scene.h"
+#include "meshpeek/load3ds.h"
+#include "meshpeek/load_api.h"
+#include "meshpeek/mesh_faces.h"
+#include "meshpeek/scene_geometry.h"
+#include "meshpeek/details.h"
 
 namespace {
 
 // The C records are the C++ ones, field for field.
 #define L3DS_SAME_LAYOUT(C, Cxx)                                   \
-  static_assert(sizeof(C) == sizeof(l3ds::Cxx) && alignof(C) == alignof(l3ds::Cxx), #C " differs from " #Cxx)
+  static_assert(sizeof(C) == sizeof(meshpeek::Cxx) && alignof(C) == alignof(meshpeek::Cxx), #C " differs from " #Cxx)
 L3DS_SAME_LAYOUT(L3dsVector3, Vector3);
 L3DS_SAME_LAYOUT(L3dsVertex, Vertex);
 L3DS_SAME_LAYOUT(L3dsFace, Face);
@@ -64,7 +64,7 @@ L3DS_SAME_LAYOUT(L3dsVec3d, Vec3d);
 L3DS_SAME_LAYOUT(L3dsMatrix4, Matrix4);
 L3DS_SAME_LAYOUT(L3dsCameraView, CameraView);
 #undef L3DS_SAME_LAYOUT
-#define L3DS_SAME_FIELD(C, Cxx, field) static_assert(offsetof(C, field) == offsetof(l3ds::Cxx, field), #C "." #field)
+#define L3DS_SAME_FIELD(C, Cxx, field) static_assert(offsetof(C, field) == offsetof(meshpeek::Cxx, field), #C "." #field)
 L3DS_SAME_FIELD(L3dsFace, Face, MaterialName);
 L3DS_SAME_FIELD(L3dsFace, Face, MaterialIndex);
 L3DS_SAME_FIELD(L3dsMeshObject, MeshObject, Vertices);
@@ -123,18 +123,18 @@ L3DS_SAME_FIELD(L3dsWholeKeyframer, WholeKeyframer, NodeCount);
 L3DS_SAME_FIELD(L3dsCameraView, CameraView, FieldOfView);
 L3DS_SAME_FIELD(L3dsCameraView, CameraView, CameraToWorld);
 #undef L3DS_SAME_FIELD
-static_assert(offsetof(l3ds::WholeTrack, Node) == 0 && offsetof(l3ds::WholeAmbientNode, Node) == 0,
+static_assert(offsetof(meshpeek::WholeTrack, Node) == 0 && offsetof(meshpeek::WholeAmbientNode, Node) == 0,
               "a track's and an ambient node's details are their node");
-static_assert(L3DS_KEY_LIST_KIND_COUNT == l3ds::kKeyListKindCount && L3DS_HIDE_LIST == l3ds::kHideList &&
-                  L3DS_MAP_REFLECTION == l3ds::kMapReflection && L3DS_MAP_HAS_TINTB == l3ds::kMapHasTintB &&
-                  L3DS_MATERIAL_USE_REFLECT_BLUR == l3ds::kMaterialUseReflectBlur &&
-                  L3DS_OBJECT_NO_RECEIVE_SHADOWS == l3ds::kObjectNoReceiveShadows &&
-                  L3DS_NODE_OBJECT == l3ds::kObjectNode && L3DS_NODE_SPOT_LIGHT == l3ds::kSpotLightNode,
+static_assert(L3DS_KEY_LIST_KIND_COUNT == meshpeek::kKeyListKindCount && L3DS_HIDE_LIST == meshpeek::kHideList &&
+                  L3DS_MAP_REFLECTION == meshpeek::kMapReflection && L3DS_MAP_HAS_TINTB == meshpeek::kMapHasTintB &&
+                  L3DS_MATERIAL_USE_REFLECT_BLUR == meshpeek::kMaterialUseReflectBlur &&
+                  L3DS_OBJECT_NO_RECEIVE_SHADOWS == meshpeek::kObjectNoReceiveShadows &&
+                  L3DS_NODE_OBJECT == meshpeek::kObjectNode && L3DS_NODE_SPOT_LIGHT == meshpeek::kSpotLightNode,
               "the C constants are the C++ ones");
 static_assert(sizeof(int) == sizeof(int32_t), "the node tree's indices are handed out as int32_t");
 
-l3ds::LoadOptions OptionsOf(const L3dsLoadOptions* options) {
-  l3ds::LoadOptions cxx{};
+meshpeek::LoadOptions OptionsOf(const L3dsLoadOptions* options) {
+  meshpeek::LoadOptions cxx{};
   if (options == nullptr) return cxx;
   cxx.LogPath = options->LogPath;
   cxx.LogCallback = options->LogCallback;
@@ -142,13 +142,14 @@ l3ds::LoadOptions OptionsOf(const L3dsLoadOptions* options) {
   cxx.MemoryLimit = options->MemoryLimit;
   cxx.WholeScene = options->WholeScene;
   cxx.SourceName = options->SourceName;
+  cxx.IoTuning = uint32_t(options->IoTuning & meshpeek::kIoTuningAll);
   return cxx;
 }
 
 }  // namespace
 
 struct L3dsResult {
-  l3ds::LoadResult Load;
+  meshpeek::LoadResult Load;
 };
 
 namespace {
@@ -164,37 +165,37 @@ L3dsResult* NewResult(LoadCall load) {
 // The one place the C functions reach the whole scene's records: by
 // position in the WholeScene arrays, beside the scene's records. nullptr
 // without the whole scene and for a position out of range.
-const l3ds::WholeScene* WholeOf(const L3dsResult* result) { return result->Load.Whole; }
+const meshpeek::WholeScene* WholeOf(const L3dsResult* result) { return result->Load.Whole; }
 
 template <typename Record>
 const Record* AtPosition(const Record* records, uint32_t count, uint32_t index) {
   return index < count ? &records[index] : nullptr;
 }
 
-const l3ds::WholeMeshObject* ObjectDetails(const L3dsResult* result, uint32_t index) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+const meshpeek::WholeMeshObject* ObjectDetails(const L3dsResult* result, uint32_t index) {
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? nullptr : AtPosition(whole->Objects, whole->ObjectCount, index);
 }
-const l3ds::WholeMaterial* MaterialDetails(const L3dsResult* result, uint32_t index) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+const meshpeek::WholeMaterial* MaterialDetails(const L3dsResult* result, uint32_t index) {
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? nullptr : AtPosition(whole->Materials, whole->MaterialCount, index);
 }
-const l3ds::WholeLight* LightDetails(const L3dsResult* result, uint32_t index) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+const meshpeek::WholeLight* LightDetails(const L3dsResult* result, uint32_t index) {
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? nullptr : AtPosition(whole->Lights, whole->LightCount, index);
 }
-const l3ds::WholeCamera* CameraDetails(const L3dsResult* result, uint32_t index) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+const meshpeek::WholeCamera* CameraDetails(const L3dsResult* result, uint32_t index) {
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? nullptr : AtPosition(whole->Cameras, whole->CameraCount, index);
 }
-const l3ds::WholeNode* TrackDetails(const L3dsResult* result, uint32_t index) {
-  const l3ds::WholeScene* whole = WholeOf(result);
-  const l3ds::WholeTrack* track = whole == nullptr ? nullptr : AtPosition(whole->Tracks, whole->TrackCount, index);
+const meshpeek::WholeNode* TrackDetails(const L3dsResult* result, uint32_t index) {
+  const meshpeek::WholeScene* whole = WholeOf(result);
+  const meshpeek::WholeTrack* track = whole == nullptr ? nullptr : AtPosition(whole->Tracks, whole->TrackCount, index);
   return track == nullptr ? nullptr : &track->Node;
 }
-const l3ds::WholeNode* AmbientNode(const L3dsResult* result, uint32_t index) {
-  const l3ds::WholeScene* whole = WholeOf(result);
-  const l3ds::WholeAmbientNode* node =
+const meshpeek::WholeNode* AmbientNode(const L3dsResult* result, uint32_t index) {
+  const meshpeek::WholeScene* whole = WholeOf(result);
+  const meshpeek::WholeAmbientNode* node =
       whole == nullptr ? nullptr : AtPosition(whole->AmbientNodes, whole->AmbientNodeCount, index);
   return node == nullptr ? nullptr : &node->Node;
 }
@@ -204,8 +205,8 @@ const l3ds::WholeNode* AmbientNode(const L3dsResult* result, uint32_t index) {
 // The geometry of one scene, and the scene it was made from (owned by the
 // result, which outlives it).
 struct L3dsGeometry {
-  const l3ds::Scene* Scene;
-  l3ds::SceneGeometry Geometry;
+  const meshpeek::Scene* Scene;
+  meshpeek::SceneGeometry Geometry;
 };
 
 namespace {
@@ -216,7 +217,7 @@ const C* AsC(const Cxx* record) {
   return reinterpret_cast<const C*>(record);
 }
 
-L3dsMatrix4 AsC(const l3ds::Matrix4& matrix) {
+L3dsMatrix4 AsC(const meshpeek::Matrix4& matrix) {
   L3dsMatrix4 c;
   static_assert(sizeof c.M == sizeof matrix.M, "the same matrix");
   for (int row = 0; row < 4; ++row)
@@ -229,11 +230,11 @@ L3dsMatrix4 AsC(const l3ds::Matrix4& matrix) {
 extern "C" {
 
 L3dsResult* l3ds_load_file(const char* path, const L3dsLoadOptions* options) {
-  return NewResult([&] { return l3ds::LoadFile(path, OptionsOf(options)); });
+  return NewResult([&] { return meshpeek::LoadFile(path, OptionsOf(options)); });
 }
 
 L3dsResult* l3ds_load_memory(const void* bytes, size_t size, const L3dsLoadOptions* options) {
-  return NewResult([&] { return l3ds::LoadMemory(bytes, size, OptionsOf(options)); });
+  return NewResult([&] { return meshpeek::LoadMemory(bytes, size, OptionsOf(options)); });
 }
 
 uint32_t l3ds_result_error(const L3dsResult* result) { return result->Load.Error; }
@@ -247,7 +248,7 @@ const L3dsScene* l3ds_result_scene(const L3dsResult* result) {
 uint32_t l3ds_result_warning_count(const L3dsResult* result) { return uint32_t(result->Load.Warnings.size()); }
 
 L3dsWarning l3ds_result_warning(const L3dsResult* result, uint32_t index) {
-  const l3ds::Warning& warning = result->Load.Warnings[index];
+  const meshpeek::Warning& warning = result->Load.Warnings[index];
   return L3dsWarning{warning.Text.c_str(), warning.ChunkOffset, warning.ChunkPath.data(),
                      uint32_t(warning.ChunkPath.size())};
 }
@@ -256,15 +257,15 @@ int l3ds_result_log_errno(const L3dsResult* result) { return result->Load.LogErr
 
 void l3ds_result_free(L3dsResult* result) { delete result; }
 
-const char* l3ds_error_text(uint32_t code) { return l3ds::ErrorText3DS(code); }
+const char* l3ds_error_text(uint32_t code) { return meshpeek::ErrorText3DS(code); }
 
 const L3dsWholeSettings* l3ds_result_settings(const L3dsResult* result) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? nullptr : AsC<L3dsWholeSettings>(&whole->Settings);
 }
 
 const L3dsWholeKeyframer* l3ds_result_keyframer(const L3dsResult* result) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? nullptr : AsC<L3dsWholeKeyframer>(&whole->Keyframer);
 }
 
@@ -289,7 +290,7 @@ const L3dsWholeNode* l3ds_result_track_details(const L3dsResult* result, uint32_
 }
 
 uint32_t l3ds_result_ambient_node_count(const L3dsResult* result) {
-  const l3ds::WholeScene* whole = WholeOf(result);
+  const meshpeek::WholeScene* whole = WholeOf(result);
   return whole == nullptr ? 0 : whole->AmbientNodeCount;
 }
 
@@ -301,15 +302,15 @@ const L3dsWholeNode* l3ds_result_ambient_node(const L3dsResult* result, uint32_t
 // NULL here, never an exception into C.
 
 bool l3ds_object_corner_normals(const L3dsResult* result, uint32_t object, L3dsVec3d* normals, size_t capacity) {
-  const l3ds::Scene* scene = result->Load.Scene;
+  const meshpeek::Scene* scene = result->Load.Scene;
   if (scene == nullptr || object >= scene->ObjectCount) return false;
-  const l3ds::MeshObject& mesh = *scene->Objects[object];
+  const meshpeek::MeshObject& mesh = *scene->Objects[object];
   if (capacity < size_t(3) * mesh.FaceCount) return false;
-  const l3ds::WholeMeshObject* details = ObjectDetails(result, object);
+  const meshpeek::WholeMeshObject* details = ObjectDetails(result, object);
   try {
     const uint32_t* groups = details == nullptr ? nullptr : details->SmoothingGroups;
-    l3ds::CornerNormals corners =
-        l3ds::MeshCornerNormals(mesh, groups, details == nullptr ? 0 : details->SmoothingGroupCount);
+    meshpeek::CornerNormals corners =
+        meshpeek::MeshCornerNormals(mesh, groups, details == nullptr ? 0 : details->SmoothingGroupCount);
     if (corners.Normals.size() > capacity) return false;
     for (size_t i = 0; i < corners.Normals.size(); ++i) {
       normals[i] = L3dsVec3d{corners.Normals[i].X, corners.Normals[i].Y, corners.Normals[i].Z};
@@ -321,10 +322,10 @@ bool l3ds_object_corner_normals(const L3dsResult* result, uint32_t object, L3dsV
 }
 
 L3dsGeometry* l3ds_geometry_prepare(const L3dsResult* result) {
-  const l3ds::Scene* scene = result->Load.Scene;
+  const meshpeek::Scene* scene = result->Load.Scene;
   if (scene == nullptr) return nullptr;
   try {
-    return new L3dsGeometry{scene, l3ds::PrepareSceneGeometry(*scene, WholeOf(result))};
+    return new L3dsGeometry{scene, meshpeek::PrepareSceneGeometry(*scene, WholeOf(result))};
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -337,8 +338,8 @@ uint32_t l3ds_geometry_node_count(const L3dsGeometry* geometry) {
 }
 
 L3dsNode l3ds_geometry_node(const L3dsGeometry* geometry, uint32_t node) {
-  const l3ds::NodeTreeNode& tree = geometry->Geometry.Nodes.Tree.Nodes[node];
-  const l3ds::SceneNode& content = geometry->Geometry.Nodes.Nodes[node];
+  const meshpeek::NodeTreeNode& tree = geometry->Geometry.Nodes.Tree.Nodes[node];
+  const meshpeek::SceneNode& content = geometry->Geometry.Nodes.Nodes[node];
   return L3dsNode{uint8_t(tree.Kind),
                   tree.Id,
                   tree.Parent,
@@ -366,7 +367,7 @@ const int32_t* l3ds_geometry_roots(const L3dsGeometry* geometry) {
 bool l3ds_geometry_world_matrices(const L3dsGeometry* geometry, double frame, L3dsMatrix4* matrices, size_t capacity) {
   if (capacity < geometry->Geometry.Nodes.Tree.Nodes.size()) return false;
   try {
-    std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(geometry->Geometry, frame);
+    std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(geometry->Geometry, frame);
     for (size_t i = 0; i < world.size(); ++i) matrices[i] = AsC(world[i]);
     return true;
   } catch (const std::bad_alloc&) {
@@ -378,8 +379,8 @@ bool l3ds_geometry_object_world_matrix(const L3dsGeometry* geometry, uint32_t ob
                                        L3dsMatrix4* matrix) {
   if (object >= geometry->Scene->ObjectCount) return false;
   try {
-    std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(geometry->Geometry, frame);
-    *matrix = AsC(l3ds::StoredToWorldMatrix(geometry->Geometry, object, node, world));
+    std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(geometry->Geometry, frame);
+    *matrix = AsC(meshpeek::StoredToWorldMatrix(geometry->Geometry, object, node, world));
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -387,13 +388,13 @@ bool l3ds_geometry_object_world_matrix(const L3dsGeometry* geometry, uint32_t ob
 }
 
 bool l3ds_geometry_node_hidden(const L3dsGeometry* geometry, uint32_t node, double frame) {
-  return l3ds::NodeHidden(geometry->Geometry, node, frame);
+  return meshpeek::NodeHidden(geometry->Geometry, node, frame);
 }
 
 bool l3ds_geometry_camera_view(const L3dsGeometry* geometry, uint32_t camera, double frame, L3dsCameraView* view) {
   if (camera >= geometry->Scene->CameraCount) return false;
   try {
-    l3ds::CameraView cxx = l3ds::CameraViewAt(*geometry->Scene, geometry->Geometry, camera, frame);
+    meshpeek::CameraView cxx = meshpeek::CameraViewAt(*geometry->Scene, geometry->Geometry, camera, frame);
     *view = *AsC<L3dsCameraView>(&cxx);
     return true;
   } catch (const std::bad_alloc&) {
@@ -406,7 +407,7 @@ uint32_t l3ds_geometry_issue_count(const L3dsGeometry* geometry) {
 }
 
 L3dsGeometryIssue l3ds_geometry_issue(const L3dsGeometry* geometry, uint32_t index) {
-  const l3ds::GeometryIssue& issue = geometry->Geometry.Issues[index];
+  const meshpeek::GeometryIssue& issue = geometry->Geometry.Issues[index];
   return L3dsGeometryIssue{uint8_t(issue.Kind), issue.Index, issue.Count, issue.Text.c_str()};
 }
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-namespace l3ds {
+namespace meshpeek {
 
 void StartReading(Reader& reader, const uint8_t* buffer, uint32_t size) {
   reader = Reader{buffer, size, 0, size, false};
@@ -95,4 +95,4 @@ char* PutLongHex(char* out, uint32_t value) {
   return out + digits;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

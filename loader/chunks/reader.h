@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace l3ds {
+namespace meshpeek {
 
 // Longest name ReadAsciiz delivers; further bytes are consumed but dropped.
 constexpr uint32_t kMaxAsciizLength = 255;
@@ -88,4 +88,4 @@ inline char* HexStr(char* out, uint32_t value) {
   return PutLongHex(out, value);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -4,18 +4,16 @@
 
 #include "../text/log.h"
 #include "catalogue.h"
+#include "format.h"
 #include "reader.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
-
-constexpr uint16_t kMainChunk = 0x4D4D;
 
 // Each walk indents by at most four blanks more than its parent (two from the
 // walker, two from a handler's own walk), and value lines stand two deeper.
 static_assert(4 * kMaxNesting + 4 <= kMaxCheapIndent, "indentation beyond the log's cheap blanks");
-constexpr uint32_t kHeaderSize = 6;
 
 void WriteChunkLine(LogWriter& log, int32_t level, const ChunkInfo& info, uint16_t identifier, uint32_t start,
                     uint32_t length) {
@@ -29,8 +27,9 @@ void WriteChunkLine(LogWriter& log, int32_t level, const ChunkInfo& info, uint16
   LogEnd(log, PutText(p, " bytes."));
 }
 
-// The body of a known chunk, read with the reader limited to the chunk.
-void EnterChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t end) {
+// The body of a known chunk, read by its scene handler with the reader
+// limited to the chunk.
+inline void EnterChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t end) {
   Reader& reader = ctx.Read;
   uint32_t outerLimit = reader.Limit;
   bool outerOverrun = reader.Overrun;
@@ -41,29 +40,27 @@ void EnterChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t
   } else {
     ParseChunks(ctx, level + 2, end);
   }
-  if (reader.Overrun) ReportDamage(ctx, level + 2, "Chunk ends before its data.");
+  if (reader.Overrun) ReportDamage(ctx, level + 2, kCutShortWarning);
   reader.Limit = outerLimit;
   reader.Overrun = outerOverrun;
 }
 
 // Everything after the chunk line; returns false when the level ends here.
-bool HandleChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd, const ChunkInfo& info, uint32_t start,
-                 uint32_t length) {
-  if (length < kHeaderSize) {
-    // What follows would be read from inside this header: nothing of this
-    // level can be trusted any more.
-    ReportDamage(ctx, level + 2, "Chunk is shorter than its header; the rest of this level is not read.");
+bool HandleChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd, const ChunkInfo& info, uint16_t identifier,
+                 uint32_t start, uint32_t length) {
+  if (ShorterThanHeader(length)) {
+    ReportDamage(ctx, level + 2, kBelowHeaderWarning);
     return false;
   }
-  uint32_t end = start + length;
-  if (length > ctx.Read.Size - start) {
-    ReportDamage(ctx, level + 2, "Chunk runs past the end of the file.");
-    end = ctx.Read.Size;
-  } else if (level != 0 && end > levelEnd) {
-    // (The top level's end stands one byte before the end of the file.)
-    ReportDamage(ctx, level + 2, "Chunk runs past the end of its parent.");
+  uint32_t end;
+  if (const char* damage = ChunkReach(ctx.Read, start, length, level == 0, levelEnd, end)) {
+    ReportDamage(ctx, level + 2, damage);
   }
-  if (info.Known) EnterChunk(ctx, level, info, end);
+  if (ctx.Details != nullptr) {
+    VisitChunkDetails(ctx, level, info, identifier, start, end);
+  } else if (info.Known) {
+    EnterChunk(ctx, level, info, end);
+  }
   // Never back: the bytes a chunk passing its parent's end has covered are
   // not walked again at the parent's level.
   if (ctx.Read.Pos < end) ctx.Read.Pos = end;
@@ -76,9 +73,9 @@ bool WalkOneChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd) {
   Reader& reader = ctx.Read;
   WalkState& walk = ctx.Walk;
   uint32_t start = reader.Pos;
-  if (reader.Size - start < kHeaderSize) {
+  if (HeaderCutOff(reader, start)) {
     if (level != 0) {
-      ReportDamage(ctx, level, "Chunk header cut off by the end of the file.");
+      ReportDamage(ctx, level, kHeaderCutWarning);
     } else if (!walk.TopChunkSeen) {
       walk.Outcome.NotMainChunk = true;  // an empty file, or one of 2 to 5 bytes
     }
@@ -87,9 +84,9 @@ bool WalkOneChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd) {
   uint16_t identifier = LoadWord(reader.Buffer + start);
   uint32_t length = LoadDword(reader.Buffer + start + 2);
   reader.Pos = start + kHeaderSize;
-  if (length == 0) return false;
+  if (EndsLevel(length)) return false;
   if (level == 0) {
-    if (identifier != kMainChunk) {
+    if (EndsTopLevel(true, identifier)) {
       walk.Outcome.NotMainChunk = true;
       return false;
     }
@@ -103,7 +100,7 @@ bool WalkOneChunk(LoadContext& ctx, int32_t level, uint32_t levelEnd) {
   const bool noted = walk.Warnings != nullptr;
   if (noted) walk.Open[walk.OpenCount++] = {start, identifier};
   if (LogActive(ctx.Log)) WriteChunkLine(ctx.Log, level, info, identifier, start, length);
-  bool more = HandleChunk(ctx, level, levelEnd, info, start, length);
+  bool more = HandleChunk(ctx, level, levelEnd, info, identifier, start, length);
   if (noted) --walk.OpenCount;
   walk.WarnedInChunk = outerWarned;
   return more;
@@ -141,11 +138,15 @@ void ReportDamage(LoadContext& ctx, int32_t Level, const char* text) {
   LogEnd(ctx.Log, PutName(p, text));
 }
 
+void EnterKnownChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t end) {
+  EnterChunk(ctx, level, info, end);
+}
+
 void ParseChunks(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
   WalkState& walk = ctx.Walk;
   if (walk.Nesting >= kMaxNesting) {
     // Only a walk that has chunks to read is refused; an empty one is no damage.
-    if (ctx.Read.Pos < EndPos) ReportDamage(ctx, Level, "Chunks nested too deeply; they are not read.");
+    if (ctx.Read.Pos < EndPos) ReportDamage(ctx, Level, kTooDeepWarning);
     return;
   }
   ++walk.Nesting;
@@ -165,4 +166,4 @@ WalkOutcome WalkFile(LoadContext& ctx) {
   return ctx.Walk.Outcome;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

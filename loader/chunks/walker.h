@@ -11,9 +11,10 @@
 
 #include <cstdint>
 
-#include "../context/load_context.h"
+#include "load_context.h"
+#include "catalogue.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Walks the whole file image of `ctx` (its reader set up, its scene made):
 // ParseChunks(0, size - 1) from offset 0.
@@ -25,6 +26,19 @@ WalkOutcome WalkFile(LoadContext& ctx);
 // walked. Stops at once when the load has run out of memory.
 void ParseChunks(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 
+// The body of a chunk the scene's walk knows (`info.Known`), the reader
+// standing behind its header: its scene handler, or the walk of its
+// sub-chunks for a container; damage when the body passes `end`.
+void EnterKnownChunk(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint32_t end);
+
+// With the details asked for (ctx.Details), the walker hands every chunk it
+// meets to this function (whole/whole_walk.cpp) instead of EnterKnownChunk:
+// it reads the chunk's details and runs EnterKnownChunk for a known chunk
+// exactly once, so that the scene's records and the log come out as without
+// the details.
+void VisitChunkDetails(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint16_t identifier, uint32_t start,
+                       uint32_t end);
+
 // The handler that reads nothing and notes the chunk as skipped.
 void SkipChunk(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 
@@ -34,4 +48,4 @@ void SkipChunk(LoadContext& ctx, int32_t Level, uint32_t EndPos);
 // Nothing is reported once the load has run out of memory: it fails anyway.
 void ReportDamage(LoadContext& ctx, int32_t Level, const char* text);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct LoadContext;
 
@@ -30,4 +30,4 @@ void ParseLight(LoadContext& ctx, int32_t Level, uint32_t EndPos);   // $4600
 void ParseCamera(LoadContext& ctx, int32_t Level, uint32_t EndPos);  // $4700
 
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,13 +1,13 @@
 // Lights and cameras: named after the enclosing object block.
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../chunks/walker.h"
 #include "../text/log.h"
 #include "../scene/build.h"
 #include "editor_chunks.h"
-#include "editor_state.h"
+#include "../chunks/editor_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -71,4 +71,4 @@ void ParseCamera(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
   ParseChunks(ctx, Level + 2, EndPos);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,13 +1,13 @@
 // Colour and value chunks, and the material block with its sub-chunks.
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../chunks/walker.h"
 #include "../text/log.h"
 #include "../scene/build.h"
 #include "editor_chunks.h"
-#include "editor_state.h"
+#include "../chunks/editor_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -99,4 +99,4 @@ void ParseTextureFile(LoadContext& ctx, int32_t Level, uint32_t) {
   StoreName(ctx.Editor.CurrentMaterial->TextureFile, kTextureNameCapacity, name, length);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../chunks/walker.h"
 #include "../text/log.h"
 #include "../scene/build.h"
 #include "editor_chunks.h"
-#include "editor_state.h"
+#include "../chunks/editor_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -314,4 +314,4 @@ void ParseObjectVisibility(LoadContext& ctx, int32_t Level, uint32_t) {
   if (ctx.Editor.CurrentObject == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,15 +1,15 @@
 // The process-wide entry points: one error code and one log choice for the
 // whole process, over the same engine as the load API.
-#include "load3ds.h"
+#include "meshpeek/load3ds.h"
 
 #include <string>
 
+#include "../platform/log_file.h"
 #include "../scene/finalise.h"
-#include "../system/input_file.h"
-#include "../system/log_file.h"
-#include "load_engine.h"
+#include "../text/log.h"
+#include "load_session.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -18,9 +18,14 @@ namespace {
 struct ProcessLoader {
   uint32_t ErrorCode = 0;
   std::string LogPath = "3dsload.log";
+  uint32_t IoTuning = 0;
   int LogErrno = 0;
   char LogBuffer[kLogBufferBytes];
 };
+
+// The new file of the log a Load3DS is writing, for RemoveUnfinishedLog3DS.
+// Initialised as the program starts (no guard a signal handler could meet).
+constinit TempLogSlot UnfinishedLog{};
 
 ProcessLoader& Process() {
   static ProcessLoader process;
@@ -32,28 +37,12 @@ ProcessLoader& Process() {
 bool Load3DS(Scene*& scene, const char* fileName) {
   ProcessLoader& process = Process();
   if (process.ErrorCode != 0) return false;
-  process.LogErrno = 0;
-  MemoryBudget budget{};
-  FileImage image;
-  process.ErrorCode = ReadInputFile(fileName, budget, image);
-  if (process.ErrorCode != 0) return false;
-
-  LogFile file;
-  EngineRun run{image.Bytes, image.Size, fileName, LogOutput{}, process.LogBuffer, &budget, nullptr};
-  bool logged = !process.LogPath.empty();
-  if (logged && OpenLogFile(file, process.LogPath.c_str())) {
-    run.Log = LogFileOutput(file);
-  } else if (logged) {
-    process.LogErrno = file.Errno;
-    logged = false;
-  }
-  EngineOutcome outcome = RunLoad(run);
-  // The file image goes while the new log replaces the old one.
-  if (logged) StartClosingLogFile(file, outcome.LogWhole);
-  ReleaseInputFile(budget, image);
-  EndPrefaulting(budget);
-  if (logged) process.LogErrno = FinishClosingLogFile(file);
-
+  LoadOptions options{};
+  options.LogPath = process.LogPath.c_str();
+  options.IoTuning = process.IoTuning;
+  SessionPlace place{process.LogBuffer, nullptr, &UnfinishedLog};
+  SessionOutcome outcome = RunLoadSession(LoadSource{true, fileName, nullptr, 0}, options, place);
+  process.LogErrno = outcome.LogErrno;
   process.ErrorCode = outcome.Error;
   if (outcome.Scene != nullptr) scene = outcome.Scene;
   return process.ErrorCode == 0;
@@ -95,4 +84,8 @@ void SetLogFile3DS(const char* path) { Process().LogPath = path ? path : ""; }
 
 int LogError3DS() { return Process().LogErrno; }
 
-}  // namespace l3ds
+void SetIoTuning3DS(uint32_t bits) { Process().IoTuning = bits; }
+
+void RemoveUnfinishedLog3DS() { RemoveTempLog(UnfinishedLog); }
+
+}  // namespace meshpeek

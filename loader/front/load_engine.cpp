@@ -1,14 +1,17 @@
 #include "load_engine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "../chunks/walker.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../scene/build.h"
 #include "../scene/finalise.h"
-#include "load3ds.h"
+#include "../whole/whole_context.h"
+#include "../whole/whole_reader.h"
+#include "meshpeek/load3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -46,10 +49,22 @@ EngineOutcome RunLoad(const EngineRun& run) {
     FaultInAhead(ctx.Build.Budget, run.LogBuffer, std::min<size_t>(kLogBufferBytes, size_t(run.Size) * 8));
   }
 
+  std::optional<whole::Context> details;  // the details, read in the same walk
+  if (run.Details != nullptr) {
+    details.emplace();
+    if (whole::StartDetails(*details, run.Image, run.Size, ctx.Build.Budget)) ctx.Details = &*details;
+  }
+
   EngineOutcome outcome{};
   try {
     outcome.Error = WalkAndComplete(ctx);
+    if (ctx.Details != nullptr) {
+      const size_t warnings = run.Warnings->size();
+      *run.Details = whole::FinishDetails(*ctx.Details, outcome.Error != kErrorNoMemory, *run.Warnings);
+      outcome.DetailsDamaged = run.Warnings->size() != warnings;
+    }
   } catch (...) {  // a warning's text could not be had: the caller releases what was made
+    if (ctx.Details != nullptr) whole::FinishDetails(*ctx.Details, false, *run.Warnings);  // gives its blocks back
     EndPrefaulting(ctx.Build.Budget);
     *run.Budget = ctx.Build.Budget;
     throw;
@@ -66,4 +81,4 @@ EngineOutcome RunLoad(const EngineRun& run) {
   return outcome;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

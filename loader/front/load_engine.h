@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "../scene/memory_budget.h"
-#include "../scene/scene3ds.h"
+#include "meshpeek/scene3ds.h"
 #include "../text/log.h"
-#include "load_api.h"
+#include "meshpeek/load_api.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct EngineRun {
   const uint8_t* Image;
@@ -20,16 +20,18 @@ struct EngineRun {
   char* LogBuffer;                 // kLogBufferBytes, when a log is written
   MemoryBudget* Budget;            // every block of the load goes through it
   std::vector<Warning>* Warnings;  // nullptr: damage only in the log
+  WholeScene** Details = nullptr;  // nullptr: no details; else they are read in the same walk, into here
 };
 
 struct EngineOutcome {
-  l3ds::Scene* Scene;  // nullptr when memory ran out (code 4): everything made was released
+  meshpeek::Scene* Scene;  // nullptr when memory ran out (code 4): everything made was released
   uint32_t Error; // 0, 4, 5 or 6
   bool LogWhole;  // every byte of the log was taken by its output
+  bool DetailsDamaged;  // the details found damage of their own (appended to the warnings)
 };
 
 // Walks the image, completes the scene and writes the log from its header to
 // its summary.
 EngineOutcome RunLoad(const EngineRun& run);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,9 +1,9 @@
-#include "animation.h"
+#include "meshpeek/animation.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -281,4 +281,4 @@ bool EvaluateHidden(const double* frames, size_t count, uint16_t flags, double f
   return toggles % 2 == 1;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

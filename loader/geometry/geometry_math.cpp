@@ -1,9 +1,9 @@
-#include "geometry_math.h"
+#include "meshpeek/geometry_math.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -199,4 +199,4 @@ Quaternion SlerpAsSigned(const Quaternion& a, const Quaternion& b, double u) {
   return SlerpBetween(a, b, std::max(-1.0, std::min(1.0, Dot(a, b))), u);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,11 +1,11 @@
-#include "mesh_faces.h"
+#include "meshpeek/mesh_faces.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::vector<MaterialGroup> GroupFacesByMaterial(const Scene& scene, const MeshOb
   return groups;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

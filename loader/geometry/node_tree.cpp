@@ -1,9 +1,9 @@
-#include "node_tree.h"
+#include "meshpeek/node_tree.h"
 
 #include <cstring>
 #include <unordered_map>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -127,14 +127,14 @@ NodeTree BuildNodeTree(const NodeDescription* nodes, size_t count) {
 
 SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole) {
   size_t count = scene.Tracks == nullptr ? 0 : scene.TrackCount;
-  bool useWhole = whole != nullptr && whole->Tracks != nullptr && whole->TrackCount == count;
+  const bool detailsRead = DetailsWereRead(whole);
   std::vector<NodeDescription> descriptions(count);
   for (size_t i = 0; i < count; ++i) {
     const Track& track = *scene.Tracks[i];
     NodeDescription& d = descriptions[i];
     d.Chunk = NodeChunkOfTrackType(track.TrackType);
-    if (useWhole) {
-      const WholeNode& node = whole->Tracks[i].Node;
+    if (detailsRead) {
+      const WholeNode& node = TrackDetails(whole, i);
       d.HasId = node.HasNodeId;
       d.Id = node.NodeId;
       d.NodeIndex = node.NodeIndex;
@@ -160,8 +160,9 @@ SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole) {
     SceneNode& node = out.Nodes[i];
     node.Kind = out.Tree.Nodes[i].Kind;
     node.Track = int(i);
-    node.Name = useWhole && whole->Tracks[i].Node.HasHeader ? whole->Tracks[i].Node.Name : track.Name;
-    node.InstanceName = useWhole ? whole->Tracks[i].Node.InstanceName : "";
+    const WholeNode& details = TrackDetails(whole, i);
+    node.Name = details.HasHeader ? details.Name : track.Name;
+    node.InstanceName = details.InstanceName;
     node.Dummy = node.Kind == kObjectNode && std::strcmp(track.Name, "$$$DUMMY") == 0;
     node.Object = node.Kind == kObjectNode && !node.Dummy ? LastByName(objects, track.Name) : -1;
     node.Camera = node.Kind == kCameraNode || node.Kind == kCameraTargetNode ? LastByName(cameras, track.Name) : -1;
@@ -176,4 +177,4 @@ SceneNodeTree BuildSceneNodeTree(const Scene& scene, const WholeScene* whole) {
   return out;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

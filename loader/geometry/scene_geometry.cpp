@@ -1,11 +1,11 @@
-#include "scene_geometry.h"
+#include "meshpeek/scene_geometry.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "mesh_faces.h"
+#include "meshpeek/mesh_faces.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -80,11 +80,10 @@ RotationCurve RotationCurveOf(const RotationKey* keys, size_t count, uint16_t fl
 
 Vec3d FileFromWhole(const WholeVector& v) { return FileFromScene(Vector3{v.X, v.Y, v.Z}); }
 
+// The details of a light, when they were read and `light` is one.
 const WholeLight* WholeLightOf(const Scene& scene, const WholeScene* whole, int light) {
-  if (whole == nullptr || light < 0 || whole->Lights == nullptr || whole->LightCount != scene.LightCount ||
-      uint32_t(light) >= whole->LightCount)
-    return nullptr;
-  return &whole->Lights[light];
+  if (!DetailsWereRead(whole) || light < 0 || light >= int(scene.LightCount)) return nullptr;
+  return &LightDetails(whole, size_t(light));
 }
 
 // Where a camera, light or target node stands without position keys.
@@ -101,11 +100,10 @@ Vec3d RestPositionOf(const Scene& scene, const WholeScene* whole, const SceneNod
   return Vec3d{0.0, 0.0, 0.0};
 }
 
-NodeMotion MotionOf(const Scene& scene, const WholeScene* whole, const Track& track, const WholeNode* wholeNode,
+NodeMotion MotionOf(const Scene& scene, const WholeScene* whole, const Track& track, const WholeNode& details,
                     const SceneNode& node) {
   uint16_t flags[kKeyListKindCount] = {};
-  if (wholeNode != nullptr)
-    for (int i = 0; i < kKeyListKindCount; ++i) flags[i] = wholeNode->Lists[i].Flags;
+  for (int i = 0; i < kKeyListKindCount; ++i) flags[i] = details.Lists[i].Flags;
   NodeMotion m;
   m.Pivot = FileFromScene(track.Pivot);
   m.RestPosition = node.Kind == kObjectNode ? Vec3d{0.0, 0.0, 0.0} : RestPositionOf(scene, whole, node);
@@ -115,15 +113,10 @@ NodeMotion MotionOf(const Scene& scene, const WholeScene* whole, const Track& tr
   m.Roll = ScalarCurveOf(track.RollKeys, track.RollKeys ? track.RollKeyCount : 0, &RollKey::Roll, flags[kRollList]);
   m.Fov = ScalarCurveOf(track.FovKeys, track.FovKeys ? track.FovKeyCount : 0, &FovKey::Fov, flags[kFovList]);
   m.HideFlags = flags[kHideList];
-  if (wholeNode != nullptr) {
-    const WholeNode& w = *wholeNode;
-    m.Hotspot = ScalarCurveOf(w.HotspotKeys, w.HotspotKeys ? w.HotspotKeyCount : 0, &WholeAngleKey::Angle, flags[kHotspotList]);
-    m.Falloff = ScalarCurveOf(w.FalloffKeys, w.FalloffKeys ? w.FalloffKeyCount : 0, &WholeAngleKey::Angle, flags[kFalloffList]);
-    for (uint32_t i = 0; w.HideKeys != nullptr && i < w.HideKeyCount; ++i) m.HideFrames.push_back(w.HideKeys[i].Frame);
-  } else {
-    m.Hotspot = MakeScalarCurve(nullptr, nullptr, nullptr, 0, 0);
-    m.Falloff = MakeScalarCurve(nullptr, nullptr, nullptr, 0, 0);
-  }
+  const WholeNode& w = details;
+  m.Hotspot = ScalarCurveOf(w.HotspotKeys, w.HotspotKeys ? w.HotspotKeyCount : 0, &WholeAngleKey::Angle, flags[kHotspotList]);
+  m.Falloff = ScalarCurveOf(w.FalloffKeys, w.FalloffKeys ? w.FalloffKeyCount : 0, &WholeAngleKey::Angle, flags[kFalloffList]);
+  for (uint32_t i = 0; w.HideKeys != nullptr && i < w.HideKeyCount; ++i) m.HideFrames.push_back(w.HideKeys[i].Frame);
   return m;
 }
 
@@ -189,12 +182,12 @@ namespace {
 // scene_geometry.h), from the nodes' world matrices at the start frame. An
 // object that no node places is placed as if its node mirrored as M does.
 void PlaceMeshes(const Scene& scene, const WholeScene* whole, SceneGeometry& g) {
-  bool wholeObjects = whole != nullptr && whole->Objects != nullptr && whole->ObjectCount == scene.ObjectCount;
+  const bool detailsRead = DetailsWereRead(whole);  // else the scene's own matrix
   size_t objectCount = scene.Objects == nullptr ? 0 : scene.ObjectCount;
   std::vector<Matrix4> world = NodeWorldMatrices(g, g.StartFrame);
   g.NodeMirrorsX.assign(g.Nodes.Nodes.size(), 0);
   for (size_t i = 0; i < objectCount; ++i) {
-    const WholeMeshObject* raw = wholeObjects ? &whole->Objects[i] : nullptr;
+    const WholeMeshObject* raw = detailsRead ? &ObjectDetails(whole, i) : nullptr;
     MeshPlacement asStored = PlaceMesh(*scene.Objects[i], raw, false);
     bool meshMirrors = LinearDeterminant(asStored.MeshMatrix) < 0.0;
     const std::vector<int>& nodes = g.Nodes.NodesOfObject[i];
@@ -214,10 +207,8 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
   g.Nodes = BuildSceneNodeTree(scene, whole);
   size_t nodeCount = g.Nodes.Nodes.size();
   g.HasKeyframer = nodeCount > 0;
-  bool wholeTracks = whole != nullptr && whole->Tracks != nullptr && whole->TrackCount == nodeCount;
   for (size_t i = 0; i < nodeCount; ++i)
-    g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], wholeTracks ? &whole->Tracks[i].Node : nullptr,
-                                g.Nodes.Nodes[i]));
+    g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], TrackDetails(whole, i), g.Nodes.Nodes[i]));
   g.AimTarget.assign(nodeCount, -1);
   g.AimRestRoll.assign(nodeCount, 0.0);
   size_t cameraCount = scene.Cameras == nullptr ? 0 : scene.CameraCount;
@@ -426,4 +417,4 @@ bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometr
   return true;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,4 +1,4 @@
-#include "textures.h"
+#include "meshpeek/textures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <map>
 #include <system_error>
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -203,16 +203,16 @@ std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const Whol
   std::vector<MaterialTexture> out;
   size_t count = scene.Materials == nullptr ? 0 : scene.MaterialCount;
   if (count == 0) return out;
-  bool useWhole = whole != nullptr && whole->Materials != nullptr && whole->MaterialCount == count;
+  const bool detailsRead = DetailsWereRead(whole);
   for (size_t m = 0; m < count; ++m) {
-    if (!useWhole) {
+    if (!detailsRead) {
       const char* file = scene.Materials[m]->TextureFile;
       // The scene stores an empty name as "$DUMMY$": no map file named.
       if (file[0] != '\0' && std::strcmp(file, "$DUMMY$") != 0)
         out.push_back(MaterialTexture{int(m), -1, FindTextureIn(index, file)});
       continue;
     }
-    const WholeMaterial& material = whole->Materials[m];
+    const WholeMaterial& material = MaterialDetails(whole, m);
     for (uint32_t i = 0; material.Maps != nullptr && i < material.MapCount; ++i) {
       const WholeMap& map = material.Maps[i];
       if ((map.Present & kMapHasFile) != 0 && map.File[0] != '\0')
@@ -222,4 +222,4 @@ std::vector<MaterialTexture> ResolveSceneTextures(const Scene& scene, const Whol
   return out;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

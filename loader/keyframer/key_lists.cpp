@@ -3,27 +3,24 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../chunks/walker.h"
 #include "../text/log.h"
 #include "../scene/build.h"
 #include "keyframer_chunks.h"
-#include "keyframer_state.h"
+#include "../chunks/keyframer_state.h"
 
-namespace l3ds {
-
-// Rotation angles are shown in degrees computed in x87 extended precision;
-// another long double would print other digits.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the x87 80-bit extended format");
+namespace meshpeek {
 
 namespace {
 
-// Pi rounded to the nearest extended.
-constexpr long double kPi = 0xc.90fdaa22168c235p-2L;
+// Rotation angles are shown in degrees computed in 80-bit extended
+// precision: the angle times 180, then divided by pi rounded to the nearest
+// extended (0xc.90fdaa22168c235p-2), each step rounded once.
+constexpr Extended k180 = ExtendedFromUnsigned(180);
+constexpr ExtendedDivisor kPi = DivisorOf(Extended{0xC90FDAA22168C235, 0x4000});
 
 // Bytes of a key's own values; 0 for a zero-terminated name.
 template <typename Key> constexpr uint32_t kValueBytes = 0;
@@ -102,8 +99,7 @@ void TakeValues(LoadContext&, const uint8_t* at, RotationKey& key) {
   key.AxisY = LoadFloat(at + 12);
 }
 char* PutValues(char* p, const RotationKey& key) {
-  long double degrees = static_cast<long double>(key.Angle) * 180.0L;
-  degrees = degrees / kPi;
+  const Extended degrees = Divide(Multiply(ExtendedFromFloat(key.Angle), k180), kPi);
   p = PutText(p, " - Angle: ");
   p = FormatExtendedFixed<6>(p, degrees);
   return PutTriple(p, key.AxisX, key.AxisY, key.AxisZ);
@@ -247,4 +243,4 @@ void ParseMorphKeys(LoadContext& ctx, int32_t Level, uint32_t) {
                          {" - Number of morph keys: ", &Track::MorphKeyCount, &Track::MorphKeys, kMorphKeyAmount});
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

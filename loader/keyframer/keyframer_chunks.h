@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct LoadContext;
 
@@ -27,4 +27,4 @@ void ParseRollKeys(LoadContext& ctx, int32_t Level, uint32_t EndPos);      // $B
 void ParseMorphKeys(LoadContext& ctx, int32_t Level, uint32_t EndPos);     // $B026
 
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../text/log.h"
-#include "keyframer_state.h"
+#include "../chunks/keyframer_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -63,4 +63,4 @@ const uint8_t* ReadSplineParams(LoadContext& ctx, int32_t Level, uint16_t Flags,
   return Values;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

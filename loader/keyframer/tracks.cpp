@@ -1,14 +1,14 @@
 // The frame range, the six kinds of track node, and the name, number and
 // pivot of the latest track.
 #include "../chunks/reader.h"
-#include "../context/load_context.h"
+#include "../chunks/load_context.h"
 #include "../chunks/walker.h"
 #include "../text/log.h"
 #include "../scene/build.h"
 #include "keyframer_chunks.h"
-#include "keyframer_state.h"
+#include "../chunks/keyframer_state.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -121,4 +121,4 @@ void ParseTrackPivot(LoadContext& ctx, int32_t Level, uint32_t) {
   if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, Level, kNoTrackWarning);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -17,7 +17,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace l3ds {
+namespace meshpeek {
 
 // A scene's pool: its records and small arrays are carved out of a few big
 // heap blocks (pool chunks), released with the scene, so that a scene of
@@ -214,4 +214,4 @@ void StoreName(char* field, int capacity, const char* text, uint32_t length) {
   std::memcpy(field, text, kept);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "memory_budget.h"
-#include "scene3ds.h"
+#include "meshpeek/scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct PoolChunk;
 
@@ -49,6 +49,7 @@ constexpr uint32_t kIndexEntryAmount = 4;
 
 // The most records of one kind a scene can hold: counts are 16-bit.
 constexpr uint32_t kMaxRecords = 65535;
+
 
 // Creates the empty scene of a load as `build.CurrentScene`, counts it, and
 // starts its pool: until EndScenePool, records and small arrays are taken
@@ -101,4 +102,4 @@ T* NewArrayFilledByCaller(SceneBuilder& build, uint32_t count) {
 // zeroed: LinkScene compares names as whole fields.
 void StoreName(char* field, int capacity, const char* text, uint32_t length);
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -5,7 +5,7 @@
 
 #include "build.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -272,4 +272,4 @@ bool LinkScene(SceneBuilder& build, uint32_t mostProbes) {
   return LinkFaceMaterials(build, *build.CurrentScene, mostProbes) && LinkTracks(build, *build.CurrentScene, mostProbes);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "build.h"
-#include "scene3ds.h"
+#include "meshpeek/scene3ds.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // Builds the five index arrays of the builder's scene from its lists,
 // counting 4 per entry into MemoryUsed. Returns false when memory ran out
@@ -26,4 +26,4 @@ bool LinkScene(SceneBuilder& build, uint32_t mostProbes = kMostNameProbes);
 // a scene whose index arrays could not all be built).
 void ReleaseScene(Scene* scene);
 
-}  // namespace l3ds
+}  // namespace meshpeek

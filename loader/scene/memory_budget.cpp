@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../system/prefault.h"
+#include "../platform/prefault.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -53,7 +53,7 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed) {
 void* TakeBudgetedUnfilled(MemoryBudget& budget, size_t bytes) { return TakeBlock(budget, bytes); }
 
 void FaultInAhead(MemoryBudget& budget, void* block, size_t bytes) {
-  if (bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
+  if (budget.Prefault && bytes >= kPrefaultedBytes) PrefaultAhead(budget.Ahead, block, bytes);
 }
 
 void GiveBackBudgeted(MemoryBudget& budget, void* block, size_t bytes) {
@@ -70,4 +70,4 @@ void FailAllocationNumber(uint64_t number) {
   FailingNumber.store(number, std::memory_order_relaxed);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

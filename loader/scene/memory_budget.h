@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace l3ds {
+namespace meshpeek {
 
 struct Prefaulter;
 
@@ -18,10 +18,11 @@ struct MemoryBudget {
   uint64_t Taken;   // bytes taken and not given back
   bool Exhausted;   // a request was refused: the load fails with code 4
   Prefaulter* Ahead;  // faults in big blocks the load fills from their start; nullptr until one is taken
+  bool Prefault;      // big blocks may be faulted in ahead by a helper thread (the load's I/O tuning asks for it)
 };
 
 // Blocks from this size up that are not zero-filled here are faulted in
-// ahead of the load (system/prefault.h).
+// ahead of the load (platform/prefault.h), when the budget's Prefault is set.
 constexpr size_t kPrefaultedBytes = size_t(256) << 10;
 
 // `bytes` bytes, 16-aligned, zero-filled when `zeroed`; nullptr (and
@@ -36,7 +37,8 @@ void* TakeBudgeted(MemoryBudget& budget, size_t bytes, bool zeroed = true);
 void* TakeBudgetedUnfilled(MemoryBudget& budget, size_t bytes);
 
 // Faults in ahead a block of the caller's own that the load fills from its
-// start, as for a big block taken (nothing for one under kPrefaultedBytes).
+// start, as for a big block taken (nothing for one under kPrefaultedBytes,
+// nor without the budget's Prefault).
 // The block must stay until EndPrefaulting.
 void FaultInAhead(MemoryBudget& budget, void* block, size_t bytes);
 
@@ -53,4 +55,4 @@ void EndPrefaulting(MemoryBudget& budget);
 // heap had no memory. 0 turns it off.
 void FailAllocationNumber(uint64_t number);
 
-}  // namespace l3ds
+}  // namespace meshpeek

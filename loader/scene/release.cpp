@@ -1,7 +1,7 @@
 #include "build.h"
 #include "finalise.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -44,4 +44,4 @@ void ReleaseScene(Scene* scene) {
   ReleaseScenePool(scene);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,9 +1,9 @@
 #include "log.h"
 
-#include "../scene/scene3ds.h"
+#include "meshpeek/scene3ds.h"
 #include "loader3ds_version.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool FinishLog(LogWriter& log, const Scene* scene, uint32_t memoryUsed, uint32_t
   return whole;
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

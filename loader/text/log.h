@@ -17,7 +17,7 @@
 #include "realtext.h"
 #include "realtext_inline.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 struct Scene;
 
@@ -134,4 +134,4 @@ inline char* PutReal(char* p, float value) {
   return FormatRealFixed<decimals, width>(p, value);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -11,22 +11,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "text/realtext_inline.h"
+#include "text/wide.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace {
-
-// The log stores extended values in the 80-bit x87 layout; a host whose long
-// double is anything else would silently print different numbers.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the x87 80-bit extended format (64-bit mantissa)");
-static_assert(sizeof(long double) >= 10, "long double must hold the 10 bytes of an x87 extended");
-static_assert(std::endian::native == std::endian::little,
-              "the bit extraction below reads the little-endian x87 layout");
-
-using u128 = unsigned __int128;
 
 constexpr int kSingleDigits = 10;
 constexpr int kExtendedDigits = 17;
@@ -58,17 +48,12 @@ constexpr std::uint64_t kPow10[20] = {
 
 constexpr int kMaxPow10Wide = 38;  // 10^38 < 2^128 < 10^39
 
-constexpr u128 Pow10Wide(int n) {
-  u128 p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
-  return p;
-}
-
 constexpr auto kPow10Wide = [] {
   struct Table {
-    u128 at[kMaxPow10Wide + 1];
+    U128 at[kMaxPow10Wide + 1];
   } table{};
-  for (int i = 0; i <= kMaxPow10Wide; ++i) table.at[i] = Pow10Wide(i);
+  table.at[0] = WideOf(1);
+  for (int i = 1; i <= kMaxPow10Wide; ++i) table.at[i] = MultiplyAdd(table.at[i - 1], 10, 0);
   return table;
 }();
 
@@ -103,8 +88,8 @@ int DigitCount(std::uint64_t v) {
   return guess + ((v | 1) >= kPow10[guess]);
 }
 
-int DigitCountWide(u128 v) {
-  if ((v >> 64) == 0) return DigitCount(static_cast<std::uint64_t>(v));
+int DigitCountWide(U128 v) {
+  if (v.High == 0) return DigitCount(v.Low);
   int count = 20;  // 2^64 > 10^19
   while (count <= kMaxPow10Wide && v >= kPow10Wide.at[count]) ++count;
   return count;
@@ -118,9 +103,9 @@ std::uint64_t ShiftRoundingHalfUp(std::uint64_t x, int s) {
 }
 
 // The same for x below 2^127.
-u128 ShiftRoundingHalfUpWide(u128 x, int s) {
-  if (s >= 128) return 0;
-  return (x + (u128{1} << (s - 1))) >> s;
+U128 ShiftRoundingHalfUpWide(U128 x, int s) {
+  if (s >= 128) return WideOf(0);
+  return ShiftRight(x + PowerOfTwo(s - 1), s);
 }
 
 // m * 10^places * 2^e rounded half up, for a single's mantissa (m < 2^24).
@@ -133,26 +118,34 @@ std::uint64_t ScaleSingle(std::uint64_t m, int e, int places) {
 
 // The same for an extended's mantissa (m < 2^64); results stay below 10^18.
 std::uint64_t ScaleExtended(std::uint64_t m, int e, int places) {
-  const u128 x = u128{m} * kPow10[places];  // < 2^64 * 10^9 < 2^94
-  if (e >= 0) return static_cast<std::uint64_t>(x << e);
-  return static_cast<std::uint64_t>(ShiftRoundingHalfUpWide(x, -e));
+  const U128 x = MultiplyWide(m, kPow10[places]);  // < 2^64 * 10^9 < 2^94
+  if (e >= 0) return ShiftLeft(x, e).Low;
+  return ShiftRoundingHalfUpWide(x, -e).Low;
 }
 
-// The integer part rounded half up at 10^places. The fraction below the
-// integer part cannot change the outcome: half of 10^places is itself an
-// integer, so the remainder reaches it with or without the fraction.
-std::uint64_t RoundIntegerAt(u128 integer, int places) {
-  const u128 unit = kPow10Wide.at[places];
-  const u128 kept = integer / unit;
-  const bool up = integer % unit >= unit / 2;
-  return static_cast<std::uint64_t>(kept) + up;
+// The integer part rounded half up at 10^places (places >= 1). The fraction
+// below the integer part cannot change the outcome: half of 10^places is
+// itself an integer, so the remainder reaches it with or without the
+// fraction; and an integer tail is at least half a unit exactly when its
+// first digit is 5 or more. A part beyond 64 bits is divided in steps of at
+// most 10^19.
+std::uint64_t RoundIntegerAt(U128 integer, int places) {
+  std::uint64_t withFirstDropped;
+  if (integer.High == 0) {
+    withFirstDropped = integer.Low / kPow10[places - 1];
+  } else {
+    int left = places - 1;
+    for (; left > 19; left -= 19) integer = DivideWide(integer, kPow10[19]).Quotient;
+    withFirstDropped = DivideWide(integer, kPow10[left]).Quotient.Low;  // at most 18 digits
+  }
+  return withFirstDropped / 10 + (withFirstDropped % 10 >= 5);
 }
 
 // Rounds m * 2^e at `decimals` places or at `cap` significant digits,
 // whichever is coarser, given its integer part.
 template <int cap, std::uint64_t (*scale)(std::uint64_t, int, int)>
-Rounded RoundAtCoarser(std::uint64_t m, int e, u128 integer, int decimals) {
-  if (integer < kPow10[cap - decimals]) return {scale(m, e, decimals), -decimals};
+Rounded RoundAtCoarser(std::uint64_t m, int e, U128 integer, int decimals) {
+  if (integer < WideOf(kPow10[cap - decimals])) return {scale(m, e, decimals), -decimals};
   const int excess = DigitCountWide(integer) - cap;  // places of the cap digit above the units
   if (excess <= 0) return {scale(m, e, -excess), excess};
   return {RoundIntegerAt(integer, excess), excess};
@@ -160,7 +153,7 @@ Rounded RoundAtCoarser(std::uint64_t m, int e, u128 integer, int decimals) {
 
 Rounded RoundSingle(std::uint32_t m, int e, int decimals) {
   if (m == 0) return {0, -decimals};
-  const u128 integer = e >= 0 ? u128{m} << e : u128{e > -32 ? m >> -e : 0};
+  const U128 integer = e >= 0 ? ShiftLeft(WideOf(m), e) : WideOf(e > -32 ? m >> -e : 0);
   return RoundAtCoarser<kSingleDigits, ScaleSingle>(m, e, integer, decimals);
 }
 
@@ -197,16 +190,17 @@ Rounded RoundHugeExtended(std::uint64_t m, int e) {
   const int count = ExpandPowerOfTwo(m, e, limbs);  // m * 2^e >= 2^65 has 20+ digits: 3+ limbs
   const int topDigits = DigitCount(limbs[count - 1]);
   const int totalDigits = topDigits + kLimbDigits * (count - 1);
-  const u128 leading = (u128{limbs[count - 1]} * kLimbBase + limbs[count - 2]) * kLimbBase + limbs[count - 3];
-  const u128 kept = leading / kPow10Wide.at[topDigits + 18 - kExtendedDigits];
-  const u128 firstDropped = leading / kPow10Wide.at[topDigits + 17 - kExtendedDigits] % 10;
-  return {static_cast<std::uint64_t>(kept) + (firstDropped >= 5), totalDigits - kExtendedDigits};
+  const U128 leading = MultiplyAdd(MultiplyAdd(WideOf(limbs[count - 1]), kLimbBase, limbs[count - 2]), kLimbBase,
+                                   limbs[count - 3]);
+  // The 17 digits kept and the first one dropped: at most 18 digits.
+  const std::uint64_t withFirstDropped = DivideWide(leading, kPow10[topDigits + 17 - kExtendedDigits]).Quotient.Low;
+  return {withFirstDropped / 10 + (withFirstDropped % 10 >= 5), totalDigits - kExtendedDigits};
 }
 
 Rounded RoundExtended(std::uint64_t m, int e, int decimals) {
   if (m == 0) return {0, -decimals};
   if (e > 64) return RoundHugeExtended(m, e);
-  const u128 integer = e >= 0 ? u128{m} << e : u128{e > -64 ? m >> -e : 0};
+  const U128 integer = e >= 0 ? ShiftLeft(WideOf(m), e) : WideOf(e > -64 ? m >> -e : 0);
   return RoundAtCoarser<kExtendedDigits, ScaleExtended>(m, e, integer, decimals);
 }
 
@@ -379,27 +373,28 @@ using digits::QuadOf;
   return text + length;
 }
 
-// Splits m / 2^s into integer part and `decimals` places, rounded half up at
-// the coarser of those places and the cap-th significant digit. Wide holds
-// m * 10^9 + 2^(s-1). Returns false, leaving the value to the general path,
-// when the integer part has more than 8 digits or the rounding carries into it.
-template <int cap, typename Wide>
-[[gnu::always_inline]] inline bool SplitAtPoint(Wide m, int s, int decimals, Parts& parts) {
-  if ((m >> s) >= kPow10[8]) return false;
-  const auto integer = static_cast<std::uint32_t>(m >> s);
+// Splits a value into integer part and `decimals` places, rounded half up at
+// the coarser of those places and the cap-th significant digit. The value
+// comes as its integer part and `scaled(p)`, its fraction times 10^p
+// rounded half up (p <= 9). Returns false, leaving the value to the general
+// path, when the integer part has more than 8 digits or the rounding carries
+// into it.
+template <int cap, typename ScaledFraction>
+[[gnu::always_inline]] inline bool SplitAtPoint(std::uint64_t wholeInteger, ScaledFraction scaled, int decimals,
+                                                Parts& parts) {
+  if (wholeInteger >= kPow10[8]) return false;
+  const auto integer = static_cast<std::uint32_t>(wholeInteger);
   const int digits = DigitCount(integer);
-  const Wide fractionBits = m & ((Wide{1} << s) - 1);
-  const Wide half = Wide{1} << (s - 1);
   // Usually the cap is far away and all places are kept, with a constant
   // scale when `decimals` is one. Nearer, fewer places are kept and the rest
   // are zeros; at most 8 integer digits leave the cap 2 places.
   std::uint32_t places;
   if (integer < kPow10[cap - decimals]) {
-    places = static_cast<std::uint32_t>((fractionBits * kPow10[decimals] + half) >> s);  // at most 10^decimals
+    places = static_cast<std::uint32_t>(scaled(decimals));  // at most 10^decimals
     if (places == kPow10[decimals]) return false;
   } else {
     const int kept = cap - digits;
-    const auto rounded = static_cast<std::uint32_t>((fractionBits * kPow10[kept] + half) >> s);
+    const auto rounded = static_cast<std::uint32_t>(scaled(kept));
     if (rounded == kPow10[kept]) return false;
     places = rounded * static_cast<std::uint32_t>(kPow10[decimals - kept]);
   }
@@ -434,12 +429,15 @@ int ClampWidth(int width) { return std::clamp(width, 0, kMaxWidth); }
 }
 
 // One writer per decimal count, so that in the fast path every scale, shift
-// and store size is a constant. m / 2^s with 1 <= s <= 63 for a single, up
-// to 127 for an extended, keeps m * 10^9 + 2^(s-1) within the wide type.
+// and store size is a constant. m / 2^s with 1 <= s <= 63 for a single keeps
+// m * 10^9 + 2^(s-1) within 64 bits; an extended's, with s up to 127, within 128.
 template <int decimals>
 char* WriteSingleAtPoint(char* out, bool negative, std::uint32_t m, int s, int width) {
   Parts parts;
-  if (SplitAtPoint<kSingleDigits, std::uint64_t>(m, s, decimals, parts)) {
+  const std::uint64_t fraction = m & ((std::uint64_t{1} << s) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  const auto scaled = [&](int places) { return (fraction * kPow10[places] + half) >> s; };
+  if (SplitAtPoint<kSingleDigits>(std::uint64_t{m} >> s, scaled, decimals, parts)) {
     return WriteParts(out, negative, parts, decimals, width);
   }
   return WriteSingleInGeneral(out, negative, m, -s, decimals, width);
@@ -448,7 +446,10 @@ char* WriteSingleAtPoint(char* out, bool negative, std::uint32_t m, int s, int w
 template <int decimals>
 char* WriteExtendedAtPoint(char* out, bool negative, std::uint64_t m, int s, int width) {
   Parts parts;
-  if (SplitAtPoint<kExtendedDigits, u128>(m, s, decimals, parts)) {
+  const std::uint64_t fraction = s < 64 ? m & ((std::uint64_t{1} << s) - 1) : m;
+  const U128 half = PowerOfTwo(s - 1);
+  const auto scaled = [&](int places) { return ShiftRight(MultiplyWide(fraction, kPow10[places]) + half, s).Low; };
+  if (SplitAtPoint<kExtendedDigits>(s < 64 ? m >> s : 0, scaled, decimals, parts)) {
     return WriteParts(out, negative, parts, decimals, width);
   }
   return WriteExtendedInGeneral(out, negative, m, -s, decimals, width);
@@ -492,15 +493,11 @@ char* FormatReal(char* out, float value, int decimals, int width) {
 // bits (bias 16383) and the sign. The encoding is read as the formula says,
 // without judging it, so unnormals and pseudo-denormals print their value and
 // an all-ones exponent is infinity or NaN by the 63 fraction bits alone.
-char* FormatExtended(char* out, long double value, int decimals, int width) {
+char* FormatExtended(char* out, Extended value, int decimals, int width) {
   decimals = ClampDecimals(decimals);
   width = ClampWidth(width);
-  // Only the first 10 bytes are the value; the rest of the object is padding.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-  std::uint64_t m;
-  std::uint16_t top;
-  std::memcpy(&m, bytes, sizeof m);
-  std::memcpy(&top, bytes + 8, sizeof top);
+  const std::uint64_t m = value.Significand;
+  const std::uint16_t top = value.SignAndExponent;
   const bool negative = (top >> 15) != 0;
   const int field = top & 0x7FFF;
   if (field == 0x7FFF) return WriteNonFinite(out, (m << 1) != 0, negative, width);
@@ -509,4 +506,4 @@ char* FormatExtended(char* out, long double value, int decimals, int width) {
   return WriteExtendedInGeneral(out, negative, m, e, decimals, width);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "realtext.h"
+#include "wide.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace digits {
 
 // "0000" to "9999": the four digits of every number below 10^4, in order,
@@ -180,24 +181,18 @@ template <int decimals>
 // places, an integer part of at most 4 digits (3 for 7 places, so that the
 // text stays within the 17 significant digits) and no carry into it.
 template <int decimals>
-[[gnu::always_inline]] inline char* TryFixedExtended(char* out, long double value) {
+[[gnu::always_inline]] inline char* TryFixedExtended(char* out, Extended value) {
   static_assert(decimals >= 4 && decimals <= 7, "the integer part has its own word");
-  static_assert(sizeof(long double) >= 10, "the value is the first 10 bytes of an x87 extended");
   constexpr std::uint32_t kScale = digits::kPowers[decimals];
   constexpr int kMaxIntegerDigits = decimals == 7 ? 3 : 4;
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof value);
-  std::uint64_t m;
-  std::uint16_t top;
-  std::memcpy(&m, bytes, sizeof m);
-  std::memcpy(&top, bytes + 8, sizeof top);
+  const std::uint64_t m = value.Significand;
+  const std::uint16_t top = value.SignAndExponent;
   const std::uint32_t field = top & 0x7FFF;
   if (field - (16383 + 63 - 127) > 126) return nullptr;  // s = 16383 + 63 - field outside 1..127
   const int s = 16383 + 63 - int(field);
-  using u128 = unsigned __int128;
   const std::uint64_t integer = s < 64 ? m >> s : 0;
   if (integer >= digits::kPowers[kMaxIntegerDigits]) return nullptr;
-  const auto units = std::uint64_t((u128{m} * kScale + (u128{1} << (s - 1))) >> s);  // below 10^4 * kScale + 1
+  const std::uint64_t units = ShiftRight(MultiplyWide(m, kScale) + PowerOfTwo(s - 1), s).Low;  // below 10^4 * kScale + 1
   const auto places = std::uint32_t(units - integer * kScale);
   if (places == kScale) return nullptr;  // carries into the integer part
   *out = '-';
@@ -235,9 +230,9 @@ template <int decimals, int width = 0>
 // for the common values; up to 7 bytes past the text may be overwritten.
 // `out` has kMaxExtendedText bytes.
 template <int decimals>
-[[gnu::always_inline]] inline char* FormatExtendedFixed(char* out, long double value) {
+[[gnu::always_inline]] inline char* FormatExtendedFixed(char* out, Extended value) {
   if (char* end = digits::TryFixedExtended<decimals>(out, value)) return end;
   return FormatExtended(out, value, decimals);
 }
 
-}  // namespace l3ds
+}  // namespace meshpeek

@@ -1,6 +1,9 @@
-// The state of one whole-scene reading, passed to every function of it: the
-// reader over the file image, the memory of the records, the chunk path, and
-// the records the ordinary walk would be filling at this point.
+// The details part of a load's context (LoadContext::Details), passed to
+// every details handler: its own reader over the file image, the memory of
+// the records, the chunk path, what each chunk offers its sub-chunks, and the
+// records being filled. The scene's walk (chunks/walker.cpp) hands it every
+// chunk it meets; the chunks that only hold details are walked from here by
+// the same rules (chunks/format.h).
 //
 // Reading contract: that of chunks/reader.h: no read leaves the image nor
 // passes Read.Limit, the end of the chunk being handled; a read that would
@@ -12,19 +15,16 @@
 #include <cstring>
 #include <vector>
 
+#include "../chunks/catalogue.h"
+#include "../chunks/format.h"
 #include "../chunks/reader.h"
-#include "../front/load_api.h"
+#include "meshpeek/warning.h"
+#include "../scene/build.h"  // kMaxRecords
 #include "../scene/memory_budget.h"
-#include "../scene/scene3ds.h"
-#include "whole_scene.h"
+#include "meshpeek/scene3ds.h"
+#include "meshpeek/details.h"
 
-namespace l3ds::whole {
-
-// The ordinary walk enters chunks nested at most this deep; this reading
-// follows the same rule, so that both meet the same chunks.
-constexpr int kMaxNesting = 7;
-constexpr uint32_t kHeaderSize = 6;
-constexpr uint32_t kMaxRecords = 65535;  // a scene's counts are 16-bit
+namespace meshpeek::whole {
 
 struct ChunkFrame {
   uint16_t Id;
@@ -52,15 +52,35 @@ struct Targets {
   uint32_t FaceCount = 0;
 };
 
-// One kind of record: the array made from the scene's count, and how many
-// chunks of the kind the walk has met (capped as the scene caps them).
+// One kind of record, one per record the scene makes (the scene's handler of
+// the same chunk makes it): each record a block of its own, so that it stays
+// where it is while later ones are made, listed in file order.
 template <typename Record>
 struct RecordList {
-  Record* Items = nullptr;
-  uint32_t Capacity = 0;  // the scene's count
-  uint32_t Made = 0;      // records the ordinary walk made so far
-  uint32_t Beyond = 0;    // chunks met past Capacity (the scene holds fewer than this walk found)
-  Record* Current = nullptr;  // the latest, as the ordinary walk's "current" record
+  Record** Items = nullptr;
+  uint32_t Capacity = 0;  // room in Items
+  uint32_t Made = 0;      // records made so far
+  Record* Current = nullptr;  // the latest, as the scene's "current" record of the kind
+};
+
+// The scene's part of the chunk being handled: run once, when its details
+// handler walks the sub-chunks (they then see its offer), else after it.
+struct ScenePart {
+  LoadContext* Load;
+  const ChunkInfo* Info;
+  int32_t Level;
+  uint32_t End;
+  bool Ran;
+};
+
+// Blocks taken from the load's budget: small requests carved out of blocks
+// of 4 KiB growing to 256 KiB, big ones in blocks of their own; all released
+// together.
+struct BlockChain {
+  WholeBlock* Blocks = nullptr;  // every block taken, newest first
+  uint8_t* Free = nullptr;       // room left in the newest small block
+  size_t FreeLeft = 0;
+  size_t NextBlockSize = 4096;
 };
 
 struct Context {
@@ -68,12 +88,10 @@ struct Context {
 
   MemoryBudget* Budget = nullptr;
   bool OutOfMemory = false;
-  WholeBlock* Blocks = nullptr;  // every block taken, newest first
-  uint8_t* Free = nullptr;       // room left in the newest small block
-  size_t FreeLeft = 0;
-  size_t NextBlockSize = 4096;
+  BlockChain Kept;    // what the WholeScene holds (WholeScene::Blocks)
+  BlockChain Making;  // the records while the walk makes them; released once they are gathered
 
-  std::vector<Warning>* Warnings = nullptr;
+  std::vector<Warning> Warnings;  // damage that only the details show, in file order
   WholeScene* Whole = nullptr;
 
   ChunkFrame Path[kMaxNesting + 1] = {};
@@ -84,24 +102,18 @@ struct Context {
   RecordList<WholeCamera> Cameras;
   RecordList<WholeLight> Lights;
   RecordList<WholeTrack> Tracks;
-  WholeNode* TrackNode = nullptr;  // the node of the ordinary walk's current track
+  WholeNode* TrackNode = nullptr;  // the node of the scene's current track
   uint32_t AmbientCapacity = 0;
-  // Records made past the scene's counts are read into these and dropped.
-  WholeMeshObject ScratchObject = {};
-  WholeMaterial ScratchMaterial = {};
-  WholeCamera ScratchCamera = {};
-  WholeLight ScratchLight = {};
-  WholeTrack ScratchTrack = {};
 
   Targets Offer;  // what the chunk being walked offers its sub-chunks
+  ScenePart* Scene = nullptr;  // of the chunk being handled; nullptr where the scene's walk does not reach
 };
 
 // --- the reader ------------------------------------------------------------
 
-// The reader of the ordinary walk (chunks/reader.h), on this reading's
-// image and limits.
-inline uint32_t BytesLeft(const Context& c) { return l3ds::BytesLeft(c.Read); }
-inline const uint8_t* ReadBytes(Context& c, uint32_t count) { return l3ds::ReadBytes(c.Read, count); }
+// The reader of chunks/reader.h, on this reading's position and limits.
+inline uint32_t BytesLeft(const Context& c) { return meshpeek::BytesLeft(c.Read); }
+inline const uint8_t* ReadBytes(Context& c, uint32_t count) { return meshpeek::ReadBytes(c.Read, count); }
 inline uint16_t LoadU16(const uint8_t* p) { return LoadWord(p); }
 inline uint32_t LoadU32(const uint8_t* p) { return LoadDword(p); }
 inline float LoadF32(const uint8_t* p) { return LoadFloat(p); }
@@ -126,9 +138,11 @@ const char* ReadFixedText(Context& c, uint32_t length);
 
 // --- memory ----------------------------------------------------------------
 
-// `bytes` zero-filled bytes, 16-aligned, owned by the reading's blocks;
+// `bytes` zero-filled bytes, 16-aligned, from the blocks of `chain`;
 // nullptr (and OutOfMemory) when the budget refuses.
-void* Allocate(Context& c, size_t bytes);
+void* AllocateIn(Context& c, BlockChain& chain, size_t bytes);
+// The same from the blocks the WholeScene keeps.
+inline void* Allocate(Context& c, size_t bytes) { return AllocateIn(c, c.Kept, bytes); }
 template <typename T>
 T* AllocateArray(Context& c, size_t count) {
   return static_cast<T*>(Allocate(c, sizeof(T) * count));
@@ -147,6 +161,8 @@ bool Reserve(Context& c, T*& items, uint32_t count, uint32_t& capacity) {
   return true;
 }
 void ReleaseBlocks(MemoryBudget& budget, WholeBlock* blocks);
+// What the blocks take from the budget, headers included.
+uint64_t BlockBytes(const WholeBlock* blocks);
 
 // --- the walk --------------------------------------------------------------
 
@@ -156,13 +172,15 @@ inline uint16_t ParentId(const Context& c) { return c.Depth >= 2 ? c.Path[c.Dept
 // A warning for the chunk being handled (at most one per chunk).
 void Warn(Context& c, const char* text);
 
-// Walks the sub-chunks from Pos to the end of the chunk being handled, each
-// seeing `offer`. `ordinary`: the ordinary walk walks them too (it has
-// reported their damage, and its records are made from them).
+// The sub-chunks of the chunk being handled, each seeing `offer`.
+// `ordinary`: the scene's walk handles the chunk: its scene part runs now
+// and walks them (it reports their damage, and its records are made from
+// them). Otherwise they are walked here, from Pos to the chunk's end.
 void WalkSubChunks(Context& c, bool ordinary, const Targets& offer);
 
-// The chunks of each family. `ordinary` as above, for the chunk itself.
-// Each returns false when the chunk is none of its own.
+// The chunks of each family (the catalogue's details handlers call them).
+// `ordinary` as above, for the chunk itself. Each returns false when the
+// chunk is none of its own.
 bool VisitEditorChunk(Context& c, uint16_t id, bool ordinary);
 bool VisitValueChunk(Context& c, uint16_t id);  // colours and percentages
 bool VisitMaterialChunk(Context& c, uint16_t id, bool ordinary);
@@ -170,22 +188,25 @@ bool VisitObjectChunk(Context& c, uint16_t id, bool ordinary);
 bool VisitLightChunk(Context& c, uint16_t id);
 bool VisitKeyframerChunk(Context& c, uint16_t id, bool ordinary);
 
-// The next record of a kind, as the ordinary walk makes it: nullptr past the
-// scene's most records of a kind (then also Current).
+// The next record of a kind, made where the scene makes its record: nullptr
+// past the scene's most records of a kind, and when the memory ran out (then
+// also Current).
 template <typename Record>
-Record* MakeRecord(RecordList<Record>& list, Record& scratch) {
-  if (list.Made >= kMaxRecords) {
-    list.Current = nullptr;
-    return nullptr;
+Record* MakeRecord(Context& c, RecordList<Record>& list) {
+  Record* record = nullptr;
+  if (list.Made < kMaxRecords && list.Made == list.Capacity) {
+    const uint32_t wanted = list.Capacity == 0 ? 16 : 2 * list.Capacity;
+    Record** grown = static_cast<Record**>(AllocateIn(c, c.Making, sizeof(Record*) * wanted));
+    if (grown != nullptr) {
+      if (list.Made != 0) std::memcpy(grown, list.Items, sizeof(Record*) * list.Made);
+      list.Items = grown;
+      list.Capacity = wanted;
+    }
   }
-  Record* record = &scratch;
-  if (list.Made < list.Capacity) {
-    record = &list.Items[list.Made];
-  } else {
-    ++list.Beyond;
-    scratch = Record{};
+  if (list.Made < kMaxRecords && list.Made < list.Capacity) {
+    record = static_cast<Record*>(AllocateIn(c, c.Making, sizeof(Record)));
+    if (record != nullptr) list.Items[list.Made++] = record;
   }
-  ++list.Made;
   list.Current = record;
   return record;
 }
@@ -198,4 +219,4 @@ inline void StartPercent(WholePercent* percent) {
   if (percent) *percent = WholePercent{};
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

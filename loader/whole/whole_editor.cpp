@@ -2,7 +2,7 @@
 // settings: scale, ambient light, backgrounds, fog, shadows and the view.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -55,7 +55,7 @@ void AddPercent(Context& c, WholePercent* percent, uint16_t id) {
   if (percent != nullptr && !percent->Present) *percent = value;
 }
 
-// A colour container of the editor (2100, 1200), which the ordinary walk
+// A colour container of the editor (2100, 1200), which the scene's walk
 // walks wherever it stands; its colour counts only under 3D3D.
 void VisitSceneColor(Context& c, bool ordinary, WholeColor& color) {
   Targets offer;
@@ -206,4 +206,4 @@ bool VisitEditorChunk(Context& c, uint16_t id, bool ordinary) {
   return false;
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

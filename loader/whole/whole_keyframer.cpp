@@ -4,7 +4,7 @@
 // ambient node.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -18,9 +18,9 @@ void StartNode(Context& c, WholeNode& node) {
   node.NodeIndex = c.Whole->Keyframer.NodeCount;
 }
 
-// B002..B007: the ordinary walk makes a track of each and walks the node.
+// B002..B007: the scene's walk makes a track of each and walks the node.
 void VisitTrackNode(Context& c) {
-  WholeTrack* track = MakeRecord(c.Tracks, c.ScratchTrack);
+  WholeTrack* track = MakeRecord(c, c.Tracks);
   c.TrackNode = track ? &track->Node : nullptr;
   if (c.TrackNode != nullptr) StartNode(c, *c.TrackNode);
   ++c.Whole->Keyframer.NodeCount;
@@ -181,7 +181,7 @@ void VisitKeyframerValue(Context& c, uint16_t id, WholeKeyframer& k) {
   }
 }
 
-// The ordinary walk's chunks, for its current track wherever they stand.
+// The chunks of the scene's walk, for its current track wherever they stand.
 bool VisitOrdinaryKeyframerChunk(Context& c, uint16_t id) {
   WholeKeyframer& k = c.Whole->Keyframer;
   if (IsTrackNode(id)) return VisitTrackNode(c), true;
@@ -194,7 +194,7 @@ bool VisitOrdinaryKeyframerChunk(Context& c, uint16_t id) {
     case 0xB010: ReadNodeHeader(c, c.TrackNode); return true;
     case 0xB030: ReadNodeId(c, c.TrackNode); return true;
     case 0xB013: return true;  // the scene has the pivot
-    case 0xB029:  // the ordinary walk reads nothing of it: a node's own chunk here
+    case 0xB029:  // the scene's walk reads nothing of it: a node's own chunk here
       if (IsNode(ParentId(c)) && c.Offer.Node) VisitNodeChunk(c, id, c.Offer.Node);
       return true;
     default: break;
@@ -218,7 +218,7 @@ bool VisitKeyframerChunk(Context& c, uint16_t id, bool ordinary) {
   if (!IsNode(parent) || c.Offer.Node == nullptr) return false;
   WholeNode* node = c.Offer.Node;
   if (parent == 0xB001) {
-    // The ambient node's chunks, which the ordinary walk never sees.
+    // The ambient node's chunks, which the scene's walk never sees.
     if (id == 0xB010) return ReadNodeHeader(c, node), true;
     if (id == 0xB030) return ReadNodeId(c, node), true;
     const int kind = KeyListKind(id);
@@ -228,4 +228,4 @@ bool VisitKeyframerChunk(Context& c, uint16_t id, bool ordinary) {
   return VisitNodeChunk(c, id, node);
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

@@ -3,7 +3,7 @@
 // light's under the spotlight chunk: both are read under either.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool VisitLightChunk(Context& c, uint16_t id) {
   }
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

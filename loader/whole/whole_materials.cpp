@@ -2,7 +2,7 @@
 // map and mask blocks with their sub-chunks.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -163,7 +163,7 @@ void KeepProcedural(Context& c, WholeMaterial& m, const MapRole& role) {
   data.DataSize = chunk.End - data.DataOffset;
 }
 
-// The sub-chunks of a material block that the ordinary walk does not read.
+// The sub-chunks of a material block that the scene's walk does not read.
 bool VisitMaterialProperty(Context& c, uint16_t id, WholeMaterial& m) {
   if (WholeColor* color = ColorProperty(m, id)) {
     StartColor(color);
@@ -202,11 +202,11 @@ bool VisitMaterialProperty(Context& c, uint16_t id, WholeMaterial& m) {
 
 bool VisitMaterialChunk(Context& c, uint16_t id, bool ordinary) {
   if (ordinary) {
-    // The ordinary walk's chunks, wherever it meets them, for the material
+    // The chunks of the scene's walk, wherever it meets them, for the material
     // it is filling.
     switch (id) {
       case 0xAFFF:
-        MakeRecord(c.Materials, c.ScratchMaterial);
+        MakeRecord(c, c.Materials);
         WalkSubChunks(c, true, Targets{});
         return true;
       case 0xA000:
@@ -240,4 +240,4 @@ bool VisitMaterialChunk(Context& c, uint16_t id, bool ordinary) {
   return VisitMaterialProperty(c, id, *c.Materials.Current);
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

@@ -1,11 +1,10 @@
-// The memory of the whole-scene records: blocks taken from the load's budget,
-// small requests carved out of blocks of 4 KiB growing to 256 KiB, big ones
-// in blocks of their own; all released together.
+// The memory of the details: chains of blocks (whole_context.h, BlockChain)
+// taken from the load's budget.
 #include <cstring>
 
 #include "whole_context.h"
 
-namespace l3ds {
+namespace meshpeek {
 
 // The header in front of every block; the records follow it.
 struct WholeBlock {
@@ -24,7 +23,7 @@ constexpr size_t kLargestSmallBlock = 256 * 1024;
 size_t Aligned(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
 
 // A new zero-filled block of `bytes` bytes for records, linked in front.
-uint8_t* TakeBlock(Context& c, size_t bytes) {
+uint8_t* TakeBlock(Context& c, BlockChain& chain, size_t bytes) {
   if (c.OutOfMemory) return nullptr;
   void* memory = TakeBudgeted(*c.Budget, kHeaderRoom + bytes, true);
   if (memory == nullptr) {
@@ -32,30 +31,36 @@ uint8_t* TakeBlock(Context& c, size_t bytes) {
     return nullptr;
   }
   WholeBlock* block = static_cast<WholeBlock*>(memory);
-  block->Next = c.Blocks;
+  block->Next = chain.Blocks;
   block->Bytes = kHeaderRoom + bytes;
-  c.Blocks = block;
-  if (c.Whole != nullptr) c.Whole->Blocks = c.Blocks;
+  chain.Blocks = block;
+  if (c.Whole != nullptr) c.Whole->Blocks = c.Kept.Blocks;
   return static_cast<uint8_t*>(memory) + kHeaderRoom;
 }
 
 }  // namespace
 
-void* Allocate(Context& c, size_t bytes) {
+void* AllocateIn(Context& c, BlockChain& chain, size_t bytes) {
   if (bytes == 0) return nullptr;
   bytes = Aligned(bytes);
-  if (bytes > c.FreeLeft) {
-    if (bytes > c.NextBlockSize / 4) return TakeBlock(c, bytes);  // a big array: its own block
-    uint8_t* block = TakeBlock(c, c.NextBlockSize);
+  if (bytes > chain.FreeLeft) {
+    if (bytes > chain.NextBlockSize / 4) return TakeBlock(c, chain, bytes);  // a big array: its own block
+    uint8_t* block = TakeBlock(c, chain, chain.NextBlockSize);
     if (block == nullptr) return nullptr;
-    c.Free = block;
-    c.FreeLeft = c.NextBlockSize;
-    if (c.NextBlockSize < kLargestSmallBlock) c.NextBlockSize *= 2;
+    chain.Free = block;
+    chain.FreeLeft = chain.NextBlockSize;
+    if (chain.NextBlockSize < kLargestSmallBlock) chain.NextBlockSize *= 2;
   }
-  void* result = c.Free;
-  c.Free += bytes;
-  c.FreeLeft -= bytes;
+  void* result = chain.Free;
+  chain.Free += bytes;
+  chain.FreeLeft -= bytes;
   return result;
+}
+
+uint64_t BlockBytes(const WholeBlock* blocks) {
+  uint64_t bytes = 0;
+  for (; blocks != nullptr; blocks = blocks->Next) bytes += blocks->Bytes;
+  return bytes;
 }
 
 void ReleaseBlocks(MemoryBudget& budget, WholeBlock* blocks) {
@@ -100,4 +105,4 @@ const char* ReadFixedText(Context& c, uint32_t length) {
 }
 
 }  // namespace whole
-}  // namespace l3ds
+}  // namespace meshpeek

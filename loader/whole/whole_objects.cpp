@@ -2,7 +2,7 @@
 // matrix, smoothing groups and mapping data, cameras, and the making of lights.
 #include "whole_context.h"
 
-namespace l3ds::whole {
+namespace meshpeek::whole {
 
 namespace {
 
@@ -12,9 +12,8 @@ constexpr float kIdentityMatrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 // deeper block gave them its own.
 template <typename Record>
 void GiveBlock(RecordList<Record>& list, uint32_t from, const WholeObjectBlock& block) {
-  uint32_t to = list.Made < list.Capacity ? list.Made : list.Capacity;
-  for (uint32_t i = from; i < to; ++i) {
-    if (list.Items[i].Block.Offset == 0) list.Items[i].Block = block;
+  for (uint32_t i = from; i < list.Made; ++i) {
+    if (list.Items[i]->Block.Offset == 0) list.Items[i]->Block = block;
   }
 }
 
@@ -52,14 +51,14 @@ bool VisitBlockChunk(Context& c, uint16_t id, WholeObjectBlock& block) {
 }
 
 void VisitMesh(Context& c) {
-  WholeMeshObject* mesh = MakeRecord(c.Objects, c.ScratchObject);
+  WholeMeshObject* mesh = MakeRecord(c, c.Objects);
   if (mesh != nullptr) std::memcpy(mesh->Matrix, kIdentityMatrix, sizeof mesh->Matrix);
   Targets offer;
   offer.Mesh = mesh;
   WalkSubChunks(c, true, offer);
 }
 
-// 4120, as the ordinary walk reads it: the faces that lie wholly in the chunk
+// 4120, as the scene's walk reads it: the faces that lie wholly in the chunk
 // become the current mesh's faces (its smoothing list starts anew), and the
 // sub-chunks are walked only after a whole list.
 void VisitFaceList(Context& c) {
@@ -129,7 +128,7 @@ void VisitTextureInfo(Context& c, WholeTextureInfo& info) {
   info.CylinderHeight = ReadF32(c);
 }
 
-// 4160 and 4165, which the ordinary walk reads for its current mesh wherever
+// 4160 and 4165, which the scene's walk reads for its current mesh wherever
 // they stand: a matrix only whole, as there.
 void VisitMatrix(Context& c) {
   const uint8_t* bytes = ReadBytes(c, 48);
@@ -148,9 +147,9 @@ void VisitMeshColor(Context& c) {
 }
 
 // 4700: position, target, roll and lens (the scene keeps them), then
-// sub-chunks that the ordinary walk walks.
+// sub-chunks that the scene's walk walks.
 void VisitCamera(Context& c) {
-  WholeCamera* camera = MakeRecord(c.Cameras, c.ScratchCamera);
+  WholeCamera* camera = MakeRecord(c, c.Cameras);
   ReadBytes(c, 28);
   const float lens = ReadF32(c);
   if (camera != nullptr) camera->Lens = lens;
@@ -173,9 +172,9 @@ bool VisitCameraChunk(Context& c, uint16_t id, WholeCamera& camera) {
   return false;
 }
 
-// 4600: the ordinary walk makes the light and reads nothing of it.
+// 4600: the scene's walk makes the light and reads nothing of it.
 void VisitLight(Context& c) {
-  WholeLight* light = MakeRecord(c.Lights, c.ScratchLight);
+  WholeLight* light = MakeRecord(c, c.Lights);
   if (light == nullptr) return;
   light->Multiplier = 1.0f;
   light->Position = ReadTriple(c);
@@ -221,4 +220,4 @@ bool VisitObjectChunk(Context& c, uint16_t id, bool ordinary) {
   return false;
 }
 
-}  // namespace l3ds::whole
+}  // namespace meshpeek::whole

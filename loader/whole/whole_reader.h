@@ -1,29 +1,35 @@
-// The whole-scene reading: a second walk over a file image, after the
-// ordinary load, that fills the records of whole_scene.h.
+// The reading of the details: started before the walk of a load asked for
+// them, fed every chunk by that walk (chunks/walker.h, VisitChunkDetails),
+// finished after it into the records of whole_scene.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "../front/load_api.h"
+#include "meshpeek/warning.h"
 #include "../scene/memory_budget.h"
-#include "../scene/scene3ds.h"
-#include "whole_scene.h"
+#include "meshpeek/details.h"
 
-namespace l3ds {
+namespace meshpeek {
 
-// Reads everything of the `size` bytes at `image` that the scene leaves out.
-// `scene` is the linked scene the ordinary walk made from the same image:
-// the records made here stand beside its records by position, and their
-// counts equal its counts. Every block is taken from `budget`. Damage that
-// only this reading finds is appended to `warnings` (nothing else changes
-// the scene or its log). Returns nullptr exactly when the budget refused a
-// block; what was taken is then given back, and budget.Exhausted is set.
-// Never reads outside the image; safe to run on several threads at once.
-WholeScene* ReadWholeScene(const uint8_t* image, uint32_t size, const Scene& scene, MemoryBudget& budget,
-                           std::vector<Warning>& warnings);
+namespace whole {
+struct Context;
+
+// Starts the details of the `size` bytes at `image` in `c`, taking every
+// block from `budget`. False when the budget refused the first block.
+bool StartDetails(Context& c, const uint8_t* image, uint32_t size, MemoryBudget& budget);
+
+// Ends the details after the walk: the records (one per scene record of each
+// kind, in the scene's order), or nullptr, with every block given back, when
+// `keep` is false (the load failed) or the memory ran out (budget.Exhausted
+// is then set). The damage only the details show is appended to `warnings`.
+WholeScene* FinishDetails(Context& c, bool keep, std::vector<Warning>& warnings);
+}  // namespace whole
 
 // Gives every block of `whole` back to `budget` (nullptr is ignored).
 void ReleaseWholeScene(WholeScene* whole, MemoryBudget& budget);
 
-}  // namespace l3ds
+// The bytes the blocks of `whole` hold (0 for nullptr).
+uint64_t HeldBytes(const WholeScene* whole);
+
+}  // namespace meshpeek

@@ -1,179 +1,99 @@
-// The whole-scene walk: the same chunks as the ordinary walk, met by the same
-// rules (nesting limit, chunks that pass their parent handled whole, a chunk
-// shorter than its header ending its level, the top level ending at the first
-// chunk that is not a main chunk), so that the records made here stand beside
-// the scene's by position; and beyond it, the chunks only this reading enters.
-#include <algorithm>
-#include <iterator>
-
+// The details' side of the one walk: how each chunk the scene's walk meets
+// is handed to its details handler (and its scene handler run once), and the
+// walk of the chunks that only hold details, by the rules of
+// chunks/format.h; then the start and the end of a details reading.
+#include "../chunks/walker.h"
+#include "details_chunks.h"
 #include "whole_context.h"
 #include "whole_reader.h"
 
-namespace l3ds {
+namespace meshpeek {
 namespace whole {
 
 namespace {
 
-constexpr uint16_t kMainChunk = 0x4D4D;
-
-// The chunks the ordinary walk reads: it enters these (where it walks at
-// all) and no others.
-constexpr uint16_t kOrdinaryChunks[] = {
-    0x0010, 0x0011, 0x0030, 0x1200, 0x2100, 0x3D3D, 0x4000, 0x4100, 0x4110, 0x4120, 0x4130, 0x4140, 0x4160, 0x4165,
-    0x4600, 0x4700, 0x4D4D, 0xA000, 0xA010, 0xA200, 0xA300, 0xAFFF, 0xB000, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006,
-    0xB007, 0xB008, 0xB010, 0xB013, 0xB020, 0xB021, 0xB022, 0xB023, 0xB024, 0xB026, 0xB029, 0xB030,
-};
-static_assert(std::is_sorted(std::begin(kOrdinaryChunks), std::end(kOrdinaryChunks)));
-
-bool OrdinaryReads(uint16_t id) {
-  return std::binary_search(std::begin(kOrdinaryChunks), std::end(kOrdinaryChunks), id);
-}
-
-// The ordinary walk reads the payload of these itself, and reports them when
+// The scene's walk reads the payload of these itself, and reports them when
 // they are cut short; the light (4600) and hide keys (B029) it reads nothing of.
-bool OrdinaryReadsPayload(uint16_t id) { return OrdinaryReads(id) && id != 0x4600 && id != 0xB029; }
+bool SceneReadsPayload(const ChunkInfo& info, uint16_t id) { return info.Known && id != 0x4600 && id != 0xB029; }
 
-// The pure containers of the ordinary walk: it walks their sub-chunks.
-void VisitOrdinaryContainer(Context& c) { WalkSubChunks(c, true, Targets{}); }
-
-void VisitChunk(Context& c, bool ordinary) {
-  const uint16_t id = CurrentChunk(c).Id;
-  const bool ordinaryChunk = ordinary && OrdinaryReads(id);
-  if (VisitValueChunk(c, id)) return;
-  if (VisitEditorChunk(c, id, ordinaryChunk)) return;
-  if (VisitMaterialChunk(c, id, ordinaryChunk)) return;
-  if (VisitObjectChunk(c, id, ordinaryChunk)) return;
-  if (VisitLightChunk(c, id)) return;
-  if (VisitKeyframerChunk(c, id, ordinaryChunk)) return;
-  if (ordinaryChunk && (id == kMainChunk || id == 0x3D3D || id == 0xB000)) VisitOrdinaryContainer(c);
+// The scene's part of the chunk being handled, with `offer` for the
+// sub-chunks it walks.
+void RunScenePart(Context& c, const Targets& offer) {
+  ScenePart& part = *c.Scene;
+  if (part.Ran) return;
+  part.Ran = true;
+  c.Offer = offer;
+  EnterKnownChunk(*part.Load, part.Level, *part.Info, part.End);
 }
 
 // Reads one chunk; the reader's limit, overrun and offer are the chunk's own
-// while it is handled.
+// while it is handled. `ordinary`: met by the scene's walk.
 void HandleChunk(Context& c, uint16_t id, uint32_t start, uint32_t end, bool ordinary) {
   const uint32_t outerLimit = c.Read.Limit;
   const bool outerOverrun = c.Read.Overrun;
   const Targets outerOffer = c.Offer;
+  ScenePart* const outerScene = c.Scene;
+  if (!ordinary) c.Scene = nullptr;
   c.Path[c.Depth] = ChunkFrame{id, start, end, false};
   ++c.Depth;
   c.Read.Limit = end;
   c.Read.Overrun = false;
-  VisitChunk(c, ordinary);
-  if (c.Read.Overrun && !(ordinary && OrdinaryReadsPayload(id))) Warn(c, "Chunk ends before its data.");
+  const ChunkInfo& info = LookupChunk(id);
+  if (info.Details != nullptr) info.Details(c, id, ordinary && info.Known);
+  if (ordinary) RunScenePart(c, Targets{});  // when the details did not run it
+  if (c.Read.Overrun && !(ordinary && SceneReadsPayload(info, id))) Warn(c, kCutShortWarning);
   --c.Depth;
   c.Read.Limit = outerLimit;
   c.Read.Overrun = outerOverrun;
   c.Offer = outerOffer;
+  c.Scene = outerScene;
 }
 
-// One chunk at Pos; false when the walk of this level ends.
-bool WalkOneChunk(Context& c, uint32_t levelEnd, bool ordinary) {
+// A warning about the header of a chunk that is not handled.
+void WarnAbout(Context& c, uint16_t id, uint32_t start, uint32_t end, const char* text) {
+  c.Path[c.Depth] = ChunkFrame{id, start, end, false};
+  ++c.Depth;
+  Warn(c, text);
+  --c.Depth;
+}
+
+// One chunk at Pos of a level the scene's walk does not reach; false when
+// the walk of this level ends.
+bool WalkOneChunk(Context& c, uint32_t levelEnd) {
   const uint32_t start = c.Read.Pos;
-  const bool top = c.Depth == 0;
-  if (c.Read.Size - start < kHeaderSize) {
-    if (!top && !ordinary) Warn(c, "Chunk header cut off by the end of the file.");
+  const ChunkExtent chunk = MeasureChunk(c.Read, start, false, levelEnd);
+  if (chunk.Start == ChunkStart::HeaderCut) {
+    Warn(c, kHeaderCutWarning);
     return false;
   }
-  const uint16_t id = LoadU16(c.Read.Buffer + start);
-  const uint32_t length = LoadU32(c.Read.Buffer + start + 2);
   c.Read.Pos = start + kHeaderSize;
-  if (length == 0) return false;
-  if (top && id != kMainChunk) return false;
-  if (length < kHeaderSize) {
-    if (!ordinary) {
-      c.Path[c.Depth] = ChunkFrame{id, start, start + kHeaderSize, false};
-      ++c.Depth;
-      Warn(c, "Chunk is shorter than its header; the rest of this level is not read.");
-      --c.Depth;
-    }
-    return false;
+  if (chunk.Start == ChunkStart::BelowHeader) {
+    WarnAbout(c, chunk.Identifier, start, start + kHeaderSize, kBelowHeaderWarning);
   }
-  uint32_t end = start + length;
-  const char* damage = nullptr;
-  if (length > c.Read.Size - start) {
-    damage = "Chunk runs past the end of the file.";
-    end = c.Read.Size;
-  } else if (!top && end > levelEnd) {
-    damage = "Chunk runs past the end of its parent.";
-  }
-  if (damage != nullptr && !ordinary) {
-    c.Path[c.Depth] = ChunkFrame{id, start, end, false};
-    ++c.Depth;
-    Warn(c, damage);
-    --c.Depth;
-    damage = nullptr;
-  }
-  HandleChunk(c, id, start, end, ordinary);
-  if (c.Read.Pos < end) c.Read.Pos = end;  // never back
+  if (chunk.Start != ChunkStart::Walked) return false;
+  if (chunk.Damage != nullptr) WarnAbout(c, chunk.Identifier, start, chunk.End, chunk.Damage);
+  HandleChunk(c, chunk.Identifier, start, chunk.End, false);
+  if (c.Read.Pos < chunk.End) c.Read.Pos = chunk.End;  // never back
   return true;
 }
 
-}  // namespace
-
-void Warn(Context& c, const char* text) {
-  if (c.Depth == 0) return;
-  ChunkFrame& chunk = CurrentChunk(c);
-  if (chunk.Warned) return;
-  chunk.Warned = true;
-  Warning warning;
-  warning.Text = text;
-  warning.ChunkOffset = chunk.Start;
-  for (int i = 0; i < c.Depth; ++i) warning.ChunkPath.push_back(c.Path[i].Id);
-  c.Warnings->push_back(std::move(warning));
-}
-
-// The top level ends one byte before the end of the image (as in the
-// ordinary walk; for an empty image 0 - 1 wraps).
-void WalkTopLevel(Context& c) {
-  const uint32_t end = c.Read.Size - 1;
-  while (c.Read.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end, true)) {
-  }
-}
-
-void WalkSubChunks(Context& c, bool ordinary, const Targets& offer) {
-  const uint32_t end = CurrentChunk(c).End;
-  if (c.Depth >= kMaxNesting) {
-    if (c.Read.Pos < end && !ordinary) Warn(c, "Chunks nested too deeply; they are not read.");
-    return;
-  }
-  c.Offer = offer;
-  while (c.Read.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end, ordinary)) {
-  }
-}
-
-namespace {
-
-// The records of each kind, one per record of the scene.
+// The records of a kind as one array, in file order; false when the memory
+// ran out.
 template <typename Record>
-bool StartList(Context& c, RecordList<Record>& list, uint16_t count, Record*& items, uint32_t& wholeCount) {
-  list.Capacity = count;
-  list.Items = AllocateArray<Record>(c, count);
-  items = list.Items;
-  wholeCount = count;
-  return count == 0 || list.Items != nullptr;
+bool GatherRecords(Context& c, const RecordList<Record>& list, Record*& items, uint32_t& count) {
+  items = AllocateArray<Record>(c, list.Made);
+  if (list.Made != 0 && items == nullptr) return false;
+  for (uint32_t i = 0; i < list.Made; ++i) items[i] = *list.Items[i];
+  count = list.Made;
+  return true;
 }
 
-bool StartRecords(Context& c, const Scene& scene) {
+bool GatherAllRecords(Context& c) {
   WholeScene& w = *c.Whole;
-  return StartList(c, c.Objects, scene.ObjectCount, w.Objects, w.ObjectCount) &&
-         StartList(c, c.Materials, scene.MaterialCount, w.Materials, w.MaterialCount) &&
-         StartList(c, c.Cameras, scene.CameraCount, w.Cameras, w.CameraCount) &&
-         StartList(c, c.Lights, scene.LightCount, w.Lights, w.LightCount) &&
-         StartList(c, c.Tracks, scene.TrackCount, w.Tracks, w.TrackCount);
-}
-
-// When this walk met fewer chunks of a kind than the scene has records, the
-// count says so; when it met more, they were dropped. Neither should happen.
-template <typename Record>
-void CheckAgreement(Context& c, const RecordList<Record>& list, uint32_t& wholeCount, const char* text) {
-  uint32_t made = list.Made < kMaxRecords ? list.Made : kMaxRecords;
-  if (made < wholeCount) wholeCount = made;
-  if (made != list.Capacity) {
-    Warning warning;
-    warning.Text = text;
-    warning.ChunkOffset = 0;
-    c.Warnings->push_back(std::move(warning));
-  }
+  return GatherRecords(c, c.Objects, w.Objects, w.ObjectCount) &&
+         GatherRecords(c, c.Materials, w.Materials, w.MaterialCount) &&
+         GatherRecords(c, c.Cameras, w.Cameras, w.CameraCount) &&
+         GatherRecords(c, c.Lights, w.Lights, w.LightCount) && GatherRecords(c, c.Tracks, w.Tracks, w.TrackCount);
 }
 
 const char* Filled(const char* text) { return text ? text : ""; }
@@ -208,36 +128,73 @@ void FillEmptyTexts(WholeScene& w) {
 
 }  // namespace
 
-}  // namespace whole
+void WalkSubChunks(Context& c, bool ordinary, const Targets& offer) {
+  if (ordinary) {
+    if (c.Scene != nullptr) RunScenePart(c, offer);
+    return;
+  }
+  const uint32_t end = CurrentChunk(c).End;
+  if (c.Depth >= kMaxNesting) {
+    if (c.Read.Pos < end) Warn(c, kTooDeepWarning);
+    return;
+  }
+  c.Offer = offer;
+  while (c.Read.Pos < end && !c.OutOfMemory && WalkOneChunk(c, end)) {
+  }
+}
 
-WholeScene* ReadWholeScene(const uint8_t* image, uint32_t size, const Scene& scene, MemoryBudget& budget,
-                           std::vector<Warning>& warnings) {
-  whole::Context c;
+void Warn(Context& c, const char* text) {
+  if (c.Depth == 0) return;
+  ChunkFrame& chunk = CurrentChunk(c);
+  if (chunk.Warned) return;
+  chunk.Warned = true;
+  Warning warning;
+  warning.Text = text;
+  warning.ChunkOffset = chunk.Start;
+  for (int i = 0; i < c.Depth; ++i) warning.ChunkPath.push_back(c.Path[i].Id);
+  c.Warnings.push_back(std::move(warning));
+}
+
+bool StartDetails(Context& c, const uint8_t* image, uint32_t size, MemoryBudget& budget) {
   c.Read.Buffer = image;
   c.Read.Size = image != nullptr ? size : 0;
   c.Read.Limit = c.Read.Size;
   c.Budget = &budget;
-  c.Warnings = &warnings;
-  c.Whole = whole::AllocateArray<WholeScene>(c, 1);
-  if (c.Whole != nullptr) {
-    c.Whole->Blocks = c.Blocks;
-    c.Whole->Settings.MasterScale = 1.0f;
-  }
-  if (c.Whole != nullptr && whole::StartRecords(c, scene)) {
-    whole::WalkTopLevel(c);
-  }
-  if (c.OutOfMemory || c.Whole == nullptr) {
-    whole::ReleaseBlocks(budget, c.Blocks);
+  c.Whole = AllocateArray<WholeScene>(c, 1);
+  if (c.Whole == nullptr) return false;
+  c.Whole->Blocks = c.Kept.Blocks;
+  c.Whole->Settings.MasterScale = 1.0f;
+  return true;
+}
+
+WholeScene* FinishDetails(Context& c, bool keep, std::vector<Warning>& warnings) {
+  const bool kept = keep && !c.OutOfMemory && GatherAllRecords(c);
+  ReleaseBlocks(*c.Budget, c.Making.Blocks);
+  c.Making = BlockChain{};
+  if (!kept) {
+    ReleaseBlocks(*c.Budget, c.Kept.Blocks);
     return nullptr;
   }
-  WholeScene& w = *c.Whole;
-  whole::CheckAgreement(c, c.Objects, w.ObjectCount, "The whole reading met another number of meshes than the scene holds.");
-  whole::CheckAgreement(c, c.Materials, w.MaterialCount, "The whole reading met another number of materials than the scene holds.");
-  whole::CheckAgreement(c, c.Cameras, w.CameraCount, "The whole reading met another number of cameras than the scene holds.");
-  whole::CheckAgreement(c, c.Lights, w.LightCount, "The whole reading met another number of lights than the scene holds.");
-  whole::CheckAgreement(c, c.Tracks, w.TrackCount, "The whole reading met another number of tracks than the scene holds.");
-  whole::FillEmptyTexts(w);
+  FillEmptyTexts(*c.Whole);
+  for (Warning& warning : c.Warnings) warnings.push_back(std::move(warning));
   return c.Whole;
+}
+
+}  // namespace whole
+
+void VisitChunkDetails(LoadContext& ctx, int32_t level, const ChunkInfo& info, uint16_t identifier, uint32_t start,
+                       uint32_t end) {
+  whole::Context& c = *ctx.Details;
+  if (c.OutOfMemory) {  // the load fails; the scene's walk stops by itself
+    if (info.Known) EnterKnownChunk(ctx, level, info, end);
+    return;
+  }
+  whole::ScenePart part{&ctx, &info, level, end, !info.Known};
+  whole::ScenePart* const outer = c.Scene;
+  c.Scene = &part;
+  c.Read.Pos = start + kHeaderSize;
+  whole::HandleChunk(c, identifier, start, end, true);
+  c.Scene = outer;
 }
 
 void ReleaseWholeScene(WholeScene* whole, MemoryBudget& budget) {
@@ -245,4 +202,22 @@ void ReleaseWholeScene(WholeScene* whole, MemoryBudget& budget) {
   whole::ReleaseBlocks(budget, whole->Blocks);
 }
 
-}  // namespace l3ds
+uint64_t HeldBytes(const WholeScene* whole) { return whole != nullptr ? whole::BlockBytes(whole->Blocks) : 0; }
+
+// The catalogue's details handlers: the families of whole_*.cpp.
+bool VisitValueDetails(whole::Context& c, uint16_t id, bool) { return whole::VisitValueChunk(c, id); }
+bool VisitEditorDetails(whole::Context& c, uint16_t id, bool ordinary) { return whole::VisitEditorChunk(c, id, ordinary); }
+bool VisitMaterialDetails(whole::Context& c, uint16_t id, bool ordinary) {
+  return whole::VisitMaterialChunk(c, id, ordinary);
+}
+bool VisitObjectDetails(whole::Context& c, uint16_t id, bool ordinary) { return whole::VisitObjectChunk(c, id, ordinary); }
+bool VisitLightDetails(whole::Context& c, uint16_t id, bool) { return whole::VisitLightChunk(c, id); }
+bool VisitKeyframerDetails(whole::Context& c, uint16_t id, bool ordinary) {
+  return whole::VisitKeyframerChunk(c, id, ordinary);
+}
+bool VisitContainerDetails(whole::Context& c, uint16_t, bool ordinary) {
+  if (ordinary) whole::WalkSubChunks(c, true, whole::Targets{});
+  return ordinary;
+}
+
+}  // namespace meshpeek

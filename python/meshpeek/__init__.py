@@ -7,7 +7,7 @@
 
 `load` takes a path or a bytes-like object and returns a `Scene`; a file that
 cannot be loaded raises `LoadError`. The records' fields are the C++ scene's
-(loader/scene/scene3ds.h) in snake_case; the bulk data are NumPy arrays,
+(include/meshpeek/scene3ds.h) in snake_case; the bulk data are NumPy arrays,
 read-only, most of them views of the loader's own memory (docs/python.md,
 "The scene", says which are views and which are copies).
 """

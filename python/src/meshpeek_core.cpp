@@ -24,16 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "front/load_api.h"
-#include "geometry/geometry.h"
+#include "meshpeek/load_api.h"
+#include "meshpeek/geometry.h"
 #include "geometry_json.h"
 #include "json_out.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "scene_json.h"
 #ifdef MESHPEEK_WITH_GLTF
 #include "convert.h"
 #endif
-#include "whole/whole_scene.h"
+#include "meshpeek/details.h"
 
 namespace py = pybind11;
 
@@ -41,13 +41,13 @@ namespace {
 
 // What one load handed out, and what was computed from it since.
 struct Loaded {
-  l3ds::LoadResult Result;
+  meshpeek::LoadResult Result;
   int SystemErrno = 0;  // why a file could not be opened or read (codes 2, 3); 0 otherwise
-  std::optional<l3ds::SceneGeometry> Geometry;  // prepared on first use (under the GIL)
+  std::optional<meshpeek::SceneGeometry> Geometry;  // prepared on first use (under the GIL)
 };
 
-const l3ds::SceneGeometry& GeometryOf(Loaded& loaded) {
-  if (!loaded.Geometry) loaded.Geometry = l3ds::PrepareSceneGeometry(*loaded.Result.Scene, loaded.Result.Whole);
+const meshpeek::SceneGeometry& GeometryOf(Loaded& loaded) {
+  if (!loaded.Geometry) loaded.Geometry = meshpeek::PrepareSceneGeometry(*loaded.Result.Scene, loaded.Result.Whole);
   return *loaded.Geometry;
 }
 
@@ -86,7 +86,7 @@ py::handle U2() { return types.UInt16; }
 py::handle U4() { return types.UInt32; }
 py::handle S33() { return types.Name; }
 
-py::object MakeVector(const l3ds::Vector3& v) { return types.Vector3(v.X, v.Y, v.Z); }
+py::object MakeVector(const meshpeek::Vector3& v) { return types.Vector3(v.X, v.Y, v.Z); }
 
 void MakeReadOnly(py::array& array) {
   py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
@@ -126,7 +126,7 @@ py::object Fmt(const char* format) { return py::dtype(format); }
   { name, { format, offsetof(Record, member) } }
 
 void MakeDtypes(py::module_& m) {
-  using namespace l3ds;
+  using namespace meshpeek;
   py::dtype vertex = Structured({MESHPEEK_FIELD("x", Fmt("<f4"), Vertex, X), MESHPEEK_FIELD("y", Fmt("<f4"), Vertex, Y),
                                  MESHPEEK_FIELD("z", Fmt("<f4"), Vertex, Z), MESHPEEK_FIELD("u", Fmt("<f4"), Vertex, U),
                                  MESHPEEK_FIELD("v", Fmt("<f4"), Vertex, V)},
@@ -222,8 +222,8 @@ struct PyScene {
   py::object Memory;  // PyMemory
   py::object Objects, Materials, Cameras, Lights, Tracks;  // tuples, made on first use
 
-  const l3ds::Scene& Scene() const { return *Load->Result.Scene; }
-  const l3ds::WholeScene* Whole() const { return Load->Result.Whole; }
+  const meshpeek::Scene& Scene() const { return *Load->Result.Scene; }
+  const meshpeek::WholeScene* Whole() const { return Load->Result.Whole; }
 };
 
 // A record of the scene: the load's memory (the base of every view made
@@ -236,13 +236,13 @@ struct RecordRef {
   uint32_t Index;
 };
 
-struct PyMesh : RecordRef<l3ds::MeshObject> {
+struct PyMesh : RecordRef<meshpeek::MeshObject> {
   py::object Positions, FaceFlags, FaceMaterial, Normals;  // the copies, made once
 };
-using PyMaterial = RecordRef<l3ds::Material>;
-using PyCamera = RecordRef<l3ds::Camera>;
-using PyLight = RecordRef<l3ds::Light>;
-using PyTrack = RecordRef<l3ds::Track>;
+using PyMaterial = RecordRef<meshpeek::Material>;
+using PyCamera = RecordRef<meshpeek::Camera>;
+using PyLight = RecordRef<meshpeek::Light>;
+using PyTrack = RecordRef<meshpeek::Track>;
 
 template <typename Wrapper, typename Record>
 py::tuple MakeRecords(const PyScene& scene, Record* const* index, uint32_t count) {
@@ -260,19 +260,17 @@ py::tuple MakeRecords(const PyScene& scene, Record* const* index, uint32_t count
 
 PyScene& SceneOf(py::object& self) { return self.cast<PyScene&>(); }
 
-const l3ds::WholeMeshObject* WholeMeshOf(const PyMesh& mesh) {
-  const l3ds::WholeScene* whole = mesh.Load->Result.Whole;
-  if (whole == nullptr || whole->Objects == nullptr || mesh.Index >= whole->ObjectCount) return nullptr;
-  return &whole->Objects[mesh.Index];
+const meshpeek::WholeMeshObject& DetailsOf(const PyMesh& mesh) {
+  return meshpeek::ObjectDetails(mesh.Load->Result.Whole, mesh.Index);
 }
 
 // Positions in the file's order x, y, z: the scene keeps (x, z, y), which no
 // single stride can reorder, so this is one copy.
-py::array FilePositions(const l3ds::MeshObject& mesh) {
+py::array FilePositions(const meshpeek::MeshObject& mesh) {
   py::array_t<float> positions({py::ssize_t(mesh.VertexCount), py::ssize_t(3)});
   float* out = positions.mutable_data();
   for (uint32_t i = 0; i < mesh.VertexCount; ++i) {
-    const l3ds::Vertex& v = mesh.Vertices[i];
+    const meshpeek::Vertex& v = mesh.Vertices[i];
     out[3 * i] = v.X;
     out[3 * i + 1] = v.Z;
     out[3 * i + 2] = v.Y;
@@ -282,11 +280,11 @@ py::array FilePositions(const l3ds::MeshObject& mesh) {
 
 // The flag bits the scene keeps per face, as the file's flag word has them:
 // 0x1 edge CA, 0x2 edge BC, 0x4 edge AB, 0x8 wrap U, 0x10 wrap V.
-py::array FaceFlagBits(const l3ds::MeshObject& mesh) {
+py::array FaceFlagBits(const meshpeek::MeshObject& mesh) {
   py::array_t<uint8_t> flags(py::ssize_t(mesh.FaceCount));
   uint8_t* out = flags.mutable_data();
   for (uint32_t i = 0; i < mesh.FaceCount; ++i) {
-    const l3ds::Face& f = mesh.Faces[i];
+    const meshpeek::Face& f = mesh.Faces[i];
     out[i] = uint8_t((f.EdgeCA ? 0x1 : 0) | (f.EdgeBC ? 0x2 : 0) | (f.EdgeAB ? 0x4 : 0) | (f.WrapU ? 0x8 : 0) |
                      (f.WrapV ? 0x10 : 0));
   }
@@ -295,11 +293,11 @@ py::array FaceFlagBits(const l3ds::MeshObject& mesh) {
 
 // Each face's material position, -1 where no material carries the face's
 // MaterialName (the scene's MaterialIndex is 0 then, like for position 0).
-py::array FaceMaterials(const l3ds::Scene& scene, const l3ds::MeshObject& mesh) {
+py::array FaceMaterials(const meshpeek::Scene& scene, const meshpeek::MeshObject& mesh) {
   py::array_t<int32_t> materials(py::ssize_t(mesh.FaceCount));
   int32_t* out = materials.mutable_data();
   for (uint32_t i = 0; i < mesh.FaceCount; ++i) {
-    const l3ds::Face& f = mesh.Faces[i];
+    const meshpeek::Face& f = mesh.Faces[i];
     bool linked = scene.MaterialCount > 0 && f.MaterialIndex < scene.MaterialCount &&
                   std::strncmp(scene.Materials[f.MaterialIndex]->Name, f.MaterialName, sizeof f.MaterialName) == 0;
     out[i] = linked ? int32_t(f.MaterialIndex) : -1;
@@ -309,10 +307,8 @@ py::array FaceMaterials(const l3ds::Scene& scene, const l3ds::MeshObject& mesh) 
 
 // Normals per face corner (faces × 3 corners × xyz, file's axes).
 py::array CornerNormalArray(const PyMesh& mesh) {
-  const l3ds::WholeMeshObject* whole = WholeMeshOf(mesh);
-  l3ds::CornerNormals normals = whole != nullptr ? l3ds::MeshCornerNormals(*mesh.Item, whole->SmoothingGroups,
-                                                                            whole->SmoothingGroupCount)
-                                                 : l3ds::MeshCornerNormals(*mesh.Item, nullptr, 0);
+  const meshpeek::WholeMeshObject& details = DetailsOf(mesh);
+  meshpeek::CornerNormals normals = meshpeek::MeshCornerNormals(*mesh.Item, details.SmoothingGroups, details.SmoothingGroupCount);
   size_t faces = normals.Normals.size() / 3;
   py::array_t<double> out({py::ssize_t(faces), py::ssize_t(3), py::ssize_t(3)});
   double* data = out.mutable_data();
@@ -333,7 +329,7 @@ py::object Cached(py::object& slot, const std::function<py::array()>& make) {
   return slot;
 }
 
-py::array MatrixArray(const l3ds::Matrix4& m) {
+py::array MatrixArray(const meshpeek::Matrix4& m) {
   py::array_t<double> out({py::ssize_t(4), py::ssize_t(4)});
   std::memcpy(out.mutable_data(), m.M, sizeof m.M);
   return out;
@@ -379,8 +375,8 @@ struct LoadArguments {
   bool Whole = true;
 };
 
-l3ds::LoadOptions OptionsFor(const LoadArguments& arguments, PythonLog& log) {
-  l3ds::LoadOptions options{};
+meshpeek::LoadOptions OptionsFor(const LoadArguments& arguments, PythonLog& log) {
+  meshpeek::LoadOptions options{};
   if (arguments.LogPath) options.LogPath = arguments.LogPath->c_str();
   if (!arguments.LogCallback.is_none()) {
     log.Callable = arguments.LogCallback;
@@ -416,17 +412,17 @@ py::object LoadPath(const py::bytes& path, const LoadArguments& arguments) {
   RefuseEmbeddedNul(name);
   auto loaded = std::make_shared<Loaded>();
   PythonLog log;
-  l3ds::LoadOptions options = OptionsFor(arguments, log);
+  meshpeek::LoadOptions options = OptionsFor(arguments, log);
   {
     py::gil_scoped_release unlocked;
     errno = 0;
-    loaded->Result = l3ds::LoadFile(name.c_str(), options);
+    loaded->Result = meshpeek::LoadFile(name.c_str(), options);
     // The load stops at the system call that failed, so errno still says why.
     int why = errno;
     uint32_t code = loaded->Result.Error;
-    if (code == l3ds::kErrorCannotOpen || code == l3ds::kErrorCannotRead) {
+    if (code == meshpeek::kErrorCannotOpen || code == meshpeek::kErrorCannotRead) {
       loaded->SystemErrno = why;
-      if (why == 0 && code == l3ds::kErrorCannotOpen && IsDirectory(name.c_str())) loaded->SystemErrno = EISDIR;
+      if (why == 0 && code == meshpeek::kErrorCannotOpen && IsDirectory(name.c_str())) loaded->SystemErrno = EISDIR;
     }
   }
   return MakeScene(std::move(loaded), log);
@@ -448,10 +444,10 @@ py::object LoadBuffer(py::handle source, const LoadArguments& arguments) {
   HeldBuffer buffer(source);
   auto loaded = std::make_shared<Loaded>();
   PythonLog log;
-  l3ds::LoadOptions options = OptionsFor(arguments, log);
+  meshpeek::LoadOptions options = OptionsFor(arguments, log);
   {
     py::gil_scoped_release unlocked;
-    loaded->Result = l3ds::LoadMemory(buffer.View.buf, size_t(buffer.View.len), options);
+    loaded->Result = meshpeek::LoadMemory(buffer.View.buf, size_t(buffer.View.len), options);
   }
   return MakeScene(std::move(loaded), log);
 }
@@ -468,24 +464,24 @@ LoadArguments ArgumentsFrom(py::object logPath, py::object logCallback, uint64_t
 
 // meshpeek-json --full's document of this scene, by the tool's own writer.
 std::string FullDocument(PyScene& scene, const std::string& source, std::optional<double> frame, bool normals) {
-  const l3ds::WholeScene none = {};
-  const l3ds::WholeScene* whole = scene.Whole() != nullptr ? scene.Whole() : &none;
-  const l3ds::Scene* loaded = scene.Load->Result.Scene;
-  std::optional<mpjson::GeometryJson> geometry;
+  const meshpeek::WholeScene none = {};
+  const meshpeek::WholeScene* whole = scene.Whole() != nullptr ? scene.Whole() : &none;
+  const meshpeek::Scene* loaded = scene.Load->Result.Scene;
+  std::optional<meshpeek::json::GeometryJson> geometry;
   if (loaded != nullptr)
-    geometry = mpjson::PrepareGeometryJson(*loaded, whole, source.c_str(), FrameOr(scene, frame), normals);
+    geometry = meshpeek::json::PrepareGeometryJson(*loaded, scene.Whole(), source.c_str(), FrameOr(scene, frame), normals);
   std::string text;
-  mpjson::JsonOut out{-1};
+  meshpeek::json::JsonOut out{-1};
   out.Text = &text;
-  mpjson::WriteSceneDocument(out, source, loaded, scene.Load->Result.Error, whole, geometry ? &*geometry : nullptr);
-  if (!mpjson::Finish(out)) throw std::runtime_error("the document could not be written");
+  meshpeek::json::WriteSceneDocument(out, source, loaded, scene.Load->Result.Error, whole, geometry ? &*geometry : nullptr);
+  if (!meshpeek::json::Finish(out)) throw std::runtime_error("the document could not be written");
   return text;
 }
 
 #ifdef MESHPEEK_WITH_GLTF
 // The options of Scene.to_gltf, checked by the Python side (meshpeek/_gltf.py).
-gltf::ConvertOptions GltfOptions(const py::dict& o) {
-  gltf::ConvertOptions options;
+meshpeek::gltf::ConvertOptions GltfOptions(const py::dict& o) {
+  meshpeek::gltf::ConvertOptions options;
   if (!o["model_path"].is_none()) options.ModelPath = std::string(o["model_path"].cast<py::bytes>());
   for (py::handle dir : o["textures"].cast<py::list>()) options.TextureDirs.push_back(std::string(dir.cast<py::bytes>()));
   options.Scale = o["scale"].cast<double>();
@@ -503,16 +499,16 @@ gltf::ConvertOptions GltfOptions(const py::dict& o) {
 // the report's JSON text (as --report writes it), or an OSError when a file
 // could not be written.
 std::string SceneToGltf(PyScene& scene, const std::string& path, const py::dict& options) {
-  gltf::ConvertOptions convert = GltfOptions(options);
+  meshpeek::gltf::ConvertOptions convert = GltfOptions(options);
   std::string report, error;
   bool written = false;
   {
     py::gil_scoped_release unlocked;
-    gltf::Document doc;
-    gltf::Report made;
-    gltf::ConvertForOutput(scene.Scene(), scene.Whole(), convert, path, doc, made);
-    written = gltf::WriteOutputFiles(doc, path, error);
-    if (written) report = gltf::ReportJson(made);
+    meshpeek::gltf::Document doc;
+    meshpeek::gltf::Report made;
+    meshpeek::gltf::ConvertForOutput(scene.Scene(), scene.Whole(), convert, path, doc, made);
+    written = meshpeek::gltf::WriteOutputFiles(doc, path, error);
+    if (written) report = meshpeek::gltf::ReportJson(made);
   }
   if (!written) {
     PyErr_SetString(PyExc_OSError, ("cannot write " + error).c_str());
@@ -526,7 +522,7 @@ std::string SceneToGltf(PyScene& scene, const std::string& path, const py::dict&
 // Bindings
 
 void BindMesh(py::module_& m) {
-  using l3ds::MeshObject;
+  using meshpeek::MeshObject;
   py::class_<PyMesh>(m, "MeshObject", "A mesh object of the scene (MeshObject), with NumPy views of its data.")
       .def_property_readonly("index", [](const PyMesh& r) { return r.Index; })
       .def_property_readonly("name", [](const PyMesh& r) { return NameText(r.Item->Name, sizeof r.Item->Name); })
@@ -541,13 +537,13 @@ void BindMesh(py::module_& m) {
       .def_property_readonly("track_index", [](const PyMesh& r) { return r.Item->TrackIndex; })
       .def_property_readonly("vertices",
                              [](const PyMesh& r) {
-                               return View(types.VertexDtype, {r.Item->VertexCount}, {sizeof(l3ds::Vertex)},
+                               return View(types.VertexDtype, {r.Item->VertexCount}, {sizeof(meshpeek::Vertex)},
                                            r.Item->Vertices, r.Owner);
                              })
       .def_property_readonly("stored_positions",
                              [](const PyMesh& r) {
                                return View(F4(), {r.Item->VertexCount, 3},
-                                           {sizeof(l3ds::Vertex), 4}, r.Item->Vertices, r.Owner);
+                                           {sizeof(meshpeek::Vertex), 4}, r.Item->Vertices, r.Owner);
                              })
       .def_property_readonly("positions",
                              [](PyMesh& r) { return Cached(r.Positions, [&] { return FilePositions(*r.Item); }); })
@@ -555,17 +551,17 @@ void BindMesh(py::module_& m) {
                              [](const PyMesh& r) {
                                const char* base = reinterpret_cast<const char*>(r.Item->Vertices);
                                return View(F4(), {r.Item->VertexCount, 2},
-                                           {sizeof(l3ds::Vertex), 4},
-                                           base ? base + offsetof(l3ds::Vertex, U) : nullptr, r.Owner);
+                                           {sizeof(meshpeek::Vertex), 4},
+                                           base ? base + offsetof(meshpeek::Vertex, U) : nullptr, r.Owner);
                              })
       .def_property_readonly("faces",
                              [](const PyMesh& r) {
                                return View(U2(), {r.Item->FaceCount, 3},
-                                           {sizeof(l3ds::Face), 2}, r.Item->Faces, r.Owner);
+                                           {sizeof(meshpeek::Face), 2}, r.Item->Faces, r.Owner);
                              })
       .def_property_readonly("face_records",
                              [](const PyMesh& r) {
-                               return View(types.FaceDtype, {r.Item->FaceCount}, {sizeof(l3ds::Face)}, r.Item->Faces,
+                               return View(types.FaceDtype, {r.Item->FaceCount}, {sizeof(meshpeek::Face)}, r.Item->Faces,
                                            r.Owner);
                              })
       .def_property_readonly("face_flags",
@@ -573,8 +569,8 @@ void BindMesh(py::module_& m) {
       .def_property_readonly("face_material_names",
                              [](const PyMesh& r) {
                                const char* base = reinterpret_cast<const char*>(r.Item->Faces);
-                               return View(S33(), {r.Item->FaceCount}, {sizeof(l3ds::Face)},
-                                           base ? base + offsetof(l3ds::Face, MaterialName) : nullptr, r.Owner);
+                               return View(S33(), {r.Item->FaceCount}, {sizeof(meshpeek::Face)},
+                                           base ? base + offsetof(meshpeek::Face, MaterialName) : nullptr, r.Owner);
                              })
       .def_property_readonly("face_material",
                              [](PyMesh& r) {
@@ -584,10 +580,9 @@ void BindMesh(py::module_& m) {
                              })
       .def_property_readonly("smoothing_groups",
                              [](const PyMesh& r) {
-                               const l3ds::WholeMeshObject* whole = WholeMeshOf(r);
-                               uint32_t count = whole != nullptr ? whole->SmoothingGroupCount : 0;
-                               return View(U4(), {py::ssize_t(count)}, {4},
-                                           whole != nullptr ? whole->SmoothingGroups : nullptr, r.Owner);
+                               const meshpeek::WholeMeshObject& details = DetailsOf(r);
+                               return View(U4(), {py::ssize_t(details.SmoothingGroupCount)}, {4},
+                                           details.SmoothingGroups, r.Owner);
                              })
       .def_property_readonly("normals",
                              [](PyMesh& r) { return Cached(r.Normals, [&] { return CornerNormalArray(r); }); })
@@ -680,19 +675,19 @@ void BindOtherRecords(py::module_& m) {
 template <typename Get>
 auto SceneField(Get get) {
   return [get](py::object self) -> uint64_t {
-    const l3ds::Scene* scene = SceneOf(self).Load->Result.Scene;
+    const meshpeek::Scene* scene = SceneOf(self).Load->Result.Scene;
     return scene != nullptr ? uint64_t(get(*scene)) : 0;
   };
 }
 
 // The tuple of records of one kind, made on first use.
 template <typename Wrapper, typename Record>
-auto RecordTuple(py::object PyScene::*slot, Record** l3ds::Scene::*index, uint16_t l3ds::Scene::*count) {
+auto RecordTuple(py::object PyScene::*slot, Record** meshpeek::Scene::*index, uint16_t meshpeek::Scene::*count) {
   return [slot, index, count](py::object self) -> py::object {
     PyScene& scene = SceneOf(self);
     py::object& cached = scene.*slot;
     if (!cached) {
-      const l3ds::Scene* s = scene.Load->Result.Scene;
+      const meshpeek::Scene* s = scene.Load->Result.Scene;
       cached = s != nullptr ? MakeRecords<Wrapper>(scene, s->*index, s->*count) : py::tuple();
     }
     return cached;
@@ -718,39 +713,39 @@ void BindScene(py::module_& m) {
                                const auto& warnings = SceneOf(self).Load->Result.Warnings;
                                py::tuple out(warnings.size());
                                for (size_t i = 0; i < warnings.size(); ++i) {
-                                 const l3ds::Warning& w = warnings[i];
+                                 const meshpeek::Warning& w = warnings[i];
                                  py::tuple path(w.ChunkPath.size());
                                  for (size_t k = 0; k < w.ChunkPath.size(); ++k) path[k] = w.ChunkPath[k];
                                  out[i] = types.Warning(NameText(w.Text), w.ChunkOffset, path);
                                }
                                return out;
                              })
-      .def_property_readonly("memory_used", SceneField([](const l3ds::Scene& s) { return s.MemoryUsed; }))
-      .def_property_readonly("object_count", SceneField([](const l3ds::Scene& s) { return s.ObjectCount; }))
-      .def_property_readonly("camera_count", SceneField([](const l3ds::Scene& s) { return s.CameraCount; }))
-      .def_property_readonly("light_count", SceneField([](const l3ds::Scene& s) { return s.LightCount; }))
-      .def_property_readonly("material_count", SceneField([](const l3ds::Scene& s) { return s.MaterialCount; }))
-      .def_property_readonly("frame_count", SceneField([](const l3ds::Scene& s) { return s.FrameCount; }))
-      .def_property_readonly("start_frame", SceneField([](const l3ds::Scene& s) { return s.StartFrame; }))
-      .def_property_readonly("end_frame", SceneField([](const l3ds::Scene& s) { return s.EndFrame; }))
-      .def_property_readonly("track_count", SceneField([](const l3ds::Scene& s) { return s.TrackCount; }))
-      .def_property_readonly("objects", RecordTuple<PyMesh>(&PyScene::Objects, &l3ds::Scene::Objects,
-                                                            &l3ds::Scene::ObjectCount))
-      .def_property_readonly("materials", RecordTuple<PyMaterial>(&PyScene::Materials, &l3ds::Scene::Materials,
-                                                                  &l3ds::Scene::MaterialCount))
-      .def_property_readonly("cameras", RecordTuple<PyCamera>(&PyScene::Cameras, &l3ds::Scene::Cameras,
-                                                              &l3ds::Scene::CameraCount))
-      .def_property_readonly("lights", RecordTuple<PyLight>(&PyScene::Lights, &l3ds::Scene::Lights,
-                                                            &l3ds::Scene::LightCount))
-      .def_property_readonly("tracks", RecordTuple<PyTrack>(&PyScene::Tracks, &l3ds::Scene::Tracks,
-                                                            &l3ds::Scene::TrackCount))
+      .def_property_readonly("memory_used", SceneField([](const meshpeek::Scene& s) { return s.MemoryUsed; }))
+      .def_property_readonly("object_count", SceneField([](const meshpeek::Scene& s) { return s.ObjectCount; }))
+      .def_property_readonly("camera_count", SceneField([](const meshpeek::Scene& s) { return s.CameraCount; }))
+      .def_property_readonly("light_count", SceneField([](const meshpeek::Scene& s) { return s.LightCount; }))
+      .def_property_readonly("material_count", SceneField([](const meshpeek::Scene& s) { return s.MaterialCount; }))
+      .def_property_readonly("frame_count", SceneField([](const meshpeek::Scene& s) { return s.FrameCount; }))
+      .def_property_readonly("start_frame", SceneField([](const meshpeek::Scene& s) { return s.StartFrame; }))
+      .def_property_readonly("end_frame", SceneField([](const meshpeek::Scene& s) { return s.EndFrame; }))
+      .def_property_readonly("track_count", SceneField([](const meshpeek::Scene& s) { return s.TrackCount; }))
+      .def_property_readonly("objects", RecordTuple<PyMesh>(&PyScene::Objects, &meshpeek::Scene::Objects,
+                                                            &meshpeek::Scene::ObjectCount))
+      .def_property_readonly("materials", RecordTuple<PyMaterial>(&PyScene::Materials, &meshpeek::Scene::Materials,
+                                                                  &meshpeek::Scene::MaterialCount))
+      .def_property_readonly("cameras", RecordTuple<PyCamera>(&PyScene::Cameras, &meshpeek::Scene::Cameras,
+                                                              &meshpeek::Scene::CameraCount))
+      .def_property_readonly("lights", RecordTuple<PyLight>(&PyScene::Lights, &meshpeek::Scene::Lights,
+                                                            &meshpeek::Scene::LightCount))
+      .def_property_readonly("tracks", RecordTuple<PyTrack>(&PyScene::Tracks, &meshpeek::Scene::Tracks,
+                                                            &meshpeek::Scene::TrackCount))
       .def(
           "world_matrices",
           [](PyScene& scene, std::optional<double> frame) {
             RequireScene(scene);
-            std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(GeometryOf(*scene.Load), FrameOr(scene, frame));
+            std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(GeometryOf(*scene.Load), FrameOr(scene, frame));
             py::array_t<double> out({py::ssize_t(world.size()), py::ssize_t(4), py::ssize_t(4)});
-            if (!world.empty()) std::memcpy(out.mutable_data(), world.data(), world.size() * sizeof(l3ds::Matrix4));
+            if (!world.empty()) std::memcpy(out.mutable_data(), world.data(), world.size() * sizeof(meshpeek::Matrix4));
             return out;
           },
           py::arg("frame") = py::none())
@@ -758,11 +753,11 @@ void BindScene(py::module_& m) {
           "world_matrix",
           [](PyScene& scene, py::ssize_t node, std::optional<double> frame) {
             RequireScene(scene);
-            const l3ds::SceneGeometry& geometry = GeometryOf(*scene.Load);
+            const meshpeek::SceneGeometry& geometry = GeometryOf(*scene.Load);
             if (node < 0 || size_t(node) >= geometry.Nodes.Nodes.size())
               throw py::index_error("no node " + std::to_string(node) + " (the scene has " +
                                     std::to_string(geometry.Nodes.Nodes.size()) + ")");
-            return MatrixArray(l3ds::NodeWorldMatrices(geometry, FrameOr(scene, frame))[size_t(node)]);
+            return MatrixArray(meshpeek::NodeWorldMatrices(geometry, FrameOr(scene, frame))[size_t(node)]);
           },
           py::arg("node"), py::arg("frame") = py::none())
       .def(
@@ -771,10 +766,10 @@ void BindScene(py::module_& m) {
             RequireScene(scene);
             if (object < 0 || object >= scene.Scene().ObjectCount)
               throw py::index_error("no object " + std::to_string(object));
-            std::vector<l3ds::Vec3d> points = l3ds::MeshWorldVertices(scene.Scene(), GeometryOf(*scene.Load),
+            std::vector<meshpeek::Vec3d> points = meshpeek::MeshWorldVertices(scene.Scene(), GeometryOf(*scene.Load),
                                                                       size_t(object), node, FrameOr(scene, frame));
             py::array_t<double> out({py::ssize_t(points.size()), py::ssize_t(3)});
-            if (!points.empty()) std::memcpy(out.mutable_data(), points.data(), points.size() * sizeof(l3ds::Vec3d));
+            if (!points.empty()) std::memcpy(out.mutable_data(), points.data(), points.size() * sizeof(meshpeek::Vec3d));
             return out;
           },
           py::arg("object"), py::arg("frame") = py::none(), py::arg("node") = -1)
@@ -800,7 +795,7 @@ void BindScene(py::module_& m) {
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled part of meshpeek: loads and the scene's records and arrays.";
-  m.attr("LOADER_VERSION") = py::str(mpjson::kLoaderVersion);
+  m.attr("LOADER_VERSION") = py::str(meshpeek::json::kLoaderVersion);
   py::object namedtuple = py::module_::import("collections").attr("namedtuple");
   m.attr("Vector3") = namedtuple("Vector3", "x y z");
   m.attr("Warning") = namedtuple("Warning", "text offset chunk_path");

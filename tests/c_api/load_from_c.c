@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "loader3ds_c.h"
+#include "meshpeek/meshpeek_c.h"
 
 static int passed = 0, failed = 0;
 

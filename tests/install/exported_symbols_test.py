@@ -5,13 +5,14 @@ Reads the public headers with a scanner of its own: every function declared
 at namespace scope (a line that starts with a return type and a name and an
 opening parenthesis, marked L3DS_API or not) and the classes marked
 L3DS_API. Then every symbol `nm -D --defined-only` lists must be one of them
-(the C functions by their plain names, the C++ ones as l3ds::Name(...) or
-l3ds::Class::member after demangling), every declared function must be
+(the C functions by their plain names, the C++ ones as meshpeek::Name(...) or
+meshpeek::Class::member after demangling), every declared function must be
 there, and the library's SONAME must name its major and minor version.
 
   exported_symbols_test.py --library libmeshpeek.so --version 0.4.7 HEADER...
 """
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -27,10 +28,12 @@ MARKED_CLASS = re.compile(r"^struct\s+L3DS_API\s+(\w+)", re.MULTILINE)
 def public_names(headers):
     c_functions, cxx_functions, cxx_classes = set(), set(), set()
     for path in headers:
+        if os.sep + "loader3ds" + os.sep in path:
+            continue  # the former names, which only include the headers of meshpeek/
         with open(path, encoding="utf-8") as f:
             text = f.read()
         names = DECLARED_FUNCTION.findall(text)
-        if path.endswith("loader3ds_c.h"):
+        if path.endswith("meshpeek_c.h"):
             c_functions.update(names)
         else:
             cxx_functions.update(names)
@@ -66,10 +69,10 @@ def main():
     for raw, name in zip(plain, demangled):
         if not raw.startswith("_Z"):
             if name not in c_functions:
-                failures.append(f"exported, not a function of loader3ds_c.h: {name}")
+                failures.append(f"exported, not a function of meshpeek_c.h: {name}")
             continue
-        member = re.match(r"l3ds::(\w+)::", name)
-        function = re.match(r"l3ds::(\w+)\(", name)
+        member = re.match(r"meshpeek::(\w+)::", name)
+        function = re.match(r"meshpeek::(\w+)\(", name)
         if member and member.group(1) in cxx_classes:
             continue
         if function and function.group(1) in cxx_functions:
@@ -78,7 +81,7 @@ def main():
     missing = c_functions - set(plain)
     if missing:
         failures.append(f"C functions not exported: {sorted(missing)}")
-    missing_cxx = {f for f in cxx_functions if not any(n.startswith(f"l3ds::{f}(") for n in demangled)}
+    missing_cxx = {f for f in cxx_functions if not any(n.startswith(f"meshpeek::{f}(") for n in demangled)}
     if missing_cxx:
         failures.append(f"C++ functions not exported: {sorted(missing_cxx)}")
 

@@ -17,8 +17,8 @@ LoadResult::LoadResult(LoadResult&& other) noexcept
 
 LoadResult::~LoadResult() {
   if (Scene == nullptr) return;
-  l3ds::GetError3DS();
-  l3ds::Free3DS(Scene);
+  meshpeek::GetError3DS();
+  meshpeek::Free3DS(Scene);
 }
 
 namespace {
@@ -88,10 +88,10 @@ LoadResult LoadBytes(const std::vector<uint8_t>& bytes, const std::string& fileN
 
 LoadResult LoadFile(const std::string& path) {
   std::remove("3dsload.log");
-  l3ds::SetLogFile3DS("3dsload.log");
+  meshpeek::SetLogFile3DS("3dsload.log");
   LoadResult result;
-  result.Ok = l3ds::Load3DS(result.Scene, path.c_str());
-  result.Error = l3ds::GetError3DS();
+  result.Ok = meshpeek::Load3DS(result.Scene, path.c_str());
+  result.Error = meshpeek::GetError3DS();
   result.LogWritten = FileExists("3dsload.log");
   result.Log = ReadFileText("3dsload.log");
   return result;

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 
 namespace test3ds {
 
 struct LoadResult {
   bool Ok = false;
   uint32_t Error = 0;            // fetched with GetError3DS right after the load
-  l3ds::Scene* Scene = nullptr;  // owned: released by the destructor
+  meshpeek::Scene* Scene = nullptr;  // owned: released by the destructor
   bool LogWritten = false;
   std::string Log;  // the bytes of 3dsload.log
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace mpjson {
+namespace meshpeek::json {
 
 namespace {
 
@@ -302,4 +302,4 @@ std::string Utf8FromLatin1(std::string_view bytes) {
   return text;
 }
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace mpjson {
+namespace meshpeek::json {
 
 // How a container is laid out: one member per line, indented, or all of it on
 // the current line. Containers inside an inline one are inline too.
@@ -127,4 +127,4 @@ char* PutReal(char* text, double value);
 // text.
 std::string Utf8FromLatin1(std::string_view bytes);
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

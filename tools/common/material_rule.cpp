@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 namespace {
 
@@ -15,15 +15,15 @@ void Set(FaceLook& look, const float rgb[3]) {
   for (int k = 0; k < 3; ++k) look.Colour[k] = Unit(rgb[k]);
 }
 
-const l3ds::WholeMaterial* WholeOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole, int index) {
+const meshpeek::WholeMaterial* WholeOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, int index) {
   if (whole == nullptr || whole->Materials == nullptr || whole->MaterialCount != scene.MaterialCount) return nullptr;
   return &whole->Materials[index];
 }
 
-int FirstTextureMap(const l3ds::WholeMaterial& w) {
+int FirstTextureMap(const meshpeek::WholeMaterial& w) {
   for (uint32_t i = 0; w.Maps != nullptr && i < w.MapCount; ++i) {
-    const l3ds::WholeMap& map = w.Maps[i];
-    if (map.Kind == l3ds::kMapTexture1 && !map.IsMask && (map.Present & l3ds::kMapHasFile) != 0 && map.File[0] != 0)
+    const meshpeek::WholeMap& map = w.Maps[i];
+    if (map.Kind == meshpeek::kMapTexture1 && !map.IsMask && (map.Present & meshpeek::kMapHasFile) != 0 && map.File[0] != 0)
       return int(i);
   }
   return -1;
@@ -31,10 +31,10 @@ int FirstTextureMap(const l3ds::WholeMaterial& w) {
 
 }  // namespace
 
-FaceLook LookOfMaterial(const l3ds::Scene& scene, const l3ds::WholeScene* whole, int index) {
+FaceLook LookOfMaterial(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, int index) {
   FaceLook look{{kNoMaterialGrey, kNoMaterialGrey, kNoMaterialGrey}, true, 1.0f, false, false, -1};
   if (index < 0 || scene.Materials == nullptr || uint32_t(index) >= scene.MaterialCount) return look;
-  const l3ds::WholeMaterial* w = WholeOf(scene, whole, index);
+  const meshpeek::WholeMaterial* w = WholeOf(scene, whole, index);
   const uint8_t* bytes = scene.Materials[index]->AmbientColor;
   const float recordAmbient[3] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f};
   if (w != nullptr && w->Diffuse.Present && Usable(w->Diffuse.Rgb)) {
@@ -49,9 +49,9 @@ FaceLook LookOfMaterial(const l3ds::Scene& scene, const l3ds::WholeScene* whole,
   float transparency = w->Transparency.Present && std::isfinite(w->Transparency.Fraction) ? Unit(w->Transparency.Fraction) : 0.0f;
   look.Opacity = 1.0f - transparency;
   look.Blended = look.Opacity < 1.0f;
-  look.TwoSided = (w->Flags & l3ds::kMaterialTwoSided) != 0;
+  look.TwoSided = (w->Flags & meshpeek::kMaterialTwoSided) != 0;
   look.TextureMap = FirstTextureMap(*w);
   return look;
 }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -16,10 +16,10 @@
 // - Sides: two-sided (A081) faces show both sides alike.
 #pragma once
 
-#include "loader3ds.h"
-#include "whole/whole_scene.h"
+#include "meshpeek/meshpeek.h"
+#include "meshpeek/details.h"
 
-namespace mptools {
+namespace meshpeek::tools {
 
 constexpr float kNoMaterialGrey = 0.7f;
 
@@ -35,10 +35,10 @@ struct FaceLook {
 // The look of scene material `index` (-1, or out of range: no material).
 // `whole` may be nullptr (then the scene record's ambient colour and no
 // maps, transparency or sides).
-FaceLook LookOfMaterial(const l3ds::Scene& scene, const l3ds::WholeScene* whole, int index);
+FaceLook LookOfMaterial(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, int index);
 
 // Whether the look's texture applies to an object with (`mapped`) or
 // without mapping coordinates.
 inline bool TextureApplies(const FaceLook& look, bool mapped) { return mapped && look.TextureMap >= 0; }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

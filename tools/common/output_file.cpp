@@ -12,7 +12,7 @@
 #include <ctime>
 #include <mutex>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 namespace {
 
@@ -224,4 +224,4 @@ int LiveTemporaryCount() {
   return live;
 }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -1,7 +1,7 @@
 // The tools' one way of writing an output file, so that a reader of OUT
 // never sees half a file:
 //
-//   mptools::OutputFile out;
+//   meshpeek::tools::OutputFile out;
 //   if (OpenOutput(out, "scene.glb")) WriteOutput(out, bytes, size);
 //   if (!CloseOutput(out, error)) ...   // error: "scene.glb: No space left on device"
 //
@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <string>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 struct OutputFile {
   std::string Path;       // OUT as given
@@ -63,4 +63,4 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
 // The number of temporary files that a signal would remove now (for tests).
 int LiveTemporaryCount();
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 unsigned CoreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -55,4 +55,4 @@ void ParallelFor(size_t count, unsigned threads, const std::function<void(size_t
   if (shared.Failure) std::rethrow_exception(shared.Failure);
 }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace mptools {
+namespace meshpeek::tools {
 
 // The cores of the machine, at least 1.
 unsigned CoreCount();
@@ -19,4 +19,4 @@ unsigned CoreCount();
 // share.
 void ParallelFor(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -1,11 +1,11 @@
 #include "start_frame.h"
 
-#include "geometry/scene_geometry.h"
+#include "meshpeek/scene_geometry.h"
 
-namespace mptools {
+namespace meshpeek::tools {
 
-double StartFrameOf(const l3ds::Scene& scene, const l3ds::WholeScene* whole) {
-  return l3ds::KeyframerStartFrame(scene, whole);
+double StartFrameOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole) {
+  return meshpeek::KeyframerStartFrame(scene, whole);
 }
 
-}  // namespace mptools
+}  // namespace meshpeek::tools

@@ -17,7 +17,7 @@
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
 
-namespace mpimages {
+namespace meshpeek::images {
 
 namespace {
 
@@ -274,4 +274,4 @@ bool ParseLimit(const std::string& text, uint64_t& value) {
   return true;
 }
 
-}  // namespace mpimages
+}  // namespace meshpeek::images

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace mpimages {
+namespace meshpeek::images {
 
 struct ImageLimits {
   uint64_t MaxBytes = uint64_t(128) << 20;  // the file's size
@@ -81,4 +81,4 @@ ImageRead ReadImageFile(const std::string& path, const ImageLimits& limits, int 
 // optional suffix K, M or G (powers of 1024). False when it is not one.
 bool ParseLimit(const std::string& text, uint64_t& value);
 
-}  // namespace mpimages
+}  // namespace meshpeek::images

@@ -17,12 +17,12 @@
 
 #include "convert_internal.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
-using l3ds::Quaternion;
-using l3ds::Vec3d;
+using meshpeek::Quaternion;
+using meshpeek::Vec3d;
 
 struct Builder {
   explicit Builder(Context& c) : C(c) {}
@@ -70,7 +70,7 @@ struct Builder {
   bool Moved(int node) const { return node >= 0 && size_t(node) < C.MovedUp.size() && C.MovedUp[size_t(node)]; }
 };
 
-bool Eased(const l3ds::VectorCurve& curve) {
+bool Eased(const meshpeek::VectorCurve& curve) {
   for (size_t k = 0; k + 1 < curve.Frames.size(); ++k)
     if (curve.EaseFrom[k] > 0.0 || curve.EaseTo[k + 1] > 0.0) return true;
   return false;
@@ -80,7 +80,7 @@ bool Eased(const l3ds::VectorCurve& curve) {
 // its last; a repeating track on to the end of the scene's keys.
 std::vector<double> SampleFrames(Builder& b, const std::vector<double>& keys, uint16_t flags) {
   double first = keys.front(), last = keys.back();
-  if ((flags & l3ds::kTrackRepeat) != 0 && b.HasRange) {
+  if ((flags & meshpeek::kTrackRepeat) != 0 && b.HasRange) {
     first = std::min(first, b.FrameMin);
     last = std::max(last, b.FrameMax);
   }
@@ -118,7 +118,7 @@ void Map(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, float out[
   if (kind == VectorKind::Scale) {
     OutputScale(c.Space, v, d);
   } else if (isTangent) {
-    OutputDirection(c.Space, l3ds::Scale(v, c.Space.Scale), d);
+    OutputDirection(c.Space, meshpeek::Scale(v, c.Space.Scale), d);
   } else {
     OutputPoint(c.Space, v, d);
   }
@@ -131,9 +131,9 @@ void Map(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, float out[
 
 // Where `frame` falls on the curve's keys (the repeat flag wraps it), as
 // the geometry reads it.
-double PlacedFrame(const l3ds::VectorCurve& curve, double frame) {
+double PlacedFrame(const meshpeek::VectorCurve& curve, double frame) {
   double first = curve.Frames.front(), last = curve.Frames.back();
-  if ((curve.Flags & l3ds::kTrackRepeat) != 0 && last > first) {
+  if ((curve.Flags & meshpeek::kTrackRepeat) != 0 && last > first) {
     double offset = std::fmod(frame - first, last - first);
     if (offset < 0.0) offset += last - first;
     return first + offset;
@@ -141,13 +141,13 @@ double PlacedFrame(const l3ds::VectorCurve& curve, double frame) {
   return std::min(std::max(frame, first), last);
 }
 
-size_t SegmentOf(const l3ds::VectorCurve& curve, double placed) {
+size_t SegmentOf(const meshpeek::VectorCurve& curve, double placed) {
   size_t upper = size_t(std::upper_bound(curve.Frames.begin(), curve.Frames.end(), placed) - curve.Frames.begin());
   size_t k = upper == 0 ? 0 : upper - 1;
   return std::min(k, curve.Frames.size() - 2);
 }
 
-// The slope of the ease function of a segment (see l3ds::EaseFraction).
+// The slope of the ease function of a segment (see meshpeek::EaseFraction).
 double EaseSlope(double u, double easeFrom, double easeTo) {
   double from = easeFrom, to = easeTo;
   if (from == 0.0 && to == 0.0) return 1.0;
@@ -164,25 +164,25 @@ double EaseSlope(double u, double easeFrom, double easeTo) {
 
 // The point of segment k at `frame` (not wrapped; outside the segment it is
 // clamped to it) and the curve's slope there, per frame.
-void SegmentPoint(const l3ds::VectorCurve& curve, size_t k, double frame, Vec3d& point, Vec3d& slope) {
+void SegmentPoint(const meshpeek::VectorCurve& curve, size_t k, double frame, Vec3d& point, Vec3d& slope) {
   double t0 = curve.Frames[k], t1 = curve.Frames[k + 1];
   double u = std::min(1.0, std::max(0.0, (frame - t0) / (t1 - t0)));
-  double w = l3ds::EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
+  double w = meshpeek::EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
   double w2 = w * w, w3 = w2 * w;
   const Vec3d& p0 = curve.Values[k];
   const Vec3d& p1 = curve.Values[k + 1];
   const Vec3d& m0 = curve.Outgoing[k];
   const Vec3d& m1 = curve.Incoming[k + 1];
-  point = l3ds::Add(l3ds::Add(l3ds::Scale(p0, 2 * w3 - 3 * w2 + 1), l3ds::Scale(p1, -2 * w3 + 3 * w2)),
-                    l3ds::Add(l3ds::Scale(m0, w3 - 2 * w2 + w), l3ds::Scale(m1, w3 - w2)));
-  Vec3d dw = l3ds::Add(l3ds::Add(l3ds::Scale(p0, 6 * w2 - 6 * w), l3ds::Scale(p1, -6 * w2 + 6 * w)),
-                       l3ds::Add(l3ds::Scale(m0, 3 * w2 - 4 * w + 1), l3ds::Scale(m1, 3 * w2 - 2 * w)));
-  slope = l3ds::Scale(dw, EaseSlope(u, curve.EaseFrom[k], curve.EaseTo[k + 1]) / (t1 - t0));
+  point = meshpeek::Add(meshpeek::Add(meshpeek::Scale(p0, 2 * w3 - 3 * w2 + 1), meshpeek::Scale(p1, -2 * w3 + 3 * w2)),
+                    meshpeek::Add(meshpeek::Scale(m0, w3 - 2 * w2 + w), meshpeek::Scale(m1, w3 - w2)));
+  Vec3d dw = meshpeek::Add(meshpeek::Add(meshpeek::Scale(p0, 6 * w2 - 6 * w), meshpeek::Scale(p1, -6 * w2 + 6 * w)),
+                       meshpeek::Add(meshpeek::Scale(m0, 3 * w2 - 4 * w + 1), meshpeek::Scale(m1, 3 * w2 - 2 * w)));
+  slope = meshpeek::Scale(dw, EaseSlope(u, curve.EaseFrom[k], curve.EaseTo[k + 1]) / (t1 - t0));
 }
 
 // Adds the frames where a segment's ease ends or begins (where the ease
 // function changes its form) to the sorted `frames`.
-void AddEaseBreaks(const l3ds::VectorCurve& curve, std::vector<double>& frames) {
+void AddEaseBreaks(const meshpeek::VectorCurve& curve, std::vector<double>& frames) {
   std::vector<double> breaks;
   for (size_t k = 0; k + 1 < curve.Frames.size(); ++k) {
     double from = curve.EaseFrom[k], to = curve.EaseTo[k + 1];
@@ -211,17 +211,17 @@ void AddEaseBreaks(const l3ds::VectorCurve& curve, std::vector<double>& frames) 
 constexpr int kMostHalvings = 4;
 
 Vec3d HermiteMiddle(const Vec3d& p0, const Vec3d& slope0, const Vec3d& p1, const Vec3d& slope1, double span) {
-  Vec3d mid = l3ds::Scale(l3ds::Add(p0, p1), 0.5);
-  return l3ds::Add(mid, l3ds::Scale(l3ds::Subtract(slope0, slope1), span / 8.0));
+  Vec3d mid = meshpeek::Scale(meshpeek::Add(p0, p1), 0.5);
+  return meshpeek::Add(mid, meshpeek::Scale(meshpeek::Subtract(slope0, slope1), span / 8.0));
 }
 
-void RefineVector(const l3ds::VectorCurve& curve, size_t k, double a, double b, double tolerance, int depth,
+void RefineVector(const meshpeek::VectorCurve& curve, size_t k, double a, double b, double tolerance, int depth,
                   std::vector<double>& out) {
   Vec3d pa, sa, pb, sb, pm, sm;
   SegmentPoint(curve, k, a, pa, sa);
   SegmentPoint(curve, k, b, pb, sb);
   SegmentPoint(curve, k, 0.5 * (a + b), pm, sm);
-  double error = l3ds::Length(l3ds::Subtract(HermiteMiddle(pa, sa, pb, sb, b - a), pm));
+  double error = meshpeek::Length(meshpeek::Subtract(HermiteMiddle(pa, sa, pb, sb, b - a), pm));
   if (depth < kMostHalvings && error > tolerance) {
     RefineVector(curve, k, a, 0.5 * (a + b), tolerance, depth + 1, out);
     out.push_back(0.5 * (a + b));
@@ -229,9 +229,9 @@ void RefineVector(const l3ds::VectorCurve& curve, size_t k, double a, double b, 
   }
 }
 
-std::vector<double> RefinedVectorFrames(const l3ds::VectorCurve& curve, const std::vector<double>& frames) {
+std::vector<double> RefinedVectorFrames(const meshpeek::VectorCurve& curve, const std::vector<double>& frames) {
   double size = 0.0;
-  for (const Vec3d& v : curve.Values) size = std::max(size, l3ds::Length(v));
+  for (const Vec3d& v : curve.Values) size = std::max(size, meshpeek::Length(v));
   double tolerance = 1e-6 * std::max(1.0, size);
   std::vector<double> out;
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
@@ -246,17 +246,17 @@ std::vector<double> RefinedVectorFrames(const l3ds::VectorCurve& curve, const st
   return out;
 }
 
-void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, VectorKind kind, const Vec3d& whenEmpty) {
+void AddVectorChannel(Builder& b, int node, const meshpeek::VectorCurve& curve, VectorKind kind, const Vec3d& whenEmpty) {
   size_t n = curve.Frames.size();
   if (n < 2 || b.Moved(node)) return;
   const char* path = kind == VectorKind::Scale ? "scale" : "translation";
   std::vector<float> values;
-  if (!Eased(curve) && (curve.Flags & l3ds::kTrackRepeat) == 0) {
+  if (!Eased(curve) && (curve.Flags & meshpeek::kTrackRepeat) == 0) {
     double fps = b.C.Options.Fps;
     for (size_t k = 0; k < n; ++k) {
       Vec3d in{0.0, 0.0, 0.0}, out{0.0, 0.0, 0.0};
-      if (k > 0) in = l3ds::Scale(curve.Incoming[k], fps / (curve.Frames[k] - curve.Frames[k - 1]));
-      if (k + 1 < n) out = l3ds::Scale(curve.Outgoing[k], fps / (curve.Frames[k + 1] - curve.Frames[k]));
+      if (k > 0) in = meshpeek::Scale(curve.Incoming[k], fps / (curve.Frames[k] - curve.Frames[k - 1]));
+      if (k + 1 < n) out = meshpeek::Scale(curve.Outgoing[k], fps / (curve.Frames[k + 1] - curve.Frames[k]));
       float f[3];
       Map(b, kind, in, true, f);
       values.insert(values.end(), f, f + 3);
@@ -273,7 +273,7 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
   // the samples too.
   std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
   size_t sampled = frames.size();
-  if ((curve.Flags & l3ds::kTrackRepeat) == 0) AddEaseBreaks(curve, frames);
+  if ((curve.Flags & meshpeek::kTrackRepeat) == 0) AddEaseBreaks(curve, frames);
   if (RoomToRefine(b, frames.size())) frames = RefinedVectorFrames(curve, frames);
   b.Spend(frames.size() - sampled);
   double unit = kind == VectorKind::Scale ? 1.0 : b.C.Space.Scale;
@@ -288,13 +288,13 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
     SegmentPoint(curve, k, placed + span, end, in[i + 1]);
     value[i] = start;
     if (i + 2 == frames.size()) value[i + 1] = end;
-    out[i] = l3ds::Scale(out[i], fps);
-    in[i + 1] = l3ds::Scale(in[i + 1], fps);
+    out[i] = meshpeek::Scale(out[i], fps);
+    in[i + 1] = meshpeek::Scale(in[i + 1], fps);
     // The spline's point halfway, against the curve's.
     double h = span / fps;
-    Vec3d mid = l3ds::Scale(l3ds::Add(start, end), 0.5);
-    mid = l3ds::Add(mid, l3ds::Scale(l3ds::Subtract(out[i], in[i + 1]), h / 8.0));
-    double error = unit * l3ds::Length(l3ds::Subtract(l3ds::EvaluateCurve(curve, frames[i] + 0.5 * span, whenEmpty), mid));
+    Vec3d mid = meshpeek::Scale(meshpeek::Add(start, end), 0.5);
+    mid = meshpeek::Add(mid, meshpeek::Scale(meshpeek::Subtract(out[i], in[i + 1]), h / 8.0));
+    double error = unit * meshpeek::Length(meshpeek::Subtract(meshpeek::EvaluateCurve(curve, frames[i] + 0.5 * span, whenEmpty), mid));
     if (std::isfinite(error)) b.C.Out.SampledPositionError = std::max(b.C.Out.SampledPositionError, error);
   }
   in[0] = out[frames.size() - 1] = Vec3d{0.0, 0.0, 0.0};
@@ -312,7 +312,7 @@ void AddVectorChannel(Builder& b, int node, const l3ds::VectorCurve& curve, Vect
 }
 
 double AngleBetween(const Quaternion& a, const Quaternion& b) {
-  double dot = std::fabs(l3ds::Dot(l3ds::NormalizedQuaternion(a), l3ds::NormalizedQuaternion(b)));
+  double dot = std::fabs(meshpeek::Dot(meshpeek::NormalizedQuaternion(a), meshpeek::NormalizedQuaternion(b)));
   return 2.0 * std::acos(std::min(1.0, dot)) * 180.0 / 3.14159265358979323846;
 }
 
@@ -330,9 +330,9 @@ void PutRotation(std::vector<float>& values, const double q[4]) {
 
 // As for vectors: halvings where the turn between two samples strays from
 // the curve by more than a hundredth of a degree.
-void RefineRotation(const l3ds::RotationCurve& curve, double a, double b, int depth, std::vector<double>& out) {
-  Quaternion qa = l3ds::EvaluateCurve(curve, a), qb = l3ds::EvaluateCurve(curve, b);
-  double error = AngleBetween(l3ds::EvaluateCurve(curve, 0.5 * (a + b)), l3ds::Slerp(qa, qb, 0.5));
+void RefineRotation(const meshpeek::RotationCurve& curve, double a, double b, int depth, std::vector<double>& out) {
+  Quaternion qa = meshpeek::EvaluateCurve(curve, a), qb = meshpeek::EvaluateCurve(curve, b);
+  double error = AngleBetween(meshpeek::EvaluateCurve(curve, 0.5 * (a + b)), meshpeek::Slerp(qa, qb, 0.5));
   if (depth < kMostHalvings && error > 0.01) {
     RefineRotation(curve, a, 0.5 * (a + b), depth + 1, out);
     out.push_back(0.5 * (a + b));
@@ -340,7 +340,7 @@ void RefineRotation(const l3ds::RotationCurve& curve, double a, double b, int de
   }
 }
 
-void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) {
+void AddRotationChannel(Builder& b, int node, const meshpeek::RotationCurve& curve) {
   if (curve.Frames.size() < 2 || b.Moved(node)) return;
   std::vector<double> sampled = SampleFrames(b, curve.Frames, curve.Flags);
   const bool refine = RoomToRefine(b, sampled.size());
@@ -352,15 +352,15 @@ void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) 
   frames.push_back(sampled.back());
   b.Spend(frames.size() - sampled.size());
   std::vector<float> values;
-  Quaternion previous = l3ds::IdentityQuaternion();
+  Quaternion previous = meshpeek::IdentityQuaternion();
   for (size_t i = 0; i < frames.size(); ++i) {
-    Quaternion q = l3ds::EvaluateCurve(curve, frames[i]);
+    Quaternion q = meshpeek::EvaluateCurve(curve, frames[i]);
     double out[4];
     OutputRotation(b.C.Space, q, out);
     PutRotation(values, out);
     if (i > 0) {
-      Quaternion mid = l3ds::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]));
-      double error = AngleBetween(mid, l3ds::Slerp(previous, q, 0.5));
+      Quaternion mid = meshpeek::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]));
+      double error = AngleBetween(mid, meshpeek::Slerp(previous, q, 0.5));
       // Where the curve itself jumps (its inner interpolations switching to
       // the other short arc), no sampling follows it: counted apart.
       bool finest = frames[i] - frames[i - 1] <= 1.0 / (1 << kMostHalvings) + 1e-12;
@@ -374,7 +374,7 @@ void AddRotationChannel(Builder& b, int node, const l3ds::RotationCurve& curve) 
 }
 
 void AddHideChannel(Builder& b, size_t i, int holder) {
-  const l3ds::NodeMotion& m = b.C.Geometry.Motion[i];
+  const meshpeek::NodeMotion& m = b.C.Geometry.Motion[i];
   std::vector<double> kept;
   for (double f : m.HideFrames)
     if (std::isfinite(f) && (kept.empty() || f > kept.back())) kept.push_back(f);
@@ -387,7 +387,7 @@ void AddHideChannel(Builder& b, size_t i, int holder) {
     float s = hidden ? 0.0f : 1.0f;
     values.insert(values.end(), {s * mirror, s, s});
   }
-  if ((m.HideFlags & l3ds::kTrackRepeat) != 0)
+  if ((m.HideFlags & meshpeek::kTrackRepeat) != 0)
     b.C.Tell("hide-approximated", b.C.Doc.Nodes[size_t(holder)].Name, "its hide track repeats: written once");
   b.AddChannel(holder, "scale", "STEP", kept, values, 3);
 }
@@ -403,7 +403,7 @@ void FindRange(Builder& b) {
     b.FrameMin = std::min(b.FrameMin, frames.front());
     b.FrameMax = std::max(b.FrameMax, frames.back());
   };
-  for (const l3ds::NodeMotion& m : b.C.Geometry.Motion) {
+  for (const meshpeek::NodeMotion& m : b.C.Geometry.Motion) {
     take(m.Position.Frames);
     take(m.Rotation.Frames);
     take(m.Scale.Frames);
@@ -444,7 +444,7 @@ void AddViewChannels(Builder& b) {
   std::vector<std::vector<Quaternion>> turns(views);
   std::vector<bool> scaled(views, false);
   for (double frame : frames) {
-    std::vector<l3ds::Matrix4> world = l3ds::NodeWorldMatrices(c.Geometry, frame);
+    std::vector<meshpeek::Matrix4> world = meshpeek::NodeWorldMatrices(c.Geometry, frame);
     for (size_t v = 0; v < views; ++v) {
       Trs trs = DecomposeTrs(ViewLocalMatrix(c, c.Views[v], world, frame));
       float t[3];
@@ -495,13 +495,13 @@ void BuildAnimation(Context& c) {
   b.SamplesLeft = b.Budget.Samples;
   b.Anim.Name = "Keyframer";
   FindRange(b);
-  const l3ds::SceneNodeTree& tree = c.Geometry.Nodes;
+  const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   for (size_t i = 0; i < tree.Nodes.size(); ++i) {
-    const l3ds::NodeMotion& m = c.Geometry.Motion[i];
+    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
     int node = c.NodeOf[i];
     AddVectorChannel(b, node, m.Position, VectorKind::Translation, m.RestPosition);
-    l3ds::NodeKind kind = tree.Nodes[i].Kind;
-    bool object = kind == l3ds::kObjectNode || kind == l3ds::kUnknownNode;
+    meshpeek::NodeKind kind = tree.Nodes[i].Kind;
+    bool object = kind == meshpeek::kObjectNode || kind == meshpeek::kUnknownNode;
     if (object) {
       AddRotationChannel(b, node, m.Rotation);
       AddVectorChannel(b, node, m.Scale, VectorKind::Scale, Vec3d{1.0, 1.0, 1.0});
@@ -510,7 +510,7 @@ void BuildAnimation(Context& c) {
     if (holder >= 0 && holder != node) AddHideChannel(b, i, holder);
     else if (m.HideFrames.size() > 1)
       c.Tell("hide-dropped", c.Doc.Nodes[size_t(node)].Name, "hide keys on a node without a mesh: left out");
-    const l3ds::Track& track = *c.Scene.Tracks[i];
+    const meshpeek::Track& track = *c.Scene.Tracks[i];
     if (track.MorphKeyCount > 0)
       c.Tell("morph-keys", c.Doc.Nodes[size_t(node)].Name,
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
@@ -543,4 +543,4 @@ void BuildAnimation(Context& c) {
   if (!b.Anim.Channels.empty()) c.Doc.Animations.push_back(std::move(b.Anim));
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

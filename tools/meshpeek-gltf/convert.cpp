@@ -7,11 +7,11 @@
 #include "parallel_for.h"
 #include "start_frame.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
-using l3ds::Matrix4;
-using l3ds::Quaternion;
-using l3ds::Vec3d;
+using meshpeek::Matrix4;
+using meshpeek::Quaternion;
+using meshpeek::Vec3d;
 
 void OutputPoint(const OutputSpace& space, const Vec3d& p, double out[3]) {
   OutputDirection(space, Vec3d{space.Scale * p.X, space.Scale * p.Y, space.Scale * p.Z}, out);
@@ -24,7 +24,7 @@ void OutputDirection(const OutputSpace& space, const Vec3d& d, double out[3]) {
 }
 
 void OutputRotation(const OutputSpace& space, const Quaternion& q, double out[4]) {
-  Quaternion n = l3ds::NormalizedQuaternion(q);
+  Quaternion n = meshpeek::NormalizedQuaternion(q);
   double axis[3];
   OutputDirection(space, Vec3d{n.X, n.Y, n.Z}, axis);
   out[0] = axis[0];
@@ -49,7 +49,7 @@ Matrix4 OutputMatrix(const OutputSpace& space, const Matrix4& m) {
   // columns of (C·M)·C⁻¹ are that matrix's columns 0, 2, -1.
   static const int kFrom[3] = {0, 2, 1};
   static const double kSign[3] = {1.0, 1.0, -1.0};
-  Matrix4 out = l3ds::IdentityMatrix();
+  Matrix4 out = meshpeek::IdentityMatrix();
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) out.M[r][c] = kSign[r] * kSign[c] * m.M[kFrom[r]][kFrom[c]];
     out.M[r][3] = space.Scale * kSign[r] * m.M[kFrom[r]][3];
@@ -58,8 +58,8 @@ Matrix4 OutputMatrix(const OutputSpace& space, const Matrix4& m) {
 }
 
 Matrix4 OutputAxes(const OutputSpace& space) {
-  if (space.YUp) return l3ds::ScaleMatrix(Vec3d{space.Scale, space.Scale, space.Scale});
-  Matrix4 out = l3ds::IdentityMatrix();
+  if (space.YUp) return meshpeek::ScaleMatrix(Vec3d{space.Scale, space.Scale, space.Scale});
+  Matrix4 out = meshpeek::IdentityMatrix();
   out.M[1][1] = 0.0;
   out.M[2][2] = 0.0;
   out.M[0][0] = space.Scale;
@@ -123,7 +123,7 @@ Trs DecomposeTrs(const Matrix4& m) {
     for (int r = 0; r < 3; ++r) length += m.M[r][c] * m.M[r][c];
     out.S[c] = std::sqrt(length);
   }
-  if (l3ds::LinearDeterminant(m) < 0.0) out.S[0] = -out.S[0];
+  if (meshpeek::LinearDeterminant(m) < 0.0) out.S[0] = -out.S[0];
   double rotation[3][3];
   for (int c = 0; c < 3; ++c) {
     if (!(std::fabs(out.S[c]) > 0.0) || !std::isfinite(out.S[c])) {
@@ -152,8 +152,8 @@ Trs DecomposeTrs(const Matrix4& m) {
 
 Matrix4 ComposeTrs(const Trs& trs) {
   Quaternion q{trs.R[3], trs.R[0], trs.R[1], trs.R[2]};
-  Matrix4 m = l3ds::Multiply(l3ds::TranslationMatrix(Vec3d{trs.T[0], trs.T[1], trs.T[2]}), l3ds::RotationMatrix(q));
-  return l3ds::Multiply(m, l3ds::ScaleMatrix(Vec3d{trs.S[0], trs.S[1], trs.S[2]}));
+  Matrix4 m = meshpeek::Multiply(meshpeek::TranslationMatrix(Vec3d{trs.T[0], trs.T[1], trs.T[2]}), meshpeek::RotationMatrix(q));
+  return meshpeek::Multiply(m, meshpeek::ScaleMatrix(Vec3d{trs.S[0], trs.S[1], trs.S[2]}));
 }
 
 void SetNodeTrs(Node& node, const Trs& trs) {
@@ -164,17 +164,17 @@ void SetNodeTrs(Node& node, const Trs& trs) {
   for (int i = 0; i < 4; ++i) node.Rotation[i] = trs.R[i];
 }
 
-std::string NameOf(const char* latin1) { return mpjson::Utf8FromLatin1(latin1 == nullptr ? "" : latin1); }
+std::string NameOf(const char* latin1) { return meshpeek::json::Utf8FromLatin1(latin1 == nullptr ? "" : latin1); }
 
 namespace {
 
 void TellGeometryIssues(Context& c) {
   static const char* const kKinds[] = {"", "faces-left-out", "loop-cut", "mirrored-mesh", "unusable-matrix", "texture-not-found"};
-  for (const l3ds::GeometryIssue& issue : c.Geometry.Issues) {
+  for (const meshpeek::GeometryIssue& issue : c.Geometry.Issues) {
     std::string name;
-    if (issue.Kind != l3ds::kIssueLoopCut && issue.Index >= 0 && issue.Index < c.Scene.ObjectCount)
+    if (issue.Kind != meshpeek::kIssueLoopCut && issue.Index >= 0 && issue.Index < c.Scene.ObjectCount)
       name = NameOf(c.Scene.Objects[issue.Index]->Name);
-    if (issue.Kind == l3ds::kIssueLoopCut && size_t(issue.Index) < c.Geometry.Nodes.Nodes.size())
+    if (issue.Kind == meshpeek::kIssueLoopCut && size_t(issue.Index) < c.Geometry.Nodes.Nodes.size())
       name = NameOf(c.Geometry.Nodes.Nodes[size_t(issue.Index)].Name.c_str());
     c.Tell(issue.Kind < 6 ? kKinds[issue.Kind] : "geometry", name, NameOf(issue.Text.c_str()));
   }
@@ -184,10 +184,10 @@ void TellGeometryIssues(Context& c) {
 // node matrix of the objects that the keyframer does not place.
 void PlaceObjects(Context& c) {
   size_t objects = c.Geometry.Meshes.size();
-  c.MeshDataFromStored.assign(objects, l3ds::IdentityMatrix());
-  c.ObjectNodeMatrix.assign(objects, l3ds::IdentityMatrix());
+  c.MeshDataFromStored.assign(objects, meshpeek::IdentityMatrix());
+  c.ObjectNodeMatrix.assign(objects, meshpeek::IdentityMatrix());
   for (size_t i = 0; i < objects; ++i) {
-    const l3ds::MeshPlacement& placement = c.Geometry.Meshes[i];
+    const meshpeek::MeshPlacement& placement = c.Geometry.Meshes[i];
     if (c.UseKeyframer && !c.Geometry.Nodes.NodesOfObject[i].empty()) {
       c.MeshDataFromStored[i] = placement.ObjectFromStored;  // the object's own space; nodes add pivot and motion
       continue;
@@ -195,7 +195,7 @@ void PlaceObjects(Context& c) {
     Trs trs = DecomposeTrs(placement.StoredFromObject);
     Matrix4 node = ComposeTrs(trs);
     Matrix4 inverse;
-    if (trs.Exact && l3ds::InvertAffine(node, inverse)) {
+    if (trs.Exact && meshpeek::InvertAffine(node, inverse)) {
       c.ObjectNodeMatrix[i] = node;
       c.MeshDataFromStored[i] = inverse;
     } else if (placement.HasMatrix) {
@@ -223,16 +223,16 @@ void Count(Context& c) {
       n.Vertices += c.Doc.Accessors[size_t(p.Position)].Count;
     }
   }
-  for (const l3ds::MeshPlacement& placement : c.Geometry.Meshes) n.FacesLeftOut += placement.FacesLeftOut.size();
+  for (const meshpeek::MeshPlacement& placement : c.Geometry.Meshes) n.FacesLeftOut += placement.FacesLeftOut.size();
 }
 
 }  // namespace
 
-void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& given,
+void ConvertScene(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const ConvertOptions& given,
                   Document& doc, Report& report) {
   const ConvertOptions options = CheckedOptions(given, report);
   Context c(scene, whole, options, doc, report);
-  c.Threads = options.Threads != 0 ? options.Threads : std::min(16u, mptools::CoreCount());
+  c.Threads = options.Threads != 0 ? options.Threads : std::min(16u, meshpeek::tools::CoreCount());
   report.MasterScale = whole != nullptr && whole->Settings.HasMasterScale ? whole->Settings.MasterScale : 1.0;
   report.MasterScaleApplied = options.ApplyMasterScale;
   double unit = options.Scale;
@@ -251,14 +251,14 @@ void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const
   report.UpAxis = options.YUp ? "y" : "z";
   doc.Generator = "meshpeek-gltf";
 
-  c.Geometry = l3ds::PrepareSceneGeometry(scene, whole);
+  c.Geometry = meshpeek::PrepareSceneGeometry(scene, whole);
   TellGeometryIssues(c);
   c.UseKeyframer = !options.MeshPose && c.Geometry.HasKeyframer;
-  c.StartFrame = mptools::StartFrameOf(scene, whole);
+  c.StartFrame = meshpeek::tools::StartFrameOf(scene, whole);
 
   size_t objects = scene.Objects == nullptr ? 0 : scene.ObjectCount;
   c.Groups.resize(objects);
-  mptools::ParallelFor(objects, c.Threads, [&](size_t i) { c.Groups[i] = l3ds::GroupFacesByMaterial(scene, *scene.Objects[i]); });
+  meshpeek::tools::ParallelFor(objects, c.Threads, [&](size_t i) { c.Groups[i] = meshpeek::GroupFacesByMaterial(scene, *scene.Objects[i]); });
 
   BuildMaterials(c);
   PlaceObjects(c);
@@ -270,4 +270,4 @@ void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const
   Count(c);
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "geometry/textures.h"
+#include "meshpeek/textures.h"
 #include "gltf_document.h"
 #include "image_policy.h"
-#include "loader3ds.h"
-#include "whole/whole_scene.h"
+#include "meshpeek/meshpeek.h"
+#include "meshpeek/details.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 struct ConvertOptions {
   std::string ModelPath;                 // the .3DS file: textures are looked for beside it
   std::vector<std::string> TextureDirs;  // then in these
   bool FollowLinks = false;              // symbolic links there may lead anywhere, not only into those folders
-  mpimages::ImageLimits ImageLimits;     // what a texture file may be
+  meshpeek::images::ImageLimits ImageLimits;     // what a texture file may be
   double Scale = 1.0;                    // metres per file unit
   bool ApplyMasterScale = false;         // also multiply by the file's master scale (0100)
   bool MeshPose = false;                 // place objects as stored, ignore the keyframer
@@ -71,7 +71,7 @@ struct Report {
 // and tells in `report` what was written and what was left out. Never fails:
 // what cannot be converted is reported (options out of their ranges too,
 // which are replaced by their defaults). Every number written is finite.
-void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options,
+void ConvertScene(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const ConvertOptions& options,
                   Document& doc, Report& report);
 
 // The conversion for the output file `outputPath`: a .gltf (by its
@@ -80,7 +80,7 @@ void ConvertScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const
 // without its whole scene (`whole` nullptr: no memory for it) is converted
 // and the report says what that leaves out. options.EmbedImages and
 // ImagePrefix are set here.
-void ConvertForOutput(const l3ds::Scene& scene, const l3ds::WholeScene* whole, ConvertOptions options,
+void ConvertForOutput(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, ConvertOptions options,
                       const std::string& outputPath, Document& doc, Report& report);
 
 // Writes the document made by ConvertForOutput for `outputPath` there: a
@@ -96,4 +96,4 @@ bool IsGltfPath(const std::string& outputPath);
 std::string ReportText(const Report& report);
 std::string ReportJson(const Report& report);
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

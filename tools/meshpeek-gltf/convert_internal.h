@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "convert.h"
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 // From the file's axes (Z up, file units) to glTF's (Y up, metres):
 // (x, y, z) -> Scale * (x, z, -y). A file written Y-up (--up y) keeps its
@@ -19,25 +19,25 @@ struct OutputSpace {
   bool YUp = false;
 };
 
-void OutputPoint(const OutputSpace& space, const l3ds::Vec3d& p, double out[3]);
-void OutputDirection(const OutputSpace& space, const l3ds::Vec3d& d, double out[3]);
+void OutputPoint(const OutputSpace& space, const meshpeek::Vec3d& p, double out[3]);
+void OutputDirection(const OutputSpace& space, const meshpeek::Vec3d& d, double out[3]);
 // A rotation as glTF's (x, y, z, w), turned into glTF's axes.
-void OutputRotation(const OutputSpace& space, const l3ds::Quaternion& q, double out[4]);
+void OutputRotation(const OutputSpace& space, const meshpeek::Quaternion& q, double out[4]);
 // Scale factors along the file's x, y, z as factors along glTF's x, y, z.
-void OutputScale(const OutputSpace& space, const l3ds::Vec3d& s, double out[3]);
+void OutputScale(const OutputSpace& space, const meshpeek::Vec3d& s, double out[3]);
 // A file-axes matrix as the same map in glTF's axes and units: C·M·C⁻¹,
 // translation times the scale.
-l3ds::Matrix4 OutputMatrix(const OutputSpace& space, const l3ds::Matrix4& m);
+meshpeek::Matrix4 OutputMatrix(const OutputSpace& space, const meshpeek::Matrix4& m);
 // The map of a file point to its output point: Scale·C.
-l3ds::Matrix4 OutputAxes(const OutputSpace& space);
+meshpeek::Matrix4 OutputAxes(const OutputSpace& space);
 
 // A matrix split into translation, rotation and scale (glTF node fields).
 struct Trs {
   double T[3], R[4], S[3];
   bool Exact;  // the matrix is a rotation and a scale along its axes (no shear) within 1e-5
 };
-Trs DecomposeTrs(const l3ds::Matrix4& m);
-l3ds::Matrix4 ComposeTrs(const Trs& trs);
+Trs DecomposeTrs(const meshpeek::Matrix4& m);
+meshpeek::Matrix4 ComposeTrs(const Trs& trs);
 void SetNodeTrs(Node& node, const Trs& trs);
 
 // A node that carries a camera or a spotlight and turns it to its target.
@@ -51,27 +51,27 @@ struct ViewNode {
 };
 
 struct Context {
-  Context(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const ConvertOptions& options, Document& doc,
+  Context(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const ConvertOptions& options, Document& doc,
           Report& out)
       : Scene(scene), Whole(whole), Options(options), Doc(doc), Out(out) {}
 
-  const l3ds::Scene& Scene;
-  const l3ds::WholeScene* Whole;
+  const meshpeek::Scene& Scene;
+  const meshpeek::WholeScene* Whole;
   const ConvertOptions& Options;
   Document& Doc;
   Report& Out;
   OutputSpace Space;
-  l3ds::SceneGeometry Geometry;
+  meshpeek::SceneGeometry Geometry;
   bool UseKeyframer = false;        // nodes from the keyframer, at the start frame
   double StartFrame = 0.0;
   unsigned Threads = 1;
-  std::vector<std::vector<l3ds::MaterialGroup>> Groups;  // per scene object
+  std::vector<std::vector<meshpeek::MaterialGroup>> Groups;  // per scene object
   std::vector<int> MaterialOf;      // glTF material per scene material, -1 when not written
   std::vector<bool> MaterialTextured;  // per glTF material: it samples a texture (needs TEXCOORD_0)
   std::vector<int> UnmappedOf;      // per scene material: its copy without textures for unmapped objects, -1
   std::vector<int> MeshOf;          // glTF mesh per scene object, -1 without
-  std::vector<l3ds::Matrix4> MeshDataFromStored;  // per object: stored vertices into the mesh's data (file axes)
-  std::vector<l3ds::Matrix4> ObjectNodeMatrix;    // per object not placed by the keyframer: its node (file axes)
+  std::vector<meshpeek::Matrix4> MeshDataFromStored;  // per object: stored vertices into the mesh's data (file axes)
+  std::vector<meshpeek::Matrix4> ObjectNodeMatrix;    // per object not placed by the keyframer: its node (file axes)
   std::vector<int> NodeOf;          // glTF node per keyframer node
   std::vector<int> MeshHolderOf;    // glTF node holding the mesh of a keyframer node (itself or its pivot child), -1
   std::vector<ViewNode> Views;
@@ -88,7 +88,7 @@ std::string NameOf(const char* latin1);
 // The local matrix (glTF axes and units) of view node `view` at `frame`,
 // given every keyframer node's world matrix at that frame (file axes; empty
 // without the keyframer).
-l3ds::Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vector<l3ds::Matrix4>& world,
+meshpeek::Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vector<meshpeek::Matrix4>& world,
                               double frame);
 
 // Whether keyframer node `node`'s mesh holder mirrors local x: the node's
@@ -102,11 +102,11 @@ bool HolderMirrorsX(const Context& c, size_t node);
 bool CarriesAim(const Context& c, size_t node);
 // The local matrix (glTF axes and units) of such a node at `frame`, given
 // NodeWorldMatrices at that frame: its parent's child frame to its own
-// (l3ds::NodeChildFrame).
-l3ds::Matrix4 AimedLocalMatrix(const Context& c, const std::vector<l3ds::Matrix4>& world, size_t node, double frame);
+// (meshpeek::NodeChildFrame).
+meshpeek::Matrix4 AimedLocalMatrix(const Context& c, const std::vector<meshpeek::Matrix4>& world, size_t node, double frame);
 
 // Whether the object has mapping coordinates (some vertex's U or V not 0).
-bool HasMapping(const l3ds::MeshObject& object);
+bool HasMapping(const meshpeek::MeshObject& object);
 
 void BuildMaterials(Context& c);   // materials used by faces, their textures and images
 void BuildMeshes(Context& c);      // one mesh per object with faces
@@ -132,7 +132,7 @@ struct SampleBudget {
   uint64_t Keys = 0;     // every key of every track
   uint64_t Samples = 0;  // the budget
 };
-SampleBudget AnimationSampleBudget(const l3ds::SceneGeometry& geometry);
+SampleBudget AnimationSampleBudget(const meshpeek::SceneGeometry& geometry);
 
 // `v` as a float within [-limit, limit] (limit at most the largest float);
 // `clamped` set when it was not (a NaN gives 0).
@@ -144,4 +144,4 @@ size_t SpreadEqualTimes(std::vector<float>& times);
 // bounds, and the numbers of nodes, cameras and lights made finite (told).
 void MakeOutputFinite(Context& c);
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 enum : uint32_t {
   kArrayBuffer = 34962,         // bufferView target of vertex attributes
@@ -148,4 +148,4 @@ int AddAccessor(Document& doc, std::vector<uint8_t> bytes, uint32_t target, uint
 // written when `withBounds`.
 int AddFloatAccessor(Document& doc, const std::vector<float>& values, int width, bool withBounds, uint32_t target);
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

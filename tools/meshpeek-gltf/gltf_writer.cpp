@@ -6,47 +6,47 @@
 #include "json_out.h"
 #include "output_file.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
-void PutNumber(mpjson::JsonOut& j, double value) {
+void PutNumber(meshpeek::json::JsonOut& j, double value) {
   // -0 as 0: some readers take "-0" for an integer.
-  mpjson::Real(j, std::isfinite(value) && value != 0.0 ? value : 0.0);
+  meshpeek::json::Real(j, std::isfinite(value) && value != 0.0 ? value : 0.0);
 }
 
-void PutNumbers(mpjson::JsonOut& j, const double* values, size_t count) {
-  BeginArray(j, mpjson::kInline);
+void PutNumbers(meshpeek::json::JsonOut& j, const double* values, size_t count) {
+  BeginArray(j, meshpeek::json::kInline);
   for (size_t i = 0; i < count; ++i) PutNumber(j, values[i]);
   EndArray(j);
 }
 
-void IntegerField(mpjson::JsonOut& j, std::string_view key, int64_t value) {
+void IntegerField(meshpeek::json::JsonOut& j, std::string_view key, int64_t value) {
   Key(j, key);
   Signed(j, value);
 }
 
-void NumberField(mpjson::JsonOut& j, std::string_view key, double value) {
+void NumberField(meshpeek::json::JsonOut& j, std::string_view key, double value) {
   Key(j, key);
   PutNumber(j, value);
 }
 
-void NumbersField(mpjson::JsonOut& j, std::string_view key, const double* values, size_t count) {
+void NumbersField(meshpeek::json::JsonOut& j, std::string_view key, const double* values, size_t count) {
   Key(j, key);
   PutNumbers(j, values, count);
 }
 
-void TextField(mpjson::JsonOut& j, std::string_view key, std::string_view text) {
+void TextField(meshpeek::json::JsonOut& j, std::string_view key, std::string_view text) {
   Key(j, key);
   Utf8String(j, text);
 }
 
-void BoolField(mpjson::JsonOut& j, std::string_view key, bool value) {
+void BoolField(meshpeek::json::JsonOut& j, std::string_view key, bool value) {
   Key(j, key);
   Bool(j, value);
 }
 
 namespace {
 
-using mptools::OutputFile;
+using meshpeek::tools::OutputFile;
 
 uint64_t Padded(uint64_t size) { return (size + 3) & ~uint64_t(3); }
 
@@ -64,16 +64,16 @@ Layout LayOut(const Document& doc) {
   return layout;
 }
 
-void PutTextureRef(mpjson::JsonOut& j, const char* key, const TextureRef& ref) {
+void PutTextureRef(meshpeek::json::JsonOut& j, const char* key, const TextureRef& ref) {
   if (ref.Texture < 0) return;
   Key(j, key);
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   IntegerField(j, "index", ref.Texture);
   if (ref.HasTransform) {
     Key(j, "extensions");
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     Key(j, "KHR_texture_transform");
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     NumbersField(j, "offset", ref.Offset, 2);
     NumberField(j, "rotation", ref.Rotation);
     NumbersField(j, "scale", ref.Scale, 2);
@@ -96,23 +96,23 @@ bool UsesSpecular(const Document& doc) {
   return false;
 }
 
-void PutExtensionsUsed(mpjson::JsonOut& j, const Document& doc) {
+void PutExtensionsUsed(meshpeek::json::JsonOut& j, const Document& doc) {
   std::vector<const char*> used;
   if (!doc.Lights.empty()) used.push_back("KHR_lights_punctual");
   if (UsesSpecular(doc)) used.push_back("KHR_materials_specular");
   if (UsesTransform(doc)) used.push_back("KHR_texture_transform");
   if (used.empty()) return;
   Key(j, "extensionsUsed");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const char* name : used) Utf8String(j, name);
   EndArray(j);
 }
 
-void PutBuffers(mpjson::JsonOut& j, const Document& doc, const Layout& layout, const std::string& bufferUri) {
+void PutBuffers(meshpeek::json::JsonOut& j, const Document& doc, const Layout& layout, const std::string& bufferUri) {
   if (doc.Views.empty()) return;
   Key(j, "buffers");
-  BeginArray(j, mpjson::kInline);
-  BeginObject(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   IntegerField(j, "byteLength", int64_t(layout.Length));
   if (!bufferUri.empty()) {
     TextField(j, "uri", UriEncode(bufferUri));
@@ -120,9 +120,9 @@ void PutBuffers(mpjson::JsonOut& j, const Document& doc, const Layout& layout, c
   EndObject(j);
   EndArray(j);
   Key(j, "bufferViews");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (size_t i = 0; i < doc.Views.size(); ++i) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     IntegerField(j, "buffer", 0);
     if (layout.Offsets[i] != 0) {
       IntegerField(j, "byteOffset", int64_t(layout.Offsets[i]));
@@ -136,12 +136,12 @@ void PutBuffers(mpjson::JsonOut& j, const Document& doc, const Layout& layout, c
   EndArray(j);
 }
 
-void PutAccessors(mpjson::JsonOut& j, const Document& doc) {
+void PutAccessors(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Accessors.empty()) return;
   Key(j, "accessors");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Accessor& a : doc.Accessors) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     IntegerField(j, "bufferView", a.View);
     IntegerField(j, "componentType", a.ComponentType);
     IntegerField(j, "count", a.Count);
@@ -155,19 +155,19 @@ void PutAccessors(mpjson::JsonOut& j, const Document& doc) {
   EndArray(j);
 }
 
-void PutMeshes(mpjson::JsonOut& j, const Document& doc) {
+void PutMeshes(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Meshes.empty()) return;
   Key(j, "meshes");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Mesh& mesh : doc.Meshes) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "name", mesh.Name);
     Key(j, "primitives");
-    BeginArray(j, mpjson::kInline);
+    BeginArray(j, meshpeek::json::kInline);
     for (const Primitive& p : mesh.Primitives) {
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       Key(j, "attributes");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       IntegerField(j, "POSITION", p.Position);
       if (p.Normal >= 0) {
         IntegerField(j, "NORMAL", p.Normal);
@@ -194,19 +194,19 @@ bool IsDefault(const double* values, const double* defaults, int count) {
   return true;
 }
 
-void PutNodes(mpjson::JsonOut& j, const Document& doc) {
+void PutNodes(meshpeek::json::JsonOut& j, const Document& doc) {
   static const double kZero[3] = {0.0, 0.0, 0.0};
   static const double kIdentity[4] = {0.0, 0.0, 0.0, 1.0};
   static const double kOne[3] = {1.0, 1.0, 1.0};
   if (doc.Nodes.empty()) return;
   Key(j, "nodes");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Node& node : doc.Nodes) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "name", node.Name);
     if (!node.Children.empty()) {
       Key(j, "children");
-      BeginArray(j, mpjson::kInline);
+      BeginArray(j, meshpeek::json::kInline);
       for (int child : node.Children) Signed(j, child);
       EndArray(j);
     }
@@ -227,9 +227,9 @@ void PutNodes(mpjson::JsonOut& j, const Document& doc) {
     }
     if (node.Light >= 0) {
       Key(j, "extensions");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       Key(j, "KHR_lights_punctual");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       IntegerField(j, "light", node.Light);
       EndObject(j);
       EndObject(j);
@@ -239,15 +239,15 @@ void PutNodes(mpjson::JsonOut& j, const Document& doc) {
   EndArray(j);
 }
 
-void PutMaterials(mpjson::JsonOut& j, const Document& doc) {
+void PutMaterials(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Materials.empty()) return;
   Key(j, "materials");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Material& m : doc.Materials) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "name", m.Name);
     Key(j, "pbrMetallicRoughness");
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     NumbersField(j, "baseColorFactor", m.BaseColor, 4);
     PutTextureRef(j, "baseColorTexture", m.BaseColorTexture);
     NumberField(j, "metallicFactor", m.Metallic);
@@ -265,9 +265,9 @@ void PutMaterials(mpjson::JsonOut& j, const Document& doc) {
     }
     if (m.HasSpecular) {
       Key(j, "extensions");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       Key(j, "KHR_materials_specular");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       NumberField(j, "specularFactor", m.SpecularFactor);
       NumbersField(j, "specularColorFactor", m.SpecularColor, 3);
       PutTextureRef(j, "specularColorTexture", m.SpecularColorTexture);
@@ -279,12 +279,12 @@ void PutMaterials(mpjson::JsonOut& j, const Document& doc) {
   EndArray(j);
 }
 
-void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
+void PutTextures(meshpeek::json::JsonOut& j, const Document& doc, bool glb) {
   if (!doc.Samplers.empty()) {
     Key(j, "samplers");
-    BeginArray(j, mpjson::kInline);
+    BeginArray(j, meshpeek::json::kInline);
     for (const Sampler& s : doc.Samplers) {
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       Key(j, "magFilter");
       Signed(j, 9729);  // LINEAR
       Key(j, "minFilter");
@@ -297,9 +297,9 @@ void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
   }
   if (!doc.Images.empty()) {
     Key(j, "images");
-    BeginArray(j, mpjson::kInline);
+    BeginArray(j, meshpeek::json::kInline);
     for (const Image& image : doc.Images) {
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       TextField(j, "name", image.Name);
       if (glb) {
         IntegerField(j, "bufferView", image.View);
@@ -313,9 +313,9 @@ void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
   }
   if (!doc.Textures.empty()) {
     Key(j, "textures");
-    BeginArray(j, mpjson::kInline);
+    BeginArray(j, meshpeek::json::kInline);
     for (const Texture& t : doc.Textures) {
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       IntegerField(j, "sampler", t.Sampler);
       IntegerField(j, "source", t.Image);
       EndObject(j);
@@ -324,16 +324,16 @@ void PutTextures(mpjson::JsonOut& j, const Document& doc, bool glb) {
   }
 }
 
-void PutCameras(mpjson::JsonOut& j, const Document& doc) {
+void PutCameras(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Cameras.empty()) return;
   Key(j, "cameras");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Camera& c : doc.Cameras) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "name", c.Name);
     TextField(j, "type", "perspective");
     Key(j, "perspective");
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     NumberField(j, "aspectRatio", c.AspectRatio);
     NumberField(j, "yfov", c.Yfov);
     NumberField(j, "znear", c.Znear);
@@ -346,16 +346,16 @@ void PutCameras(mpjson::JsonOut& j, const Document& doc) {
   EndArray(j);
 }
 
-void PutLights(mpjson::JsonOut& j, const Document& doc) {
+void PutLights(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Lights.empty()) return;
   Key(j, "extensions");
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   Key(j, "KHR_lights_punctual");
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   Key(j, "lights");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Light& l : doc.Lights) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "name", l.Name);
     TextField(j, "type", l.Spot ? "spot" : "point");
     NumbersField(j, "color", l.Color, 3);
@@ -365,7 +365,7 @@ void PutLights(mpjson::JsonOut& j, const Document& doc) {
     }
     if (l.Spot) {
       Key(j, "spot");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       NumberField(j, "innerConeAngle", l.InnerCone);
       NumberField(j, "outerConeAngle", l.OuterCone);
       EndObject(j);
@@ -377,17 +377,17 @@ void PutLights(mpjson::JsonOut& j, const Document& doc) {
   EndObject(j);
 }
 
-void PutAnimations(mpjson::JsonOut& j, const Document& doc) {
+void PutAnimations(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Animations.empty()) return;
   Key(j, "animations");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const Animation& a : doc.Animations) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "name", a.Name);
     Key(j, "samplers");
-    BeginArray(j, mpjson::kInline);
+    BeginArray(j, meshpeek::json::kInline);
     for (const AnimationSampler& s : a.Samplers) {
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       IntegerField(j, "input", s.Input);
       IntegerField(j, "output", s.Output);
       TextField(j, "interpolation", s.Interpolation);
@@ -395,12 +395,12 @@ void PutAnimations(mpjson::JsonOut& j, const Document& doc) {
     }
     EndArray(j);
     Key(j, "channels");
-    BeginArray(j, mpjson::kInline);
+    BeginArray(j, meshpeek::json::kInline);
     for (const Channel& c : a.Channels) {
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       IntegerField(j, "sampler", c.Sampler);
       Key(j, "target");
-      BeginObject(j, mpjson::kInline);
+      BeginObject(j, meshpeek::json::kInline);
       IntegerField(j, "node", c.Node);
       TextField(j, "path", c.Path);
       EndObject(j);
@@ -414,22 +414,22 @@ void PutAnimations(mpjson::JsonOut& j, const Document& doc) {
 
 std::string JsonOf(const Document& doc, const Layout& layout, const std::string& bufferUri, bool glb) {
   std::string text;
-  mpjson::JsonOut j{-1};
+  meshpeek::json::JsonOut j{-1};
   j.Text = &text;
   j.Compact = j.Tight = true;
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   Key(j, "asset");
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   TextField(j, "version", "2.0");
   TextField(j, "generator", doc.Generator);
   EndObject(j);
   PutExtensionsUsed(j, doc);
   IntegerField(j, "scene", 0);
   Key(j, "scenes");
-  BeginArray(j, mpjson::kInline);
-  BeginObject(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   Key(j, "nodes");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (int root : doc.SceneNodes) Signed(j, root);
   EndArray(j);
   EndObject(j);
@@ -444,7 +444,7 @@ std::string JsonOf(const Document& doc, const Layout& layout, const std::string&
   PutBuffers(j, doc, layout, bufferUri);
   PutLights(j, doc);
   EndObject(j);
-  mpjson::Finish(j, false);
+  meshpeek::json::Finish(j, false);
   return text;
 }
 
@@ -532,13 +532,13 @@ bool WriteGltf(const Document& doc, const std::string& path, std::string& error)
   json += '\n';
   std::string directory = DirectoryOf(path);
   for (const Image& image : doc.Images)
-    if (!mptools::WriteWholeFile(directory + image.FileName, image.Bytes.data(), image.Bytes.size(), error)) return false;
+    if (!meshpeek::tools::WriteWholeFile(directory + image.FileName, image.Bytes.data(), image.Bytes.size(), error)) return false;
   if (!doc.Views.empty()) {
     OutputFile bin;
     if (OpenOutput(bin, binPath)) PutViews(bin, doc);
     if (!CloseOutput(bin, error)) return false;
   }
-  return mptools::WriteWholeFile(path, json.data(), json.size(), error);
+  return meshpeek::tools::WriteWholeFile(path, json.data(), json.size(), error);
 }
 
 int AddAccessor(Document& doc, std::vector<uint8_t> bytes, uint32_t target, uint32_t componentType, uint32_t count,
@@ -577,4 +577,4 @@ int AddFloatAccessor(Document& doc, const std::vector<float>& values, int width,
   return index;
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

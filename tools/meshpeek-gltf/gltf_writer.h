@@ -7,7 +7,7 @@
 #include "gltf_document.h"
 #include "json_out.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 // The document's JSON text. `bufferUri` names the .bin of a .gltf; empty for
 // a .glb, whose buffer is its binary chunk. Buffer views are laid out in
@@ -17,17 +17,17 @@ std::string DocumentJson(const Document& doc, const std::string& bufferUri);
 // A number of glTF's text, in its shortest round-trip form; a NaN or an
 // infinity, which JSON cannot hold, and -0 (which some readers take for an
 // integer) as 0.
-void PutNumber(mpjson::JsonOut& j, double value);
+void PutNumber(meshpeek::json::JsonOut& j, double value);
 // An array of such numbers.
-void PutNumbers(mpjson::JsonOut& j, const double* values, size_t count);
+void PutNumbers(meshpeek::json::JsonOut& j, const double* values, size_t count);
 
 // A member of the open object: its key, then the value (a number as
 // PutNumber writes it, UTF-8 text).
-void IntegerField(mpjson::JsonOut& j, std::string_view key, int64_t value);
-void NumberField(mpjson::JsonOut& j, std::string_view key, double value);
-void NumbersField(mpjson::JsonOut& j, std::string_view key, const double* values, size_t count);
-void TextField(mpjson::JsonOut& j, std::string_view key, std::string_view text);
-void BoolField(mpjson::JsonOut& j, std::string_view key, bool value);
+void IntegerField(meshpeek::json::JsonOut& j, std::string_view key, int64_t value);
+void NumberField(meshpeek::json::JsonOut& j, std::string_view key, double value);
+void NumbersField(meshpeek::json::JsonOut& j, std::string_view key, const double* values, size_t count);
+void TextField(meshpeek::json::JsonOut& j, std::string_view key, std::string_view text);
+void BoolField(meshpeek::json::JsonOut& j, std::string_view key, bool value);
 
 // Writes `doc` as a .glb at `path` ("-": standard output): the images must
 // sit in buffer views. Every file is written by the tools' safe writer
@@ -43,4 +43,4 @@ bool WriteGltf(const Document& doc, const std::string& path, std::string& error)
 // characters kept).
 std::string UriEncode(const std::string& name);
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

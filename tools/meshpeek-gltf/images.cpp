@@ -7,7 +7,7 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
@@ -30,24 +30,24 @@ void AppendToOutput(void* context, void* data, int size) {
 
 }  // namespace
 
-ImageFile LoadImageFile(const std::string& path, const mpimages::ImageLimits& limits,
-                        mpimages::DecodeAllowance* allowance) {
+ImageFile LoadImageFile(const std::string& path, const meshpeek::images::ImageLimits& limits,
+                        meshpeek::images::DecodeAllowance* allowance) {
   ImageFile image;
-  mpimages::ImageRead read = mpimages::ReadImageFile(path, limits, 0, true, allowance);
+  meshpeek::images::ImageRead read = meshpeek::images::ReadImageFile(path, limits, 0, true, allowance);
   if (!read.Ok) {
     image.Error = read.Error;
     return image;
   }
-  if (read.Kind != mpimages::ImageKind::Other) {
+  if (read.Kind != meshpeek::images::ImageKind::Other) {
     image.Ok = true;
-    image.MimeType = read.Kind == mpimages::ImageKind::Png ? "image/png" : "image/jpeg";
+    image.MimeType = read.Kind == meshpeek::images::ImageKind::Png ? "image/png" : "image/jpeg";
     image.Bytes = std::move(read.Bytes);
     return image;
   }
   read.Bytes = std::vector<uint8_t>();
   // Writing the PNG takes about as much again as the pixels (filtered
   // rows, compressed output).
-  mpimages::AllowanceShare share(allowance, 2 * uint64_t(read.Pixels.size()));
+  meshpeek::images::AllowanceShare share(allowance, 2 * uint64_t(read.Pixels.size()));
   PngOutput out;
   int ok = stbi_write_png_to_func(AppendToOutput, &out, read.Width, read.Height, read.Channels, read.Pixels.data(),
                                   read.Width * read.Channels);
@@ -62,4 +62,4 @@ ImageFile LoadImageFile(const std::string& path, const mpimages::ImageLimits& li
   return image;
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

@@ -9,7 +9,7 @@
 
 #include "image_policy.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 struct ImageFile {
   bool Ok = false;
@@ -22,7 +22,7 @@ struct ImageFile {
 // Reads the image at `path` under `limits`, decoding within `allowance`
 // (shared by the threads reading images at once), and makes it fit for
 // glTF. Never throws.
-ImageFile LoadImageFile(const std::string& path, const mpimages::ImageLimits& limits,
-                        mpimages::DecodeAllowance* allowance);
+ImageFile LoadImageFile(const std::string& path, const meshpeek::images::ImageLimits& limits,
+                        meshpeek::images::DecodeAllowance* allowance);
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

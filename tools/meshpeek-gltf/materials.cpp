@@ -21,7 +21,7 @@
 #include "parallel_for.h"
 #include "images.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
@@ -38,7 +38,7 @@ double LinearFromSrgb(double c) {
 const char* MapKindName(uint8_t kind) {
   static const char* const kNames[] = {"texture map 1", "texture map 2", "opacity map", "bump map",
                                        "specular map", "shininess map", "self-illumination map", "reflection map"};
-  return kind < l3ds::kMapKindCount ? kNames[kind] : "map";
+  return kind < meshpeek::kMapKindCount ? kNames[kind] : "map";
 }
 
 uint32_t WrapOf(uint16_t tiling) {
@@ -62,9 +62,9 @@ struct MaterialBuilder {
 
   Context& C;
   bool Collecting = true;  // the first pass: only find the files
-  std::map<std::string, l3ds::TextureLookup> LookupOf;  // by map file name
+  std::map<std::string, meshpeek::TextureLookup> LookupOf;  // by map file name
   bool Indexed = false;
-  l3ds::TextureIndex Folders;  // listed once, on the first map name
+  meshpeek::TextureIndex Folders;  // listed once, on the first map name
   std::map<std::string, int> JobOfFile;
   std::vector<ImageJob> Jobs;
   std::map<std::string, int> NamesTaken;
@@ -84,29 +84,29 @@ struct MaterialBuilder {
 
   int ImageOf(ImageJob& job);
 
-  const l3ds::TextureLookup& Lookup(const std::string& file) {
+  const meshpeek::TextureLookup& Lookup(const std::string& file) {
     auto known = LookupOf.find(file);
     if (known != LookupOf.end()) return known->second;
     if (!Indexed) {
-      l3ds::TextureLookupOptions options;
+      meshpeek::TextureLookupOptions options;
       options.Directories = C.Options.TextureDirs;
-      options.Links = C.Options.FollowLinks ? l3ds::kLinksAnywhere : l3ds::kLinksInsideFolders;
-      Folders = l3ds::IndexTextureFolders(C.Options.ModelPath, options);
+      options.Links = C.Options.FollowLinks ? meshpeek::kLinksAnywhere : meshpeek::kLinksInsideFolders;
+      Folders = meshpeek::IndexTextureFolders(C.Options.ModelPath, options);
       Indexed = true;
     }
-    return LookupOf.emplace(file, l3ds::FindTextureIn(Folders, file)).first->second;
+    return LookupOf.emplace(file, meshpeek::FindTextureIn(Folders, file)).first->second;
   }
 
   // A texture of map file `file`, or -1 (reported) when it was not found or
   // cannot be read. In the first pass, only notes the file.
   int TextureFor(const std::string& material, const char* kind, const std::string& file, uint16_t tiling) {
-    const l3ds::TextureLookup& lookup = Lookup(file);
+    const meshpeek::TextureLookup& lookup = Lookup(file);
     if (Collecting) {
       if (!lookup.File.empty() && JobOfFile.emplace(lookup.File, int(Jobs.size())).second)
         Jobs.push_back(ImageJob{lookup.Path, lookup.File, file, {}, -1});
       return -1;
     }
-    if (lookup.Match == l3ds::kTextureRefused) {
+    if (lookup.Match == meshpeek::kTextureRefused) {
       C.Tell("texture-rejected", material,
              std::string(kind) + " " + NameOf(lookup.Path.c_str()) + " is " + lookup.Refusal +
                  " (--follow-links allows it): the material keeps its colour");
@@ -170,7 +170,7 @@ int MaterialBuilder::ImageOf(ImageJob& job) {
   return job.Image;
 }
 
-void SetTransform(TextureRef& ref, const l3ds::WholeMap& map, Context& c, const std::string& material) {
+void SetTransform(TextureRef& ref, const meshpeek::WholeMap& map, Context& c, const std::string& material) {
   double su = map.UScale, sv = map.VScale, ou = map.UOffset, ov = map.VOffset;
   double degrees = map.Rotation;
   if (!std::isfinite(su) || !std::isfinite(sv) || !std::isfinite(ou) || !std::isfinite(ov) || !std::isfinite(degrees)) {
@@ -192,7 +192,7 @@ void SetTransform(TextureRef& ref, const l3ds::WholeMap& map, Context& c, const 
 }
 
 // The whole-scene material's glTF material.
-Material FromWhole(MaterialBuilder& b, const l3ds::WholeMaterial& w, const mptools::FaceLook& look,
+Material FromWhole(MaterialBuilder& b, const meshpeek::WholeMaterial& w, const meshpeek::tools::FaceLook& look,
                    const std::string& name, bool& textured) {
   Context& c = b.C;
   Material m;
@@ -201,26 +201,26 @@ Material FromWhole(MaterialBuilder& b, const l3ds::WholeMaterial& w, const mptoo
   m.BaseColor[3] = look.Opacity;
   m.Blend = look.Blended;
   m.Roughness = 1.0 - (w.Shininess.Present ? Clamped(w.Shininess.Fraction) : 0.0);
-  m.DoubleSided = (w.Flags & l3ds::kMaterialTwoSided) != 0;
+  m.DoubleSided = (w.Flags & meshpeek::kMaterialTwoSided) != 0;
   double selfIllum = w.SelfIllumination.Present ? Clamped(w.SelfIllumination.Fraction) : 0.0;
-  if (selfIllum == 0.0 && (w.Flags & l3ds::kMaterialSelfIllumFlag) != 0 && !w.SelfIllumination.Present) selfIllum = 1.0;
+  if (selfIllum == 0.0 && (w.Flags & meshpeek::kMaterialSelfIllumFlag) != 0 && !w.SelfIllumination.Present) selfIllum = 1.0;
   for (int k = 0; k < 3; ++k) m.Emissive[k] = m.BaseColor[k] * selfIllum;
   if (w.Specular.Present) {
     m.HasSpecular = true;
     for (int k = 0; k < 3; ++k) m.SpecularColor[k] = LinearFromSrgb(w.Specular.Rgb[k]);
     m.SpecularFactor = w.ShininessStrength.Present ? Clamped(w.ShininessStrength.Fraction) : 1.0;
   }
-  if ((w.Flags & l3ds::kMaterialWire) != 0) c.Tell("material-approximated", name, "wire rendering: drawn as solid faces");
-  if ((w.Flags & l3ds::kMaterialAdditive) != 0)
+  if ((w.Flags & meshpeek::kMaterialWire) != 0) c.Tell("material-approximated", name, "wire rendering: drawn as solid faces");
+  if ((w.Flags & meshpeek::kMaterialAdditive) != 0)
     c.Tell("material-approximated", name, "additive transparency: written as ordinary blending");
   if (w.HasShading && w.Shading == 4) c.Tell("material-approximated", name, "metal shading: written as metallicFactor 0");
-  if (w.Transparency.Present && (w.Flags & l3ds::kMaterialUseFalloff) != 0)
+  if (w.Transparency.Present && (w.Flags & meshpeek::kMaterialUseFalloff) != 0)
     c.Tell("material-approximated", name, "transparency falloff: the transparency is uniform");
   for (uint32_t i = 0; w.Maps != nullptr && i < w.MapCount; ++i) {
-    const l3ds::WholeMap& map = w.Maps[i];
+    const meshpeek::WholeMap& map = w.Maps[i];
     std::string file = map.File;
-    bool base = map.Kind == l3ds::kMapTexture1 && !map.IsMask;
-    bool specular = map.Kind == l3ds::kMapSpecular && !map.IsMask;
+    bool base = map.Kind == meshpeek::kMapTexture1 && !map.IsMask;
+    bool specular = map.Kind == meshpeek::kMapSpecular && !map.IsMask;
     std::string kind = std::string(MapKindName(map.Kind)) + (map.IsMask ? " mask" : "");
     if (!base && !specular) {
       c.Tell("map-dropped", name,
@@ -254,7 +254,7 @@ Material FromWhole(MaterialBuilder& b, const l3ds::WholeMaterial& w, const mptoo
 }
 
 // Without the whole scene: the scene's texture name only.
-Material FromScene(MaterialBuilder& b, const l3ds::Material& s, const mptools::FaceLook& look, const std::string& name,
+Material FromScene(MaterialBuilder& b, const meshpeek::Material& s, const meshpeek::tools::FaceLook& look, const std::string& name,
                    bool& textured) {
   Material m;
   m.Name = name;
@@ -279,13 +279,13 @@ void AddUnmappedCopies(Context& c, bool wholeMaterials) {
   std::vector<bool> usedUnmapped(count, false);
   for (size_t o = 0; o < c.Groups.size(); ++o) {
     if (HasMapping(*c.Scene.Objects[o])) continue;
-    for (const l3ds::MaterialGroup& g : c.Groups[o])
+    for (const meshpeek::MaterialGroup& g : c.Groups[o])
       if (g.MaterialIndex >= 0 && size_t(g.MaterialIndex) < count) usedUnmapped[size_t(g.MaterialIndex)] = true;
   }
   for (size_t i = 0; i < count; ++i) {
     int written = c.MaterialOf[i];
     if (!usedUnmapped[i] || written < 0 || !c.MaterialTextured[size_t(written)]) continue;
-    mptools::FaceLook look = mptools::LookOfMaterial(c.Scene, wholeMaterials ? c.Whole : nullptr, int(i));
+    meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(c.Scene, wholeMaterials ? c.Whole : nullptr, int(i));
     Material copy = c.Doc.Materials[size_t(written)];
     copy.Name += " (no mapping)";
     copy.BaseColorTexture = TextureRef{};
@@ -302,7 +302,7 @@ void AddUnmappedCopies(Context& c, bool wholeMaterials) {
 
 }  // namespace
 
-bool HasMapping(const l3ds::MeshObject& object) {
+bool HasMapping(const meshpeek::MeshObject& object) {
   for (size_t v = 0; object.Vertices != nullptr && v < object.VertexCount; ++v)
     if (object.Vertices[v].U != 0.0f || object.Vertices[v].V != 0.0f) return true;
   return false;
@@ -313,27 +313,28 @@ void BuildMaterials(Context& c) {
   c.MaterialOf.assign(count, -1);
   std::vector<bool> used(count, false);
   for (const auto& groups : c.Groups)
-    for (const l3ds::MaterialGroup& g : groups)
+    for (const meshpeek::MaterialGroup& g : groups)
       if (g.MaterialIndex >= 0 && size_t(g.MaterialIndex) < count) used[size_t(g.MaterialIndex)] = true;
-  bool wholeMaterials = c.Whole != nullptr && c.Whole->Materials != nullptr && c.Whole->MaterialCount == count;
+  const bool detailsRead = meshpeek::DetailsWereRead(c.Whole);  // else only the scene's fields
   MaterialBuilder b(c);
   size_t told = c.Out.Items.size();
   for (int pass = 0; pass < 2; ++pass) {
     b.Collecting = pass == 0;
     if (pass == 1) {
       c.Out.Items.resize(told);  // what the first pass found is told again by the second
-      mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
-      mptools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) {
+      meshpeek::images::DecodeAllowance allowance(meshpeek::images::kDefaultDecodeAllowance);
+      meshpeek::tools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) {
         b.Jobs[i].Result = LoadImageFile(b.Jobs[i].File, c.Options.ImageLimits, &allowance);
       });
     }
     for (size_t i = 0; i < count; ++i) {
       if (!used[i]) continue;
-      std::string name = NameOf(wholeMaterials ? c.Whole->Materials[i].Name : c.Scene.Materials[i]->Name);
+      const meshpeek::WholeMaterial& details = meshpeek::MaterialDetails(c.Whole, i);
+      std::string name = NameOf(detailsRead ? details.Name : c.Scene.Materials[i]->Name);
       bool textured = false;
-      mptools::FaceLook look = mptools::LookOfMaterial(c.Scene, wholeMaterials ? c.Whole : nullptr, int(i));
-      Material m = wholeMaterials ? FromWhole(b, c.Whole->Materials[i], look, name, textured)
-                                  : FromScene(b, *c.Scene.Materials[i], look, name, textured);
+      meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(c.Scene, detailsRead ? c.Whole : nullptr, int(i));
+      Material m = detailsRead ? FromWhole(b, details, look, name, textured)
+                               : FromScene(b, *c.Scene.Materials[i], look, name, textured);
       if (b.Collecting) continue;
       c.MaterialOf[i] = int(c.Doc.Materials.size());
       c.Doc.Materials.push_back(std::move(m));
@@ -342,7 +343,7 @@ void BuildMaterials(Context& c) {
   }
   for (size_t i = 0; i < count; ++i)
     if (!used[i]) c.Tell("material-unused", NameOf(c.Scene.Materials[i]->Name), "no face uses the material: not written");
-  AddUnmappedCopies(c, wholeMaterials);
+  AddUnmappedCopies(c, detailsRead);
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

@@ -12,12 +12,12 @@
 #include "convert_internal.h"
 #include "parallel_for.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
-using l3ds::Matrix4;
-using l3ds::Vec3d;
+using meshpeek::Matrix4;
+using meshpeek::Vec3d;
 
 struct PrimitiveData {
   std::vector<uint8_t> Positions, Normals, TexCoords, Indices;
@@ -35,7 +35,7 @@ struct MeshData {
 // The normal map of `m`: the inverse transpose of its linear part (rows).
 bool NormalMatrix(const Matrix4& m, double out[3][3]) {
   Matrix4 inverse;
-  if (!l3ds::InvertAffine(m, inverse)) return false;
+  if (!meshpeek::InvertAffine(m, inverse)) return false;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) out[r][c] = inverse.M[c][r];
   return true;
@@ -57,8 +57,8 @@ struct CornerKey {
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 struct MeshInput {
-  const l3ds::MeshObject* Object;
-  const std::vector<l3ds::MaterialGroup>* Groups;
+  const meshpeek::MeshObject* Object;
+  const std::vector<meshpeek::MaterialGroup>* Groups;
   const uint32_t* SmoothingGroups;
   size_t SmoothingGroupCount;
   Matrix4 ToOutput;  // stored vertex (file axes) to the mesh's data in glTF's axes and units
@@ -68,7 +68,7 @@ struct MeshInput {
 };
 
 // Whether every face of `group` is faceted (smoothing mask 0 or none).
-bool Faceted(const MeshInput& in, const l3ds::MaterialGroup& group) {
+bool Faceted(const MeshInput& in, const meshpeek::MaterialGroup& group) {
   if (in.SmoothingGroups == nullptr) return true;
   for (uint32_t f : group.Faces)
     if (f < in.SmoothingGroupCount && in.SmoothingGroups[f] != 0) return false;
@@ -89,13 +89,13 @@ struct FloatSink {
 
 MeshData BuildMeshData(const MeshInput& in) {
   MeshData out;
-  const l3ds::MeshObject& object = *in.Object;
+  const meshpeek::MeshObject& object = *in.Object;
   size_t vertexCount = object.Vertices == nullptr ? 0 : object.VertexCount;
   // Each stored vertex once in the output space.
   std::vector<float> positions(3 * vertexCount), texCoords(2 * vertexCount);
   for (size_t v = 0; v < vertexCount; ++v) {
-    const l3ds::Vertex& vertex = object.Vertices[v];
-    Vec3d p = l3ds::TransformPoint(in.ToOutput, l3ds::FileFromScene(l3ds::Vector3{vertex.X, vertex.Y, vertex.Z}));
+    const meshpeek::Vertex& vertex = object.Vertices[v];
+    Vec3d p = meshpeek::TransformPoint(in.ToOutput, meshpeek::FileFromScene(meshpeek::Vector3{vertex.X, vertex.Y, vertex.Z}));
     float f[3] = {float(p.X), float(p.Y), float(p.Z)};
     bool finite = std::isfinite(f[0]) && std::isfinite(f[1]) && std::isfinite(f[2]);
     if (!finite) ++out.NonFinitePositions;
@@ -108,8 +108,8 @@ MeshData BuildMeshData(const MeshInput& in) {
   }
   bool anyNormals = false;
   for (bool n : in.WithNormals) anyNormals = anyNormals || n;
-  l3ds::CornerNormals normals;
-  if (anyNormals) normals = l3ds::MeshCornerNormals(object, in.SmoothingGroups, in.SmoothingGroupCount);
+  meshpeek::CornerNormals normals;
+  if (anyNormals) normals = meshpeek::MeshCornerNormals(object, in.SmoothingGroups, in.SmoothingGroupCount);
   double normalMatrix[3][3];
   if (!NormalMatrix(in.ToOutput, normalMatrix)) std::memset(normalMatrix, 0, sizeof normalMatrix);
 
@@ -117,7 +117,7 @@ MeshData BuildMeshData(const MeshInput& in) {
   std::vector<CornerKey> keys;
   std::vector<uint32_t> indices;
   for (size_t g = 0; g < in.Groups->size(); ++g) {
-    const l3ds::MaterialGroup& group = (*in.Groups)[g];
+    const meshpeek::MaterialGroup& group = (*in.Groups)[g];
     PrimitiveData prim;
     prim.Material = in.Materials[g];
     bool withUv = in.WithTexCoords[g];
@@ -132,7 +132,7 @@ MeshData BuildMeshData(const MeshInput& in) {
     FloatSink outUvs(prim.TexCoords, withUv ? 2 * most : 0);
     indices.reserve(corners);
     for (uint32_t f : group.Faces) {
-      const l3ds::Face& face = object.Faces[f];
+      const meshpeek::Face& face = object.Faces[f];
       const uint16_t cornerVertex[3] = {face.A, face.B, face.C};
       for (int k = 0; k < 3; ++k) {
         uint32_t v = cornerVertex[k];
@@ -170,7 +170,7 @@ MeshData BuildMeshData(const MeshInput& in) {
     outUvs.Finish();
     // Clear the chains this primitive used, for the next one.
     for (uint32_t f : group.Faces) {
-      const l3ds::Face& face = object.Faces[f];
+      const meshpeek::Face& face = object.Faces[f];
       head[face.A] = head[face.B] = head[face.C] = kNone;
     }
     prim.IndexCount = uint32_t(indices.size());
@@ -210,17 +210,17 @@ void BuildMeshes(Context& c) {
   c.MeshOf.assign(objects, -1);
   std::vector<MeshInput> inputs(objects);
   std::vector<MeshData> data(objects);
-  bool wholeObjects = c.Whole != nullptr && c.Whole->Objects != nullptr && c.Whole->ObjectCount == objects;
   for (size_t i = 0; i < objects; ++i) {
     MeshInput& in = inputs[i];
     in.Object = c.Scene.Objects[i];
     in.Groups = &c.Groups[i];
-    in.SmoothingGroups = wholeObjects ? c.Whole->Objects[i].SmoothingGroups : nullptr;
-    in.SmoothingGroupCount = wholeObjects ? c.Whole->Objects[i].SmoothingGroupCount : 0;
+    const meshpeek::WholeMeshObject& details = meshpeek::ObjectDetails(c.Whole, i);
+    in.SmoothingGroups = details.SmoothingGroups;
+    in.SmoothingGroupCount = details.SmoothingGroupCount;
     // The object's own map, then the turn into glTF's axes and units.
-    in.ToOutput = l3ds::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
+    in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
     bool mapped = HasMapping(*in.Object);
-    for (const l3ds::MaterialGroup& group : c.Groups[i]) {
+    for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
       int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
       if (!mapped && group.MaterialIndex >= 0 && c.UnmappedOf[size_t(group.MaterialIndex)] >= 0)
         material = c.UnmappedOf[size_t(group.MaterialIndex)];  // the rule's colour, without the texture
@@ -229,11 +229,11 @@ void BuildMeshes(Context& c) {
       in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
     }
   }
-  mptools::ParallelFor(objects, c.Threads, [&](size_t i) {
+  meshpeek::tools::ParallelFor(objects, c.Threads, [&](size_t i) {
     if (!c.Groups[i].empty()) data[i] = BuildMeshData(inputs[i]);
   });
   for (size_t i = 0; i < objects; ++i) {
-    const l3ds::MeshObject& object = *c.Scene.Objects[i];
+    const meshpeek::MeshObject& object = *c.Scene.Objects[i];
     std::string name = NameOf(object.Name);
     if (c.Groups[i].empty()) {
       c.Tell("no-faces", name, "the object has no faces to draw: no mesh is written for it");
@@ -251,7 +251,7 @@ void BuildMeshes(Context& c) {
     mesh.Name = name;
     for (size_t g = 0; g < d.Primitives.size(); ++g) {
       PrimitiveData& p = d.Primitives[g];
-      const l3ds::MaterialGroup& group = c.Groups[i][g];
+      const meshpeek::MaterialGroup& group = c.Groups[i][g];
       if (group.MaterialIndex < 0 && !group.MaterialName.empty())
         c.Tell("material-missing", name,
                std::to_string(group.Faces.size()) + " faces name the material \"" + NameOf(group.MaterialName.c_str()) +
@@ -274,4 +274,4 @@ void BuildMeshes(Context& c) {
   }
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

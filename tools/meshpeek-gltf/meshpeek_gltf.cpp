@@ -11,7 +11,7 @@
 
 #include "convert.h"
 #include "gltf_writer.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "output_file.h"
 
 namespace {
@@ -78,7 +78,7 @@ const char kHelp[] =
 
 struct Arguments {
   std::string Input, Output, ReportPath;
-  gltf::ConvertOptions Convert;
+  meshpeek::gltf::ConvertOptions Convert;
   bool Strict = false, Quiet = false, Timings = false;
 };
 
@@ -145,7 +145,7 @@ int Parse(int argc, char** argv, Arguments& a) {
       if (!value("-o", a.Output)) return UsageError("-o needs a file name");
     } else if (arg == "--scale") {
       if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) ||
-          !gltf::InRange(a.Convert.Scale, gltf::kSmallestScale, gltf::kLargestScale))
+          !meshpeek::gltf::InRange(a.Convert.Scale, meshpeek::gltf::kSmallestScale, meshpeek::gltf::kLargestScale))
         return UsageError("--scale needs a number from 1e-6 to 1e6");
     } else if (arg == "--master-scale") {
       a.Convert.ApplyMasterScale = true;
@@ -157,11 +157,11 @@ int Parse(int argc, char** argv, Arguments& a) {
       a.Convert.MeshPose = v == "mesh";
     } else if (arg == "--fps") {
       if (!value("--fps", v) || !ParseNumber(v.c_str(), a.Convert.Fps) ||
-          !gltf::InRange(a.Convert.Fps, gltf::kSmallestFps, gltf::kLargestFps))
+          !meshpeek::gltf::InRange(a.Convert.Fps, meshpeek::gltf::kSmallestFps, meshpeek::gltf::kLargestFps))
         return UsageError("--fps needs a number from 0.001 to 1e6");
     } else if (arg == "--aspect") {
       if (!value("--aspect", v) || !ParseAspect(v, a.Convert.Aspect) ||
-          !gltf::InRange(a.Convert.Aspect, gltf::kSmallestAspect, gltf::kLargestAspect))
+          !meshpeek::gltf::InRange(a.Convert.Aspect, meshpeek::gltf::kSmallestAspect, meshpeek::gltf::kLargestAspect))
         return UsageError("--aspect needs W:H or a number, from 0.001 to 1000");
     } else if (arg == "--textures") {
       if (!value("--textures", v)) return UsageError("--textures needs a directory");
@@ -169,10 +169,10 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--follow-links") {
       a.Convert.FollowLinks = true;
     } else if (arg == "--max-image-bytes") {
-      if (!value("--max-image-bytes", v) || !mpimages::ParseLimit(v, a.Convert.ImageLimits.MaxBytes))
+      if (!value("--max-image-bytes", v) || !meshpeek::images::ParseLimit(v, a.Convert.ImageLimits.MaxBytes))
         return UsageError("--max-image-bytes needs a positive whole number (K, M, G allowed)");
     } else if (arg == "--max-image-pixels") {
-      if (!value("--max-image-pixels", v) || !mpimages::ParseLimit(v, a.Convert.ImageLimits.MaxPixels))
+      if (!value("--max-image-pixels", v) || !meshpeek::images::ParseLimit(v, a.Convert.ImageLimits.MaxPixels))
         return UsageError("--max-image-pixels needs a positive whole number (K, M, G allowed)");
     } else if (arg == "--report") {
       if (!value("--report", a.ReportPath)) return UsageError("--report needs a file name");
@@ -211,12 +211,13 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
   Clock::time_point started = Clock::now();
-  l3ds::LoadOptions load{};
+  meshpeek::LoadOptions load{};
   load.WholeScene = true;
-  l3ds::LoadResult result = l3ds::LoadFile(a.Input.c_str(), load);
-  if (result.Scene == nullptr || result.Error == l3ds::kErrorNot3DS) {
+  load.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
+  meshpeek::LoadResult result = meshpeek::LoadFile(a.Input.c_str(), load);
+  if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
-    if (result.Error == l3ds::kErrorCannotOpen || result.Error == l3ds::kErrorCannotRead) {
+    if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {
       std::FILE* probe = std::fopen(a.Input.c_str(), "rb");
       if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
       else std::fclose(probe);
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
   }
   if (result.Error != 0) {
     std::fprintf(stderr, "meshpeek-gltf: warning: %s: %s\n", a.Input.c_str(), result.Message());
-    for (const l3ds::Warning& w : result.Warnings)
+    for (const meshpeek::Warning& w : result.Warnings)
       std::fprintf(stderr, "meshpeek-gltf: warning: %s (chunk %04X at offset %u)\n", w.Text.c_str(), w.ChunkId(),
                    w.ChunkOffset);
     if (a.Strict) {
@@ -239,23 +240,23 @@ int main(int argc, char** argv) {
   double loadMs = since(started);
   Clock::time_point converting = Clock::now();
   a.Convert.ModelPath = a.Input;
-  gltf::Document doc;
-  gltf::Report report;
-  gltf::ConvertForOutput(*result.Scene, result.Whole, a.Convert, a.Output, doc, report);
+  meshpeek::gltf::Document doc;
+  meshpeek::gltf::Report report;
+  meshpeek::gltf::ConvertForOutput(*result.Scene, result.Whole, a.Convert, a.Output, doc, report);
 
   double convertMs = since(converting);
   Clock::time_point writing = Clock::now();
   std::string error;
-  if (!gltf::WriteOutputFiles(doc, a.Output, error)) {
+  if (!meshpeek::gltf::WriteOutputFiles(doc, a.Output, error)) {
     std::fprintf(stderr, "meshpeek-gltf: cannot write %s\n", error.c_str());
     return 1;
   }
   if (a.Timings)
     std::fprintf(stderr, "meshpeek-gltf: load %.1f ms, conversion %.1f ms, writing %.1f ms\n", loadMs, convertMs,
                  since(writing));
-  if (!a.Quiet) std::fputs(gltf::ReportText(report).c_str(), stderr);
-  std::string reportJson = a.ReportPath.empty() ? "" : gltf::ReportJson(report);
-  if (!a.ReportPath.empty() && !mptools::WriteWholeFile(a.ReportPath, reportJson.data(), reportJson.size(), error)) {
+  if (!a.Quiet) std::fputs(meshpeek::gltf::ReportText(report).c_str(), stderr);
+  std::string reportJson = a.ReportPath.empty() ? "" : meshpeek::gltf::ReportJson(report);
+  if (!a.ReportPath.empty() && !meshpeek::tools::WriteWholeFile(a.ReportPath, reportJson.data(), reportJson.size(), error)) {
     std::fprintf(stderr, "meshpeek-gltf: cannot write the report: %s\n", error.c_str());
     return 1;
   }

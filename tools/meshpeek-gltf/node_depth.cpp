@@ -5,11 +5,11 @@
 
 #include "convert_internal.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
-using l3ds::Matrix4;
+using meshpeek::Matrix4;
 
 Matrix4 LocalOf(const Node& node) {
   Trs trs;
@@ -28,7 +28,7 @@ struct Move {
 // kMostNodeLevels and the ancestor it is to hang from.
 std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>& world) {
   size_t count = doc.Nodes.size();
-  world.assign(count, l3ds::IdentityMatrix());
+  world.assign(count, meshpeek::IdentityMatrix());
   std::vector<bool> seen(count, false);
   std::vector<int> path(kMostNodeLevels + 1, -1);  // the ancestors of the node being visited, by level
   std::vector<Move> moves;
@@ -43,7 +43,7 @@ std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>& world) {
     if (v.Node < 0 || size_t(v.Node) >= count || seen[size_t(v.Node)]) continue;
     seen[size_t(v.Node)] = true;
     Matrix4 local = LocalOf(doc.Nodes[size_t(v.Node)]);
-    world[size_t(v.Node)] = v.Parent < 0 ? local : l3ds::Multiply(world[size_t(v.Parent)], local);
+    world[size_t(v.Node)] = v.Parent < 0 ? local : meshpeek::Multiply(world[size_t(v.Parent)], local);
     if (v.Level > kMostNodeLevels) moves.push_back({v.Node, path[kMostNodeLevels - 1]});
     else path[size_t(v.Level)] = v.Node;
     const std::vector<int>& children = doc.Nodes[size_t(v.Node)].Children;
@@ -73,8 +73,8 @@ void LimitNodeDepth(Context& c) {
     Node& node = doc.Nodes[size_t(m.Node)];
     Matrix4 inverse;
     bool placed = false;
-    if (l3ds::InvertAffine(world[size_t(m.NewParent)], inverse)) {
-      Trs trs = DecomposeTrs(l3ds::Multiply(inverse, world[size_t(m.Node)]));
+    if (meshpeek::InvertAffine(world[size_t(m.NewParent)], inverse)) {
+      Trs trs = DecomposeTrs(meshpeek::Multiply(inverse, world[size_t(m.Node)]));
       placed = trs.Exact;
       if (trs.Exact) SetNodeTrs(node, trs);
     }
@@ -90,4 +90,4 @@ void LimitNodeDepth(Context& c) {
   c.Tell("nodes-moved-up", doc.Nodes[size_t(moves.front().Node)].Name, text);
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

@@ -6,23 +6,23 @@
 
 #include "convert_internal.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
-using l3ds::Matrix4;
-using l3ds::Vec3d;
+using meshpeek::Matrix4;
+using meshpeek::Vec3d;
 
 const double kPi = 3.14159265358979323846;
 
-Vec3d FileFromWhole(const l3ds::WholeVector& v) { return l3ds::FileFromScene(l3ds::Vector3{v.X, v.Y, v.Z}); }
+Vec3d FileFromWhole(const meshpeek::WholeVector& v) { return meshpeek::FileFromScene(meshpeek::Vector3{v.X, v.Y, v.Z}); }
 
 // The node matrix (glTF) of something whose own frame looks along −Z with
 // +Y up, from its frame-to-world matrix in the file's axes: C·M, translation scaled.
 Matrix4 FrameToOutput(const OutputSpace& space, const Matrix4& frameToWorld) {
   Matrix4 m = frameToWorld;
   for (int r = 0; r < 3; ++r) m.M[r][3] *= space.Scale;
-  return l3ds::Multiply(OutputAxes(OutputSpace{1.0, space.YUp}), m);
+  return meshpeek::Multiply(OutputAxes(OutputSpace{1.0, space.YUp}), m);
 }
 
 void ResetTrs(Node& node) {
@@ -44,7 +44,7 @@ void SetFromMatrix(Context& c, Node& node, const Matrix4& m) {
   }
 }
 
-std::string NodeName(const l3ds::SceneNode& node) {
+std::string NodeName(const meshpeek::SceneNode& node) {
   std::string name = NameOf(node.Name.c_str());
   if (node.Dummy && !node.InstanceName.empty()) return NameOf(node.InstanceName.c_str());
   if (!node.InstanceName.empty()) return name + "." + NameOf(node.InstanceName.c_str());
@@ -58,12 +58,12 @@ int AddNode(Context& c, Node node) {
 
 // The keyframer node's local transform at the start frame, in glTF's terms.
 void SetKeyframerTrs(Context& c, Node& node, size_t i) {
-  const l3ds::NodeMotion& m = c.Geometry.Motion[i];
-  l3ds::NodeKind kind = c.Geometry.Nodes.Nodes[i].Kind;
-  OutputPoint(c.Space, l3ds::EvaluateCurve(m.Position, c.StartFrame, m.RestPosition), node.Translation);
-  if (kind == l3ds::kObjectNode || kind == l3ds::kUnknownNode) {
-    OutputRotation(c.Space, l3ds::EvaluateCurve(m.Rotation, c.StartFrame), node.Rotation);
-    OutputScale(c.Space, l3ds::EvaluateCurve(m.Scale, c.StartFrame, Vec3d{1.0, 1.0, 1.0}), node.Scale);
+  const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
+  meshpeek::NodeKind kind = c.Geometry.Nodes.Nodes[i].Kind;
+  OutputPoint(c.Space, meshpeek::EvaluateCurve(m.Position, c.StartFrame, m.RestPosition), node.Translation);
+  if (kind == meshpeek::kObjectNode || kind == meshpeek::kUnknownNode) {
+    OutputRotation(c.Space, meshpeek::EvaluateCurve(m.Rotation, c.StartFrame), node.Rotation);
+    OutputScale(c.Space, meshpeek::EvaluateCurve(m.Scale, c.StartFrame, Vec3d{1.0, 1.0, 1.0}), node.Scale);
   }
   bool finite = Finite3(node.Translation) && Finite3(node.Scale) && std::isfinite(node.Rotation[0]) &&
                 std::isfinite(node.Rotation[1]) && std::isfinite(node.Rotation[2]) && std::isfinite(node.Rotation[3]);
@@ -74,11 +74,11 @@ void SetKeyframerTrs(Context& c, Node& node, size_t i) {
 }
 
 void BuildKeyframerNodes(Context& c) {
-  const l3ds::SceneNodeTree& tree = c.Geometry.Nodes;
+  const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   size_t count = tree.Nodes.size();
   c.NodeOf.assign(count, -1);
   c.MeshHolderOf.assign(count, -1);
-  std::vector<Matrix4> world = l3ds::NodeWorldMatrices(c.Geometry, c.StartFrame);
+  std::vector<Matrix4> world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
   for (size_t i = 0; i < count; ++i) {
     Node node;
     node.Name = NodeName(tree.Nodes[i]);
@@ -91,8 +91,8 @@ void BuildKeyframerNodes(Context& c) {
   }
   for (int root : tree.Tree.Roots) c.Doc.SceneNodes.push_back(c.NodeOf[size_t(root)]);
   for (size_t i = 0; i < count; ++i) {
-    const l3ds::SceneNode& sn = tree.Nodes[i];
-    if (sn.Kind != l3ds::kObjectNode) continue;
+    const meshpeek::SceneNode& sn = tree.Nodes[i];
+    if (sn.Kind != meshpeek::kObjectNode) continue;
     std::string name = c.Doc.Nodes[size_t(c.NodeOf[i])].Name;
     if (sn.Object < 0) {
       if (!sn.Dummy) c.Tell("node-without-mesh", name, "the node names no mesh object: written as an empty group");
@@ -100,7 +100,7 @@ void BuildKeyframerNodes(Context& c) {
     }
     int mesh = c.MeshOf[size_t(sn.Object)];
     if (mesh < 0) continue;
-    const l3ds::NodeMotion& m = c.Geometry.Motion[i];
+    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
     bool pivot = m.Pivot.X != 0.0 || m.Pivot.Y != 0.0 || m.Pivot.Z != 0.0;
     bool hides = !m.HideFrames.empty();
     bool mirrors = HolderMirrorsX(c, i);
@@ -115,13 +115,13 @@ void BuildKeyframerNodes(Context& c) {
     Node holder;
     holder.Name = name + " mesh";
     holder.Mesh = mesh;
-    OutputPoint(c.Space, l3ds::Scale(m.Pivot, -1.0), holder.Translation);
+    OutputPoint(c.Space, meshpeek::Scale(m.Pivot, -1.0), holder.Translation);
     if (!Finite3(holder.Translation)) {
       holder.Translation[0] = holder.Translation[1] = holder.Translation[2] = 0.0;
       c.Tell("non-finite", name, "its pivot is not finite: left out");
     }
     if (mirrors) holder.Scale[0] = -1.0;
-    if (l3ds::NodeHidden(c.Geometry, i, c.StartFrame)) holder.Scale[0] = holder.Scale[1] = holder.Scale[2] = 0.0;
+    if (meshpeek::NodeHidden(c.Geometry, i, c.StartFrame)) holder.Scale[0] = holder.Scale[1] = holder.Scale[2] = 0.0;
     int held = AddNode(c, std::move(holder));
     c.Doc.Nodes[size_t(c.NodeOf[i])].Children.push_back(held);
     c.MeshHolderOf[i] = held;
@@ -141,9 +141,9 @@ void BuildObjectNodes(Context& c) {
   }
 }
 
-int FirstNodeOf(const Context& c, l3ds::NodeKind kind, int light) {
+int FirstNodeOf(const Context& c, meshpeek::NodeKind kind, int light) {
   if (!c.UseKeyframer) return -1;
-  const std::vector<l3ds::SceneNode>& nodes = c.Geometry.Nodes.Nodes;
+  const std::vector<meshpeek::SceneNode>& nodes = c.Geometry.Nodes.Nodes;
   for (size_t i = 0; i < nodes.size(); ++i)
     if (nodes[i].Kind == kind && nodes[i].Light == light) return int(i);
   return -1;
@@ -156,7 +156,7 @@ int AddViewNode(Context& c, ViewNode view, const std::string& name) {
   node.Name = name;
   view.Node = AddNode(c, std::move(node));
   std::vector<Matrix4> world;
-  if (c.UseKeyframer) world = l3ds::NodeWorldMatrices(c.Geometry, c.StartFrame);
+  if (c.UseKeyframer) world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
   SetFromMatrix(c, c.Doc.Nodes[size_t(view.Node)], ViewLocalMatrix(c, view, world, c.StartFrame));
   if (view.PlacedBy >= 0)
     c.Doc.Nodes[size_t(c.NodeOf[size_t(view.PlacedBy)])].Children.push_back(view.Node);
@@ -171,7 +171,7 @@ size_t CountOf(size_t count, const void* array) { return array == nullptr ? 0 : 
 void BuildCameras(Context& c) {
   size_t nodes = c.UseKeyframer ? c.Geometry.Nodes.Nodes.size() : 0;
   for (size_t k = 0; k < CountOf(c.Scene.CameraCount, c.Scene.Cameras); ++k) {
-    const l3ds::Camera& camera = *c.Scene.Cameras[k];
+    const meshpeek::Camera& camera = *c.Scene.Cameras[k];
     std::string name = NameOf(camera.Name);
     ViewNode view{-1, true, k, -1, -1, -1};
     if (camera.PositionTrack < nodes) view.PositionNode = view.PlacedBy = camera.PositionTrack;
@@ -179,10 +179,10 @@ void BuildCameras(Context& c) {
     Camera out;
     out.Name = name;
     out.AspectRatio = c.Options.Aspect;
-    double hfov = l3ds::HorizontalFieldOfView(camera.Fov);
+    double hfov = meshpeek::HorizontalFieldOfView(camera.Fov);
     if (view.PositionNode >= 0) {
-      const l3ds::NodeMotion& m = c.Geometry.Motion[size_t(view.PositionNode)];
-      if (!m.Fov.Frames.empty()) hfov = l3ds::EvaluateCurve(m.Fov, c.StartFrame, Vec3d{hfov, 0.0, 0.0}).X;
+      const meshpeek::NodeMotion& m = c.Geometry.Motion[size_t(view.PositionNode)];
+      if (!m.Fov.Frames.empty()) hfov = meshpeek::EvaluateCurve(m.Fov, c.StartFrame, Vec3d{hfov, 0.0, 0.0}).X;
       if (m.Fov.Frames.size() > 1)
         c.Tell("fov-keys", name, std::to_string(m.Fov.Frames.size()) +
                                      " field-of-view keys: glTF cannot animate it; the field at the start frame is written");
@@ -192,11 +192,9 @@ void BuildCameras(Context& c) {
       hfov = 45.0;
     }
     out.Yfov = 2.0 * std::atan(std::tan(hfov * kPi / 360.0) / c.Options.Aspect);
-    const l3ds::WholeCamera* w = c.Whole != nullptr && c.Whole->Cameras != nullptr && k < c.Whole->CameraCount
-                                     ? &c.Whole->Cameras[k] : nullptr;
-    if (w != nullptr && w->HasRanges && w->Near > 0.0f && std::isfinite(w->Near)) out.Znear = w->Near * c.Space.Scale;
-    if (w != nullptr && w->HasRanges && std::isfinite(w->Far) && w->Far * c.Space.Scale > out.Znear)
-      out.Zfar = w->Far * c.Space.Scale;
+    const meshpeek::WholeCamera& w = meshpeek::CameraDetails(c.Whole, k);
+    if (w.HasRanges && w.Near > 0.0f && std::isfinite(w.Near)) out.Znear = w.Near * c.Space.Scale;
+    if (w.HasRanges && std::isfinite(w.Far) && w.Far * c.Space.Scale > out.Znear) out.Zfar = w.Far * c.Space.Scale;
     c.Doc.Cameras.push_back(out);
     int node = AddViewNode(c, view, name + " view");
     c.Doc.Nodes[size_t(node)].Camera = int(c.Doc.Cameras.size() - 1);
@@ -211,12 +209,12 @@ double LinearFromSrgb(double v) {
 
 void BuildLights(Context& c) {
   size_t count = CountOf(c.Scene.LightCount, c.Scene.Lights);
-  if (count > 0 && (c.Whole == nullptr || c.Whole->Lights == nullptr || c.Whole->LightCount != count)) {
+  if (count > 0 && !meshpeek::DetailsWereRead(c.Whole)) {
     c.Tell("lights-dropped", "", std::to_string(count) + " lights: their settings were not read; left out");
     return;
   }
   for (size_t k = 0; k < count; ++k) {
-    const l3ds::WholeLight& w = c.Whole->Lights[k];
+    const meshpeek::WholeLight& w = meshpeek::LightDetails(c.Whole, k);
     std::string name = NameOf(c.Scene.Lights[k]->Name);
     Light out;
     out.Name = name;
@@ -236,13 +234,12 @@ void BuildLights(Context& c) {
       out.Range = w.OuterRange * c.Space.Scale;
     if (w.ExcludeCount > 0)
       c.Tell("light-approximated", name, std::to_string(w.ExcludeCount) + " excluded objects: glTF lights every object");
-    int lightNode = FirstNodeOf(c, w.IsSpot ? l3ds::kSpotLightNode : l3ds::kOmniLightNode, int(k));
+    int lightNode = FirstNodeOf(c, w.IsSpot ? meshpeek::kSpotLightNode : meshpeek::kOmniLightNode, int(k));
     if (lightNode >= 0) {
-      const l3ds::WholeNode* wn = c.Whole->Tracks != nullptr && size_t(lightNode) < c.Whole->TrackCount
-                                      ? &c.Whole->Tracks[lightNode].Node : nullptr;
-      if (wn != nullptr && wn->ColorKeyCount > 1)
-        c.Tell("light-keys", name, std::to_string(wn->ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
-      if (wn != nullptr && (wn->HotspotKeyCount > 1 || wn->FalloffKeyCount > 1))
+      const meshpeek::WholeNode& wn = meshpeek::TrackDetails(c.Whole, size_t(lightNode));
+      if (wn.ColorKeyCount > 1)
+        c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
+      if (wn.HotspotKeyCount > 1 || wn.FalloffKeyCount > 1)
         c.Tell("light-keys", name, "hotspot and falloff keys: glTF cannot animate them; the cone at the start frame is written");
     }
     c.Doc.Lights.push_back(out);
@@ -263,13 +260,13 @@ void BuildLights(Context& c) {
     // The cone: glTF wants half-angles with 0 <= inner < outer <= pi/2.
     double hotspot = w.Spot.Hotspot, falloff = w.Spot.Falloff;
     if (lightNode >= 0) {
-      l3ds::SpotlightView at;
-      if (l3ds::SpotlightAt(c.Scene, c.Whole, c.Geometry, k, c.StartFrame, at)) {
+      meshpeek::SpotlightView at;
+      if (meshpeek::SpotlightAt(c.Scene, c.Whole, c.Geometry, k, c.StartFrame, at)) {
         hotspot = at.Cone.Hotspot;
         falloff = at.Cone.Falloff;
       }
     }
-    l3ds::SpotCone cone = l3ds::MakeSpotCone(hotspot, falloff);
+    meshpeek::SpotCone cone = meshpeek::MakeSpotCone(hotspot, falloff);
     double outer = cone.Falloff * kPi / 360.0, inner = cone.Hotspot * kPi / 360.0;
     if (!std::isfinite(outer) || outer > kPi / 2) outer = kPi / 2;
     if (!(outer > 0.0)) outer = 1e-3;
@@ -280,7 +277,7 @@ void BuildLights(Context& c) {
     Light& written = c.Doc.Lights.back();
     written.InnerCone = inner;
     written.OuterCone = outer;
-    ViewNode view{-1, false, k, lightNode, lightNode, FirstNodeOf(c, l3ds::kSpotTargetNode, int(k))};
+    ViewNode view{-1, false, k, lightNode, lightNode, FirstNodeOf(c, meshpeek::kSpotTargetNode, int(k))};
     int node = AddViewNode(c, view, name + " view");
     c.Doc.Nodes[size_t(node)].Light = light;
     if (w.Spot.Projector != nullptr && w.Spot.Projector[0] != '\0')
@@ -291,7 +288,7 @@ void BuildLights(Context& c) {
 }  // namespace
 
 bool HolderMirrorsX(const Context& c, size_t node) {
-  const l3ds::SceneGeometry& g = c.Geometry;
+  const meshpeek::SceneGeometry& g = c.Geometry;
   if (node >= g.NodeMirrorsX.size()) return false;
   int object = g.Nodes.Nodes[node].Object;
   if (object < 0 || size_t(object) >= g.Meshes.size()) return false;
@@ -299,18 +296,18 @@ bool HolderMirrorsX(const Context& c, size_t node) {
 }
 
 bool CarriesAim(const Context& c, size_t node) {
-  const l3ds::SceneGeometry& g = c.Geometry;
+  const meshpeek::SceneGeometry& g = c.Geometry;
   return c.UseKeyframer && node < g.AimTarget.size() && g.AimTarget[node] >= 0 &&
          !g.Nodes.Tree.Nodes[node].Children.empty();
 }
 
 Matrix4 AimedLocalMatrix(const Context& c, const std::vector<Matrix4>& world, size_t node, double frame) {
-  Matrix4 own = l3ds::NodeChildFrame(c.Geometry, world, node, frame);
+  Matrix4 own = meshpeek::NodeChildFrame(c.Geometry, world, node, frame);
   int parent = node < c.Geometry.Nodes.Tree.Nodes.size() ? c.Geometry.Nodes.Tree.Nodes[node].Parent : -1;
   if (parent >= 0) {
-    Matrix4 inverse = l3ds::IdentityMatrix();
-    if (l3ds::InvertAffine(l3ds::NodeChildFrame(c.Geometry, world, size_t(parent), frame), inverse))
-      own = l3ds::Multiply(inverse, own);
+    Matrix4 inverse = meshpeek::IdentityMatrix();
+    if (meshpeek::InvertAffine(meshpeek::NodeChildFrame(c.Geometry, world, size_t(parent), frame), inverse))
+      own = meshpeek::Multiply(inverse, own);
   }
   return OutputMatrix(c.Space, own);
 }
@@ -319,32 +316,32 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
   Vec3d position, target;
   double roll;
   if (view.Camera) {
-    const l3ds::Camera& camera = *c.Scene.Cameras[view.Index];
-    position = l3ds::FileFromScene(camera.Position);
-    target = l3ds::FileFromScene(camera.Target);
+    const meshpeek::Camera& camera = *c.Scene.Cameras[view.Index];
+    position = meshpeek::FileFromScene(camera.Position);
+    target = meshpeek::FileFromScene(camera.Target);
     roll = camera.Roll;
   } else {
-    const l3ds::WholeLight& w = c.Whole->Lights[view.Index];
+    const meshpeek::WholeLight& w = meshpeek::LightDetails(c.Whole, view.Index);
     position = FileFromWhole(w.Position);
     target = FileFromWhole(w.Spot.Target);
     roll = w.Spot.Roll;
   }
   Vec3d origin{0.0, 0.0, 0.0};
   if (view.PositionNode >= 0 && size_t(view.PositionNode) < world.size()) {
-    position = l3ds::TransformPoint(world[size_t(view.PositionNode)], origin);
-    const l3ds::NodeMotion& m = c.Geometry.Motion[size_t(view.PositionNode)];
-    if (!m.Roll.Frames.empty()) roll = l3ds::EvaluateCurve(m.Roll, frame, origin).X;
+    position = meshpeek::TransformPoint(world[size_t(view.PositionNode)], origin);
+    const meshpeek::NodeMotion& m = c.Geometry.Motion[size_t(view.PositionNode)];
+    if (!m.Roll.Frames.empty()) roll = meshpeek::EvaluateCurve(m.Roll, frame, origin).X;
   }
   if (view.TargetNode >= 0 && size_t(view.TargetNode) < world.size())
-    target = l3ds::TransformPoint(world[size_t(view.TargetNode)], origin);
-  Matrix4 frameToWorld = l3ds::IdentityMatrix();
-  l3ds::InvertAffine(l3ds::LookAtViewMatrix(position, target, roll), frameToWorld);
+    target = meshpeek::TransformPoint(world[size_t(view.TargetNode)], origin);
+  Matrix4 frameToWorld = meshpeek::IdentityMatrix();
+  meshpeek::InvertAffine(meshpeek::LookAtViewMatrix(position, target, roll), frameToWorld);
   Matrix4 out = FrameToOutput(c.Space, frameToWorld);
   if (view.PlacedBy >= 0 && size_t(view.PlacedBy) < world.size()) {
-    Matrix4 parent = l3ds::IdentityMatrix();
-    Matrix4 placer = l3ds::NodeChildFrame(c.Geometry, world, size_t(view.PlacedBy), frame);
+    Matrix4 parent = meshpeek::IdentityMatrix();
+    Matrix4 placer = meshpeek::NodeChildFrame(c.Geometry, world, size_t(view.PlacedBy), frame);
     if (!CarriesAim(c, size_t(view.PlacedBy))) placer = world[size_t(view.PlacedBy)];
-    if (l3ds::InvertAffine(OutputMatrix(c.Space, placer), parent)) out = l3ds::Multiply(parent, out);
+    if (meshpeek::InvertAffine(OutputMatrix(c.Space, placer), parent)) out = meshpeek::Multiply(parent, out);
   }
   return out;
 }
@@ -361,4 +358,4 @@ void BuildNodes(Context& c) {
   }
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

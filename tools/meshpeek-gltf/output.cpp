@@ -4,7 +4,7 @@
 #include "convert.h"
 #include "gltf_writer.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string StemOf(const std::string& path) {
 
 bool IsGltfPath(const std::string& outputPath) { return EndsWith(outputPath, ".gltf"); }
 
-void ConvertForOutput(const l3ds::Scene& scene, const l3ds::WholeScene* whole, ConvertOptions options,
+void ConvertForOutput(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, ConvertOptions options,
                       const std::string& outputPath, Document& doc, Report& report) {
   options.EmbedImages = !IsGltfPath(outputPath);
   options.ImagePrefix = StemOf(outputPath) + "_";
@@ -40,4 +40,4 @@ bool WriteOutputFiles(const Document& doc, const std::string& outputPath, std::s
   return IsGltfPath(outputPath) ? WriteGltf(doc, outputPath, error) : WriteGlb(doc, outputPath, error);
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

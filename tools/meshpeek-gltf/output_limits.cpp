@@ -7,11 +7,11 @@
 
 #include "convert_internal.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
-size_t KeysOf(const l3ds::NodeMotion& m) {
+size_t KeysOf(const meshpeek::NodeMotion& m) {
   return m.Position.Frames.size() + m.Rotation.Frames.size() + m.Scale.Frames.size() + m.Roll.Frames.size() +
          m.Fov.Frames.size() + m.Hotspot.Frames.size() + m.Falloff.Frames.size() + m.HideFrames.size();
 }
@@ -36,9 +36,9 @@ ConvertOptions CheckedOptions(const ConvertOptions& options, Report& report) {
   return checked;
 }
 
-SampleBudget AnimationSampleBudget(const l3ds::SceneGeometry& geometry) {
+SampleBudget AnimationSampleBudget(const meshpeek::SceneGeometry& geometry) {
   SampleBudget budget;
-  for (const l3ds::NodeMotion& m : geometry.Motion) budget.Keys += KeysOf(m);
+  for (const meshpeek::NodeMotion& m : geometry.Motion) budget.Keys += KeysOf(m);
   uint64_t samples = kFixedSamples + kSamplesPerKey * budget.Keys;
   budget.Samples = samples < kMostSamples ? samples : kMostSamples;
   return budget;
@@ -130,4 +130,4 @@ void MakeOutputFinite(Context& c) {
                              "number) written as the largest float of their sign, or 0");
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

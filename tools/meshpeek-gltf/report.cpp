@@ -4,7 +4,7 @@
 #include "gltf_writer.h"
 #include "json_out.h"
 
-namespace gltf {
+namespace meshpeek::gltf {
 
 namespace {
 
@@ -42,12 +42,12 @@ std::string ReportText(const Report& r) {
 std::string ReportJson(const Report& r) {
   const ReportCounts& n = r.Counts;
   std::string text;
-  mpjson::JsonOut j{-1};
+  meshpeek::json::JsonOut j{-1};
   j.Text = &text;
   j.Compact = j.Tight = true;
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   Key(j, "counts");
-  BeginObject(j, mpjson::kInline);
+  BeginObject(j, meshpeek::json::kInline);
   const std::pair<const char*, uint64_t> counts[] = {
       {"meshes", n.Meshes},       {"primitives", n.Primitives}, {"triangles", n.Triangles},
       {"vertices", n.Vertices},   {"nodes", n.Nodes},           {"materials", n.Materials},
@@ -65,9 +65,9 @@ std::string ReportJson(const Report& r) {
   NumberField(j, "sampledPositionError", r.SampledPositionError);
   NumberField(j, "sampledRotationErrorDegrees", r.SampledRotationError);
   Key(j, "items");
-  BeginArray(j, mpjson::kInline);
+  BeginArray(j, meshpeek::json::kInline);
   for (const ReportItem& item : r.Items) {
-    BeginObject(j, mpjson::kInline);
+    BeginObject(j, meshpeek::json::kInline);
     TextField(j, "kind", item.Kind);
     TextField(j, "name", item.Name);
     TextField(j, "text", item.Text);
@@ -75,8 +75,8 @@ std::string ReportJson(const Report& r) {
   }
   EndArray(j);
   EndObject(j);
-  mpjson::Finish(j);
+  meshpeek::json::Finish(j);
   return text;
 }
 
-}  // namespace gltf
+}  // namespace meshpeek::gltf

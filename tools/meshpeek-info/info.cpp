@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "front/load_api.h"
-#include "geometry/textures.h"
-#include "loader3ds.h"
-#include "whole/whole_scene.h"
+#include "meshpeek/details.h"
+#include "meshpeek/load_api.h"
+#include "meshpeek/meshpeek.h"
+#include "meshpeek/textures.h"
 
-namespace mpinfo {
+namespace meshpeek::info {
 
 namespace {
 
@@ -30,14 +30,14 @@ std::string Number(double v) {
 
 // The box of the stored vertices that faces name (finite ones only): stray
 // vertices no face uses may hold anything.
-void MeasureBox(const l3ds::Scene& scene, FileInfo& info) {
+void MeasureBox(const meshpeek::Scene& scene, FileInfo& info) {
   for (uint32_t o = 0; scene.Objects != nullptr && o < scene.ObjectCount; ++o) {
-    const l3ds::MeshObject& mesh = *scene.Objects[o];
+    const meshpeek::MeshObject& mesh = *scene.Objects[o];
     for (uint32_t f = 0; mesh.Faces != nullptr && f < mesh.FaceCount; ++f) {
       const uint16_t corners[3] = {mesh.Faces[f].A, mesh.Faces[f].B, mesh.Faces[f].C};
       for (uint16_t corner : corners) {
         if (mesh.Vertices == nullptr || corner >= mesh.VertexCount) continue;
-        const l3ds::Vertex& v = mesh.Vertices[corner];
+        const meshpeek::Vertex& v = mesh.Vertices[corner];
         // The scene's records hold (x, z, y) of the file's axes.
         const double p[3] = {v.X, v.Z, v.Y};
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
@@ -57,8 +57,8 @@ void MeasureBox(const l3ds::Scene& scene, FileInfo& info) {
                   "): perhaps written by a Y-up program; if it looks lying down, try --up y";
 }
 
-void CountMaps(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& path, FileInfo& info) {
-  for (const l3ds::MaterialTexture& t : l3ds::ResolveSceneTextures(scene, whole, path, {})) {
+void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& path, FileInfo& info) {
+  for (const meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, path, {})) {
     if (!t.Lookup.File.empty()) {
       ++info.MapsFound;
       continue;
@@ -75,7 +75,7 @@ void CountMaps(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const st
 FileInfo InspectFile(const std::string& path) {
   FileInfo info;
   info.Path = path;
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.WholeScene = true;
   std::vector<char> bytes;
   if (path == "-") {  // standard input, read whole
@@ -85,22 +85,22 @@ FileInfo InspectFile(const std::string& path) {
     options.SourceName = "-";
   }
   auto started = std::chrono::steady_clock::now();
-  l3ds::LoadResult load = path == "-" ? l3ds::LoadMemory(bytes.data(), bytes.size(), options)
-                                      : l3ds::LoadFile(path.c_str(), options);
+  meshpeek::LoadResult load = path == "-" ? meshpeek::LoadMemory(bytes.data(), bytes.size(), options)
+                                      : meshpeek::LoadFile(path.c_str(), options);
   info.LoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   info.ErrorCode = load.Error;
-  for (const l3ds::Warning& w : load.Warnings) {
+  for (const meshpeek::Warning& w : load.Warnings) {
     InfoWarning out{w.Text, w.ChunkOffset, ""};
     for (uint16_t id : w.ChunkPath) out.ChunkPath += (out.ChunkPath.empty() ? "" : "/") + Hex(id);
     info.Warnings.push_back(std::move(out));
   }
   if (load.Scene == nullptr) {
-    info.Error = l3ds::ErrorText3DS(load.Error);
+    info.Error = meshpeek::ErrorText3DS(load.Error);
     return info;
   }
-  if (load.Error != 0) info.Error = l3ds::ErrorText3DS(load.Error);
+  if (load.Error != 0) info.Error = meshpeek::ErrorText3DS(load.Error);
   info.Loaded = true;
-  const l3ds::Scene& scene = *load.Scene;
+  const meshpeek::Scene& scene = *load.Scene;
   info.Objects = scene.Objects == nullptr ? 0 : scene.ObjectCount;
   for (uint64_t o = 0; o < info.Objects; ++o) {
     info.Vertices += scene.Objects[o]->VertexCount;
@@ -153,8 +153,8 @@ std::string InfoText(const FileInfo& i) {
   return out;
 }
 
-void WriteInfoJson(mpjson::JsonOut& out, const FileInfo& i) {
-  using namespace mpjson;
+void WriteInfoJson(meshpeek::json::JsonOut& out, const FileInfo& i) {
+  using namespace meshpeek::json;
   BeginObject(out, kMultiline);
   Key(out, "path");
   Utf8String(out, Utf8FromLatin1(i.Path));
@@ -254,4 +254,4 @@ std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, s
   return files;
 }
 
-}  // namespace mpinfo
+}  // namespace meshpeek::info

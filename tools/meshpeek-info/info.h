@@ -10,7 +10,7 @@
 
 #include "json_out.h"
 
-namespace mpinfo {
+namespace meshpeek::info {
 
 struct InfoWarning {
   std::string Text;
@@ -44,11 +44,11 @@ FileInfo InspectFile(const std::string& path);
 std::string InfoText(const FileInfo& info);
 
 // The summary as one JSON object (inside the caller's array or document).
-void WriteInfoJson(mpjson::JsonOut& out, const FileInfo& info);
+void WriteInfoJson(meshpeek::json::JsonOut& out, const FileInfo& info);
 
 // The .3DS files of `inputs`: files as given, folders searched recursively
 // for names ending in .3ds in any letter case (sorted). Inputs that are
 // neither go to `errors` ("PATH: reason").
 std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& errors);
 
-}  // namespace mpinfo
+}  // namespace meshpeek::info

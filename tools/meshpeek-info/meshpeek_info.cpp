@@ -59,27 +59,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> errors;
-  std::vector<std::string> files = mpinfo::CollectInputs(inputs, errors);
+  std::vector<std::string> files = meshpeek::info::CollectInputs(inputs, errors);
   int status = errors.empty() ? 0 : 1;
   for (const std::string& e : errors) std::fprintf(stderr, "meshpeek-info: %s\n", e.c_str());
   std::string text;
-  mpjson::JsonOut out{1};
+  meshpeek::json::JsonOut out{1};
   if (json) {
-    mpjson::BeginObject(out, mpjson::kMultiline);
-    mpjson::Key(out, "files");
-    mpjson::BeginArray(out, mpjson::kMultiline);
+    meshpeek::json::BeginObject(out, meshpeek::json::kMultiline);
+    meshpeek::json::Key(out, "files");
+    meshpeek::json::BeginArray(out, meshpeek::json::kMultiline);
   }
   for (const std::string& file : files) {
-    mpinfo::FileInfo info = mpinfo::InspectFile(file);
+    meshpeek::info::FileInfo info = meshpeek::info::InspectFile(file);
     if (!info.Loaded) {
       std::fprintf(stderr, "meshpeek-info: %s: %s\n", file.c_str(), info.Error.c_str());
       status = 1;
     }
     if (json) {
-      mpinfo::WriteInfoJson(out, info);
+      meshpeek::info::WriteInfoJson(out, info);
       continue;
     }
-    std::string block = mpinfo::InfoText(info);
+    std::string block = meshpeek::info::InfoText(info);
     if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size() || std::fflush(stdout) != 0) {
       if (errno == EPIPE) return status;  // the reader has gone (| head): quietly
       std::fprintf(stderr, "meshpeek-info: standard output: %s\n", std::strerror(errno));
@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     }
   }
   if (json) {
-    mpjson::EndArray(out);
-    mpjson::EndObject(out);
-    if (!mpjson::Finish(out)) {
+    meshpeek::json::EndArray(out);
+    meshpeek::json::EndObject(out);
+    if (!meshpeek::json::Finish(out)) {
       if (errno == EPIPE) return status;
       std::fprintf(stderr, "meshpeek-info: standard output: %s\n", std::strerror(errno));
       return 1;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-namespace mpjson {
+namespace meshpeek::json {
 
 namespace {
 
-using namespace l3ds;
+using namespace meshpeek;
 
 // A triple of the file's axes as [x, y, z] of the scene's convention.
 void SceneTriple(JsonOut& out, const Vec3d& file) {
@@ -25,19 +25,14 @@ void SceneBox(JsonOut& out, const Vector3& min, const Vector3& max) {
   EndObject(out);
 }
 
-const WholeNode* WholeNodeAt(const GeometryJson& g, size_t node) {
-  if (g.Whole == nullptr || g.Whole->Tracks == nullptr || node >= g.Whole->TrackCount) return nullptr;
-  return &g.Whole->Tracks[node].Node;
-}
-
 // The node's B014 box when it has one; else, for a node that places a mesh,
 // the box of the mesh's vertices in the object's own space (what B014
 // describes); else null.
 void WriteBoundingBox(JsonOut& out, const GeometryJson& g, size_t node) {
-  const WholeNode* whole = WholeNodeAt(g, node);
-  if (whole != nullptr && whole->HasBoundBox) {
-    return SceneBox(out, Vector3{whole->BoundMin.X, whole->BoundMin.Y, whole->BoundMin.Z},
-                    Vector3{whole->BoundMax.X, whole->BoundMax.Y, whole->BoundMax.Z});
+  const WholeNode& details = TrackDetails(g.Whole, node);
+  if (details.HasBoundBox) {
+    return SceneBox(out, Vector3{details.BoundMin.X, details.BoundMin.Y, details.BoundMin.Z},
+                    Vector3{details.BoundMax.X, details.BoundMax.Y, details.BoundMax.Z});
   }
   int object = g.Geometry.Nodes.Nodes[node].Object;
   const MeshObject* mesh = object >= 0 ? g.Scene->Objects[object] : nullptr;
@@ -78,12 +73,8 @@ void WriteMatrix(JsonOut& out, const Matrix4& fileAxes) {
 
 void WriteNormals(JsonOut& out, const GeometryJson& g, uint32_t position) {
   const MeshObject& object = *g.Scene->Objects[position];
-  const WholeMeshObject* whole = g.Whole != nullptr && g.Whole->Objects != nullptr && position < g.Whole->ObjectCount
-                                     ? &g.Whole->Objects[position]
-                                     : nullptr;
-  CornerNormals normals = whole != nullptr
-                              ? MeshCornerNormals(object, whole->SmoothingGroups, whole->SmoothingGroupCount)
-                              : MeshCornerNormals(object, nullptr, 0);
+  const WholeMeshObject& details = ObjectDetails(g.Whole, position);
+  CornerNormals normals = MeshCornerNormals(object, details.SmoothingGroups, details.SmoothingGroupCount);
   Key(out, "Normals");
   BeginArray(out, kMultiline);
   for (size_t f = 0; f < normals.Normals.size() / 3; ++f) {
@@ -105,9 +96,9 @@ GeometryJson PrepareGeometryJson(const Scene& scene, const WholeScene* whole, co
   g.Frame = frame;
   g.Normals = normals;
   MeasureObjects(g);
-  if (whole != nullptr && whole->Materials != nullptr) {
-    g.Resolved.resize(whole->MaterialCount);
-    for (uint32_t m = 0; m < whole->MaterialCount; ++m) g.Resolved[m].resize(whole->Materials[m].MapCount);
+  if (DetailsWereRead(whole)) {
+    g.Resolved.resize(scene.Materials == nullptr ? 0 : scene.MaterialCount);
+    for (size_t m = 0; m < g.Resolved.size(); ++m) g.Resolved[m].resize(MaterialDetails(whole, m).MapCount);
     for (const MaterialTexture& t : ResolveSceneTextures(scene, whole, path, {}))
       if (t.Map >= 0 && size_t(t.Material) < g.Resolved.size() && size_t(t.Map) < g.Resolved[t.Material].size())
         g.Resolved[t.Material][t.Map] = t.Lookup.File.empty() ? std::string() : t.Lookup.Path;  // a refused link: null
@@ -163,4 +154,4 @@ void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& g) {
   EndArray(out);
 }
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

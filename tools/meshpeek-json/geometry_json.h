@@ -9,29 +9,29 @@
 #include <string>
 #include <vector>
 
-#include "geometry/geometry.h"
+#include "meshpeek/geometry.h"
 #include "json_out.h"
 #include "whole_json.h"
 
-namespace mpjson {
+namespace meshpeek::json {
 
 struct GeometryJson {
-  const l3ds::Scene* Scene;
-  const l3ds::WholeScene* Whole;
-  l3ds::SceneGeometry Geometry;
+  const meshpeek::Scene* Scene;
+  const meshpeek::WholeScene* Whole;
+  meshpeek::SceneGeometry Geometry;
   double Frame;   // where "WorldMatrix" is evaluated
   bool Normals;   // --normals: "Normals" for every object
   // Per material, per map of its whole-scene record: the file found, or "".
   std::vector<std::vector<std::string>> Resolved;
   // Per object: the box of its vertices in its own space (file's axes), for
   // nodes without B014; computed once however many nodes place the mesh.
-  std::vector<l3ds::Vec3d> BoxMin, BoxMax;
+  std::vector<meshpeek::Vec3d> BoxMin, BoxMax;
 };
 
 // Prepares the geometry of `scene` (and `whole`) for the document: node tree
 // and curves, texture lookup beside the file at `path`; "WorldMatrix" at
 // `frame`.
-GeometryJson PrepareGeometryJson(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const char* path,
+GeometryJson PrepareGeometryJson(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const char* path,
                                  double frame, bool normals);
 
 // The fields the geometry adds inside the record of a kind at `position`:
@@ -45,4 +45,4 @@ void WriteResolvedMap(JsonOut& out, const GeometryJson* geometry, uint32_t mater
 // The document's "Nodes": one per track, in track order.
 void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& geometry);
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

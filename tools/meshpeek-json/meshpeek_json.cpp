@@ -36,7 +36,7 @@
 
 #include "geometry_json.h"
 #include "json_out.h"
-#include "loader3ds.h"
+#include "meshpeek/meshpeek.h"
 #include "parallel_for.h"
 #include "scene_json.h"
 #include "whole_json.h"
@@ -169,38 +169,39 @@ bool IsDirectory(const char* path) {
 
 // The load of one FILE, with why a file could not be opened or read.
 struct Loaded {
-  l3ds::LoadResult Result;
+  meshpeek::LoadResult Result;
   int SystemError = 0;  // errno of a file that could not be opened or read; 0 when there is none
 };
 
 Loaded LoadInput(const char* file, const Arguments& args) {
   bool standardInput = std::strcmp(file, kStandardInput) == 0;
-  l3ds::LoadOptions options{};
+  meshpeek::LoadOptions options{};
   options.LogPath = args.WriteLog ? "3dsload.log" : nullptr;  // without --log the loader formats nothing
   options.WholeScene = args.Full;
+  options.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
     int failure = 0;
     std::vector<uint8_t> bytes = ReadStandardInput(failure);
     options.SourceName = kStandardInput;
-    loaded.Result = l3ds::LoadMemory(bytes.data(), bytes.size(), options);
+    loaded.Result = meshpeek::LoadMemory(bytes.data(), bytes.size(), options);
     if (failure != 0) {  // what was read is loaded; the reading itself failed
-      loaded.Result = l3ds::LoadResult{};
-      loaded.Result.Error = l3ds::kErrorCannotRead;
+      loaded.Result = meshpeek::LoadResult{};
+      loaded.Result.Error = meshpeek::kErrorCannotRead;
       loaded.SystemError = failure;
     }
     return loaded;
   }
   errno = 0;
-  loaded.Result = l3ds::LoadFile(file, options);
+  loaded.Result = meshpeek::LoadFile(file, options);
   // The loader stops at the system call that failed (only close and free
   // follow it), so errno still says why a file could not be opened or read.
   int afterLoad = errno;
   uint32_t error = loaded.Result.Error;
-  if (error >= l3ds::kErrorCannotOpen && error <= l3ds::kErrorNoMemory) {
+  if (error >= meshpeek::kErrorCannotOpen && error <= meshpeek::kErrorNoMemory) {
     loaded.SystemError = afterLoad;
     // A directory opens; the loader refuses it after a call that succeeded.
-    if (error == l3ds::kErrorCannotOpen && IsDirectory(file)) loaded.SystemError = EISDIR;
+    if (error == meshpeek::kErrorCannotOpen && IsDirectory(file)) loaded.SystemError = EISDIR;
   }
   return loaded;
 }
@@ -213,7 +214,7 @@ std::string FailureText(const char* file, const Loaded& loaded) {
   const char* name = std::strcmp(file, kStandardInput) == 0 ? "standard input" : file;
   if (file[0] == '\0') name = "(empty file name)";
   if (!loaded.Result.Ok()) {
-    const char* message = l3ds::ErrorText3DS(loaded.Result.Error);
+    const char* message = meshpeek::ErrorText3DS(loaded.Result.Error);
     if (loaded.SystemError != 0) {
       std::snprintf(text, sizeof text, "meshpeek-json: %s: %s (%s)\n", name, message,
                     std::strerror(loaded.SystemError));
@@ -231,19 +232,19 @@ std::string FailureText(const char* file, const Loaded& loaded) {
 }
 
 // The document of one load into `out`.
-void WriteDocument(mpjson::JsonOut& out, const char* file, const Loaded& loaded, const Arguments& args) {
-  const l3ds::LoadResult& r = loaded.Result;
-  const l3ds::WholeScene none = {};
-  const l3ds::WholeScene* whole = args.Full ? (r.Whole ? r.Whole : &none) : nullptr;
-  std::optional<mpjson::GeometryJson> geometry;
+void WriteDocument(meshpeek::json::JsonOut& out, const char* file, const Loaded& loaded, const Arguments& args) {
+  const meshpeek::LoadResult& r = loaded.Result;
+  const meshpeek::WholeScene none = {};
+  const meshpeek::WholeScene* whole = args.Full ? (r.Whole ? r.Whole : &none) : nullptr;
+  std::optional<meshpeek::json::GeometryJson> geometry;
   if (args.Full && r.Scene != nullptr) {
-    geometry = mpjson::PrepareGeometryJson(*r.Scene, whole, file, args.Frame.value_or(r.Scene->StartFrame),
+    geometry = meshpeek::json::PrepareGeometryJson(*r.Scene, whole, file, args.Frame.value_or(r.Scene->StartFrame),
                                            args.Normals);
   }
-  mpjson::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
+  meshpeek::json::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
 }
 
-void ReportOutputFailure(const mpjson::JsonOut& out) {
+void ReportOutputFailure(const meshpeek::json::JsonOut& out) {
   if (out.FailedErrno != 0) {
     std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(out.FailedErrno));
   } else {
@@ -253,10 +254,10 @@ void ReportOutputFailure(const mpjson::JsonOut& out) {
 
 int RunOne(const char* file, const Arguments& args) {
   Loaded loaded = LoadInput(file, args);
-  mpjson::JsonOut out{1};
+  meshpeek::json::JsonOut out{1};
   out.Compact = args.Compact;
   WriteDocument(out, file, loaded, args);
-  bool written = mpjson::Finish(out);
+  bool written = meshpeek::json::Finish(out);
   bool ok = loaded.Result.Ok();
   std::fputs(FailureText(file, loaded).c_str(), stderr);
   if (!written) {
@@ -339,7 +340,7 @@ void WriteReady(Batch& batch) {
 // The document of file `index`, made into its slots and written when its turn has come.
 std::unique_ptr<char[]> TakeBuffer(Batch& batch) {
   std::lock_guard<std::mutex> hold(batch.SpareLock);
-  if (batch.SpareBuffers.empty()) return std::unique_ptr<char[]>(new char[mpjson::kBufferSize]);
+  if (batch.SpareBuffers.empty()) return std::unique_ptr<char[]>(new char[meshpeek::json::kBufferSize]);
   std::unique_ptr<char[]> buffer = std::move(batch.SpareBuffers.back());
   batch.SpareBuffers.pop_back();
   return buffer;
@@ -357,11 +358,11 @@ void MakeDocument(Batch& batch, size_t index) {
   if (batch.NextToWrite.load() == SIZE_MAX) return;  // the output failed
   Loaded loaded = LoadInput(file, *batch.Args);
   std::string document;
-  mpjson::JsonOut out{-1, TakeBuffer(batch)};
+  meshpeek::json::JsonOut out{-1, TakeBuffer(batch)};
   out.Text = &document;
   out.Compact = true;
   WriteDocument(out, file, loaded, *batch.Args);
-  mpjson::Finish(out);
+  meshpeek::json::Finish(out);
   GiveBack(batch, std::move(out.Buffer));
   // The slots of `index` are this call's until Ready says otherwise.
   batch.Failures[index] = FailureText(file, loaded);
@@ -374,7 +375,7 @@ void MakeDocument(Batch& batch, size_t index) {
 
 int RunBatch(const Arguments& args) {
   size_t count = args.Files.size();
-  unsigned jobs = args.Jobs != 0 ? args.Jobs : mptools::CoreCount();
+  unsigned jobs = args.Jobs != 0 ? args.Jobs : meshpeek::tools::CoreCount();
   if (jobs > count) jobs = unsigned(count);
   Batch batch;
   batch.Args = &args;
@@ -384,7 +385,7 @@ int RunBatch(const Arguments& args) {
   batch.Failed.assign(count, 0);
   batch.Ready.reset(new std::atomic<uint8_t>[count]);
   for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
-  mptools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
+  meshpeek::tools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
   if (batch.NextToWrite.load() == SIZE_MAX) return kStatusOutputFailed;
   return batch.AnyFailed ? kStatusLoadFailed : kStatusLoaded;
 }

@@ -4,14 +4,14 @@
 
 #include "whole_json.h"
 
-namespace mpjson {
+namespace meshpeek::json {
 
 // The loader and the project share one version, set in the top CMakeLists.txt.
 const char kLoaderVersion[] = MESHPEEK_LOADER_VERSION;
 
 namespace {
 
-using namespace l3ds;
+using namespace meshpeek;
 
 void Name(JsonOut& out, std::string_view key, const char* field, size_t capacity = kNameCapacity + 1) {
   Key(out, key);
@@ -214,4 +214,4 @@ void WriteSceneDocument(JsonOut& out, std::string_view source, const Scene* load
   EndObject(out);
 }
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

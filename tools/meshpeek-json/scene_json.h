@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "json_out.h"
-#include "loader3ds.h"
-#include "whole/whole_scene.h"
+#include "meshpeek/meshpeek.h"
+#include "meshpeek/details.h"
 #include "whole_json.h"
 
-namespace mpjson {
+namespace meshpeek::json {
 
 // The loader's version, as its log header gives it (the document's "Loader").
 extern const char kLoaderVersion[];
@@ -24,7 +24,7 @@ extern const char kLoaderVersion[];
 // record also gets the fields of its whole-scene record (whole_json.h), and
 // the document ends with the whole scene's own.
 // With `geometry` (and `whole`), also the geometry's fields (geometry_json.h).
-void WriteSceneDocument(JsonOut& out, std::string_view source, const l3ds::Scene* scene, uint32_t errorCode,
-                        const l3ds::WholeScene* whole = nullptr, const GeometryJson* geometry = nullptr);
+void WriteSceneDocument(JsonOut& out, std::string_view source, const meshpeek::Scene* scene, uint32_t errorCode,
+                        const meshpeek::WholeScene* whole = nullptr, const GeometryJson* geometry = nullptr);
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

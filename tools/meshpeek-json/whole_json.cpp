@@ -5,11 +5,11 @@
 
 #include "geometry_json.h"
 
-namespace mpjson {
+namespace meshpeek::json {
 
 namespace {
 
-using namespace l3ds;
+using namespace meshpeek;
 
 // A value that the file may lack: null then.
 void Optional(JsonOut& out, std::string_view key, bool present, float value) {
@@ -147,7 +147,7 @@ void WriteCamera(JsonOut& out, const WholeCamera& camera) {
 
 template <typename Key, typename Values>
 void Keys(JsonOut& out, std::string_view key, const Key* keys, uint32_t count, Values values) {
-  mpjson::Key(out, key);
+  meshpeek::json::Key(out, key);
   BeginArray(out, kMultiline);
   for (uint32_t i = 0; i < count; ++i) {
     BeginObject(out, kInline);
@@ -266,21 +266,11 @@ void WriteKeyframer(JsonOut& out, const WholeKeyframer& k) {
 void WriteWholeRecordFields(JsonOut& out, const WholeScene& whole, WholeKind kind, uint32_t position,
                             const GeometryJson* geometry) {
   switch (kind) {
-    case kWholeObject:
-      if (position < whole.ObjectCount) WriteObject(out, whole.Objects[position]);
-      break;
-    case kWholeCamera:
-      if (position < whole.CameraCount) WriteCamera(out, whole.Cameras[position]);
-      break;
-    case kWholeLight:
-      if (position < whole.LightCount) WriteLight(out, whole.Lights[position]);
-      break;
-    case kWholeMaterial:
-      if (position < whole.MaterialCount) WriteMaterial(out, whole.Materials[position], geometry, position);
-      break;
-    case kWholeTrack:
-      if (position < whole.TrackCount) WriteNode(out, whole.Tracks[position].Node);
-      break;
+    case kWholeObject: WriteObject(out, ObjectDetails(&whole, position)); break;
+    case kWholeCamera: WriteCamera(out, CameraDetails(&whole, position)); break;
+    case kWholeLight: WriteLight(out, LightDetails(&whole, position)); break;
+    case kWholeMaterial: WriteMaterial(out, MaterialDetails(&whole, position), geometry, position); break;
+    case kWholeTrack: WriteNode(out, TrackDetails(&whole, position)); break;
   }
   if (geometry != nullptr) WriteGeometryRecordFields(out, *geometry, kind, position);
 }
@@ -299,4 +289,4 @@ void WriteWholeSceneFields(JsonOut& out, const WholeScene& whole, const Geometry
   if (geometry != nullptr) WriteGeometrySceneFields(out, *geometry);
 }
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

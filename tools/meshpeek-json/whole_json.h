@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "json_out.h"
-#include "loader3ds.h"
-#include "whole/whole_scene.h"
+#include "meshpeek/meshpeek.h"
+#include "meshpeek/details.h"
 
-namespace mpjson {
+namespace meshpeek::json {
 
 struct GeometryJson;  // geometry_json.h
 
@@ -17,12 +17,12 @@ enum WholeKind : uint8_t { kWholeObject, kWholeCamera, kWholeLight, kWholeMateri
 // open object of the scene's record at the same position (nothing when the
 // whole scene holds no record there). With `geometry`, also the geometry's
 // fields of that record and the maps' "Resolved" files.
-void WriteWholeRecordFields(JsonOut& out, const l3ds::WholeScene& whole, WholeKind kind, uint32_t position,
+void WriteWholeRecordFields(JsonOut& out, const meshpeek::WholeScene& whole, WholeKind kind, uint32_t position,
                             const GeometryJson* geometry = nullptr);
 
 // The whole scene's own members at the document's end: "Settings",
 // "Keyframer", "AmbientNodes"; with `geometry`, then "Nodes".
-void WriteWholeSceneFields(JsonOut& out, const l3ds::WholeScene& whole, const GeometryJson* geometry = nullptr);
+void WriteWholeSceneFields(JsonOut& out, const meshpeek::WholeScene& whole, const GeometryJson* geometry = nullptr);
 
 
-}  // namespace mpjson
+}  // namespace meshpeek::json

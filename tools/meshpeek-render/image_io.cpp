@@ -9,7 +9,7 @@
 
 #include "output_file.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
@@ -30,15 +30,15 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // libpng's bytes go to the output file; a write that fails stops libpng
 // (the output keeps its errno).
 void WriteToOutput(png_structp png, png_bytep data, size_t size) {
-  auto* out = static_cast<mptools::OutputFile*>(png_get_io_ptr(png));
-  if (!mptools::WriteOutput(*out, data, size)) png_error(png, "write failed");
+  auto* out = static_cast<meshpeek::tools::OutputFile*>(png_get_io_ptr(png));
+  if (!meshpeek::tools::WriteOutput(*out, data, size)) png_error(png, "write failed");
 }
 
 void FlushNothing(png_structp) {}
 
 // Returns 0 on success, ENOMEM, or -1 for a libpng failure (described in
 // `failure`; out.Errno tells when a write failed).
-int EncodePng(mptools::OutputFile& out, const Image& image, const png_text* texts, int textCount, PngFailure* failure) {
+int EncodePng(meshpeek::tools::OutputFile& out, const Image& image, const png_text* texts, int textCount, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
   if (png == nullptr) return ENOMEM;
   png_infop info = png_create_info_struct(png);
@@ -77,14 +77,14 @@ bool WritePng(const std::string& path, const Image& image, const std::vector<Tex
     texts[i].text = const_cast<char*>(text[i].second.c_str());
     texts[i].text_length = text[i].second.size();
   }
-  mptools::OutputFile out;
+  meshpeek::tools::OutputFile out;
   PngFailure failure{};
-  int code = mptools::OpenOutput(out, path) ? EncodePng(out, image, texts.data(), int(texts.size()), &failure) : 0;
+  int code = meshpeek::tools::OpenOutput(out, path) ? EncodePng(out, image, texts.data(), int(texts.size()), &failure) : 0;
   std::string ignored;  // the caller names the file itself
-  if (code == 0 && mptools::CloseOutput(out, ignored)) return true;
-  mptools::AbandonOutput(out);
+  if (code == 0 && meshpeek::tools::CloseOutput(out, ignored)) return true;
+  meshpeek::tools::AbandonOutput(out);
   error = out.Errno != 0 ? std::strerror(out.Errno) : code == -1 ? failure.message : std::strerror(code);
   return false;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

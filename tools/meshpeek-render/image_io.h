@@ -8,7 +8,7 @@
 
 #include "render.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 // One tEXt chunk: a keyword (1 to 79 Latin-1 characters) and its text.
 using TextChunk = std::pair<std::string, std::string>;
@@ -20,4 +20,4 @@ using TextChunk = std::pair<std::string, std::string>;
 // (strerror's text where the system gave one).
 bool WritePng(const std::string& path, const Image& image, const std::vector<TextChunk>& text, std::string& error);
 
-}  // namespace mprender
+}  // namespace meshpeek::render

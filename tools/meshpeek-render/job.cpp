@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include <loader3ds.h>
+#include <meshpeek/meshpeek.h>
 
 #include "scene_input.h"
 #include "start_frame.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
@@ -55,8 +55,8 @@ std::string EmptyPictureReason(const RenderInput& input, const RenderOptions& op
 }
 
 // The load's warnings in one line: how many, and the first with its place.
-std::string WarningSummary(const std::vector<l3ds::Warning>& warnings) {
-  const l3ds::Warning& first = warnings.front();
+std::string WarningSummary(const std::vector<meshpeek::Warning>& warnings) {
+  const meshpeek::Warning& first = warnings.front();
   char place[64];
   std::snprintf(place, sizeof place, " (chunk %04X at offset %u)", unsigned(first.ChunkId()), unsigned(first.ChunkOffset));
   std::string line = std::to_string(warnings.size()) + (warnings.size() == 1 ? " load warning: " : " load warnings, the first: ");
@@ -93,23 +93,24 @@ bool ChooseView(const RenderInput& input, const ViewRequest& request, int width,
 
 FileResult RenderFile(const std::string& path, const ViewRequest& request, const RenderOptions& options) {
   FileResult result;
-  l3ds::LoadOptions loadOptions{};
+  meshpeek::LoadOptions loadOptions{};
   loadOptions.WholeScene = true;
-  l3ds::LoadResult load = l3ds::LoadFile(path.c_str(), loadOptions);
+  loadOptions.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
+  meshpeek::LoadResult load = meshpeek::LoadFile(path.c_str(), loadOptions);
   uint32_t code = load.Error;
-  if (load.Scene == nullptr || code == l3ds::kErrorNot3DS) {
-    std::string problem = code >= l3ds::kErrorEmptyFileName && code <= l3ds::kErrorNoMemory ? OpenProblem(path) : "";
-    result.error = l3ds::ErrorText3DS(code);
+  if (load.Scene == nullptr || code == meshpeek::kErrorNot3DS) {
+    std::string problem = code >= meshpeek::kErrorEmptyFileName && code <= meshpeek::kErrorNoMemory ? OpenProblem(path) : "";
+    result.error = meshpeek::ErrorText3DS(code);
     if (!problem.empty()) result.error += " (" + problem + ")";
     return result;
   }
-  if (code == l3ds::kErrorDamaged) {
-    result.warnings.push_back(std::string(l3ds::ErrorText3DS(code)) + " The file is damaged: rendering what was decoded");
+  if (code == meshpeek::kErrorDamaged) {
+    result.warnings.push_back(std::string(meshpeek::ErrorText3DS(code)) + " The file is damaged: rendering what was decoded");
   }
   if (!load.Warnings.empty()) result.warnings.push_back(WarningSummary(load.Warnings));
   InputRequest wanted;
   wanted.pose.modelling = request.modellingPose;
-  wanted.pose.frame = request.frame ? *request.frame : mptools::StartFrameOf(*load.Scene, load.Whole);
+  wanted.pose.frame = request.frame ? *request.frame : meshpeek::tools::StartFrameOf(*load.Scene, load.Whole);
   if (request.camera) wanted.camera = *request.camera;
   wanted.followLinks = request.followLinks;
   wanted.imageLimits = request.imageLimits;
@@ -137,4 +138,4 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   return result;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -9,7 +9,7 @@
 #include "image_policy.h"
 #include "render.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 // What the user asked for, for every file alike.
 struct ViewRequest {
@@ -20,8 +20,8 @@ struct ViewRequest {
   bool modellingPose = false;         // --pose mesh: the meshes and cameras as stored
   bool yUp = false;                   // --up y: the file was written Y-up (views and cameras take +Y as up)
   bool followLinks = false;           // --follow-links: texture links may lead anywhere
-  mpimages::ImageLimits imageLimits;  // --max-image-bytes, --max-image-pixels
-  mpimages::DecodeAllowance* allowance = nullptr;  // shared by the files rendered at once
+  meshpeek::images::ImageLimits imageLimits;  // --max-image-bytes, --max-image-pixels
+  meshpeek::images::DecodeAllowance* allowance = nullptr;  // shared by the files rendered at once
 };
 
 struct FileResult {
@@ -48,4 +48,4 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
 bool ChooseView(const RenderInput& input, const ViewRequest& request, int width, int height, View& view,
                 std::string& error, std::string& warning);
 
-}  // namespace mprender
+}  // namespace meshpeek::render

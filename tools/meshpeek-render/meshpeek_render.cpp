@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace mprender;
+using namespace meshpeek::render;
 
 const char kProgram[] = "meshpeek-render";
 
@@ -250,7 +250,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
       if (!takeValue()) return false;
       uint64_t& limit = arg == "--max-image-bytes" ? o.view.imageLimits.MaxBytes : o.view.imageLimits.MaxPixels;
-      if (!mpimages::ParseLimit(value, limit)) {
+      if (!meshpeek::images::ParseLimit(value, limit)) {
         error = arg + " wants a positive whole number (K, M, G allowed): " + value;
         return false;
       }
@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, MESHPEEK_VERSION);
     return 0;
   }
-  mpimages::DecodeAllowance allowance(mpimages::kDefaultDecodeAllowance);
+  meshpeek::images::DecodeAllowance allowance(meshpeek::images::kDefaultDecodeAllowance);
   o.view.allowance = &allowance;
   RenderOptions render;
   int defaultSize = o.sheet ? 256 : 512;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
@@ -358,4 +358,4 @@ void DrawClipped(DepthTarget& target, const ClipVertex* const corners[3], float 
   }
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace mprender {
+namespace meshpeek::render {
 
 // A corner after the view's projection; Z/W is the depth key, larger nearer.
 struct ClipVertex {
@@ -67,4 +67,4 @@ void DrawPrepared(DepthTarget& target, const DrawItem& item);
 // Draws the triangle clipped to w >= nearW and to the guard band.
 void DrawClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, uint32_t id);
 
-}  // namespace mprender
+}  // namespace meshpeek::render

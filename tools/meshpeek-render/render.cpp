@@ -7,7 +7,7 @@
 
 #include "raster.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
@@ -434,4 +434,4 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
   return image;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -7,7 +7,7 @@
 
 #include "render_input.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 struct Image {
   int width = 0;
@@ -110,4 +110,4 @@ constexpr uint8_t kBackground[3] = {44, 48, 56};
 // from what was drawn.
 Image Render(const RenderInput& input, const View& view, const RenderOptions& options, RenderStats* stats = nullptr);
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace mprender {
+namespace meshpeek::render {
 
 struct Vec3 {
   float x, y, z;
@@ -78,4 +78,4 @@ struct RenderInput {
   std::vector<SceneCamera> cameras;
 };
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <map>
 
-#include <geometry/geometry.h>
+#include <meshpeek/geometry.h>
 
 #include "material_rule.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
-Vec3 ToFloat(const l3ds::Vec3d& v) { return {float(v.X), float(v.Y), float(v.Z)}; }
+Vec3 ToFloat(const meshpeek::Vec3d& v) { return {float(v.X), float(v.Y), float(v.Z)}; }
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -22,17 +22,10 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The whole scene's record beside scene record `index`, when the whole
-// scene was read and its counts agree.
-template <typename Record>
-const Record* Beside(const Record* records, uint32_t count, uint32_t sceneCount, size_t index) {
-  return records != nullptr && count == sceneCount && index < count ? &records[index] : nullptr;
-}
-
 // The position in Scene::Materials of the face's material; -1 for none.
-int MaterialOf(const l3ds::Scene& scene, const l3ds::Face& face) {
+int MaterialOf(const meshpeek::Scene& scene, const meshpeek::Face& face) {
   if (scene.MaterialCount == 0 || face.MaterialIndex >= scene.MaterialCount) return -1;
-  const l3ds::Material* m = scene.Materials[face.MaterialIndex];
+  const meshpeek::Material* m = scene.Materials[face.MaterialIndex];
   return std::strcmp(m->Name, face.MaterialName) == 0 ? int(face.MaterialIndex) : -1;
 }
 
@@ -40,7 +33,7 @@ float Unit(float v) { return v >= 0 ? std::min(v, 1.0f) : 0.0f; }  // NaN to 0
 
 // The colour, opacity and sidedness of material `index` (-1: none), by the
 // tools' material rule (material_rule.h).
-Surface SurfaceOf(const mptools::FaceLook& look) {
+Surface SurfaceOf(const meshpeek::tools::FaceLook& look) {
   Surface s;
   s.red = look.Colour[0], s.green = look.Colour[1], s.blue = look.Colour[2];
   s.opacity = look.Opacity;
@@ -51,7 +44,7 @@ Surface SurfaceOf(const mptools::FaceLook& look) {
 // How the map lies: scale and offset (a scale of 0 or one that is not a
 // number counts as 1, as the map would vanish), once or repeated, mirrored,
 // inverted, its amount. Rotation is not applied.
-void PlaceMap(const l3ds::WholeMap& map, Surface& s) {
+void PlaceMap(const meshpeek::WholeMap& map, Surface& s) {
   auto scale = [](float v) { return v != 0 && std::isfinite(v) ? v : 1.0f; };
   auto offset = [](float v) { return std::isfinite(v) ? v : 0.0f; };
   s.uScale = scale(map.UScale), s.vScale = scale(map.VScale);
@@ -64,8 +57,8 @@ void PlaceMap(const l3ds::WholeMap& map, Surface& s) {
 
 // Texture maps decoded once per file, and the surfaces made from materials.
 struct Surfaces {
-  const l3ds::Scene& scene;
-  const l3ds::WholeScene* whole;
+  const meshpeek::Scene& scene;
+  const meshpeek::WholeScene* whole;
   const std::string& modelPath;
   const InputRequest& request;
   std::vector<std::string>& warnings;
@@ -73,19 +66,19 @@ struct Surfaces {
   uint64_t texels = 0;  // held by the maps decoded so far
   std::map<std::string, uint32_t> textureByName = {};  // by the map's name; kNoTexture when it failed
   std::map<std::pair<int, bool>, uint32_t> surfaceIndex = {};
-  std::map<std::pair<int, int>, l3ds::TextureLookup> found = {};  // (material, map) to its lookup
+  std::map<std::pair<int, int>, meshpeek::TextureLookup> found = {};  // (material, map) to its lookup
   bool looked = false;
 
   // The lookup of map `map` of material `material` (-1: the scene's
   // TextureFile), by the geometry's lookup of every map at once (one
   // listing of the folder).
-  const l3ds::TextureLookup& LookupOf(int material, int map) {
+  const meshpeek::TextureLookup& LookupOf(int material, int map) {
     if (!looked) {
       looked = true;
-      l3ds::TextureLookupOptions options;
-      options.Links = request.followLinks ? l3ds::kLinksAnywhere : l3ds::kLinksInsideFolders;
-      l3ds::TextureIndex folders = l3ds::IndexTextureFolders(modelPath, options);
-      for (l3ds::MaterialTexture& t : l3ds::ResolveSceneTextures(scene, whole, folders)) {
+      meshpeek::TextureLookupOptions options;
+      options.Links = request.followLinks ? meshpeek::kLinksAnywhere : meshpeek::kLinksInsideFolders;
+      meshpeek::TextureIndex folders = meshpeek::IndexTextureFolders(modelPath, options);
+      for (meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, folders)) {
         found[{t.Material, t.Map}] = std::move(t.Lookup);
       }
     }
@@ -93,13 +86,13 @@ struct Surfaces {
   }
 
   // The map decoded, or why not.
-  bool Decode(const l3ds::TextureLookup& lookup, Texture& texture, std::string& error) {
+  bool Decode(const meshpeek::TextureLookup& lookup, Texture& texture, std::string& error) {
     uint64_t cap = request.imageLimits.MaxPixels;
     uint64_t total = cap > UINT64_MAX / kTexelsPerPicture ? UINT64_MAX : kTexelsPerPicture * cap;
     uint64_t left = total - texels;
-    mpimages::ImageLimits limits = request.imageLimits;
+    meshpeek::images::ImageLimits limits = request.imageLimits;
     if (left < limits.MaxPixels) limits.MaxPixels = left;
-    mpimages::ImageRead read = mpimages::ReadImageFile(lookup.File, limits, 3, true, request.allowance);
+    meshpeek::images::ImageRead read = meshpeek::images::ReadImageFile(lookup.File, limits, 3, true, request.allowance);
     if (!read.Ok) {
       error = read.Error;
       if (limits.MaxPixels < request.imageLimits.MaxPixels && read.Error.find("more than the cap") != std::string::npos)
@@ -117,10 +110,10 @@ struct Surfaces {
     auto known = textureByName.find(name);
     if (known != textureByName.end()) return known->second;
     uint32_t index = kNoTexture;
-    const l3ds::TextureLookup& lookup = LookupOf(material, map);
+    const meshpeek::TextureLookup& lookup = LookupOf(material, map);
     Texture texture;
     std::string error;
-    if (lookup.Match == l3ds::kTextureRefused) {
+    if (lookup.Match == meshpeek::kTextureRefused) {
       warnings.push_back("texture-rejected: texture map " + lookup.Path + " is " + lookup.Refusal + " (--follow-links allows it)");
     } else if (lookup.File.empty()) {
       warnings.push_back("texture map " + name + " not found in " + FolderOf(modelPath));
@@ -154,14 +147,13 @@ struct Surfaces {
     auto key = std::make_pair(material, mapped);
     auto found = surfaceIndex.find(key);
     if (found != surfaceIndex.end()) return found->second;
-    mptools::FaceLook look = mptools::LookOfMaterial(scene, whole, material);
+    meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(scene, whole, material);
     Surface s = SurfaceOf(look);
     if (mapped && material >= 0) {
-      const l3ds::WholeMaterial* w =
-          whole != nullptr ? Beside(whole->Materials, whole->MaterialCount, scene.MaterialCount, size_t(material)) : nullptr;
+      const meshpeek::WholeMaterial* w = &meshpeek::MaterialDetails(whole, size_t(material));
       const char* stored = scene.Materials[material]->TextureFile;
-      if (w != nullptr) {
-        int map = mptools::TextureApplies(look, mapped) ? look.TextureMap : -1;
+      if (meshpeek::DetailsWereRead(whole)) {  // else only the scene's one texture name
+        int map = meshpeek::tools::TextureApplies(look, mapped) ? look.TextureMap : -1;
         if (map >= 0) {
           s.texture = TextureFor(w->Maps[map].File, material, map);
           PlaceMap(w->Maps[map], s);
@@ -178,7 +170,7 @@ struct Surfaces {
 };
 
 // A mesh whose mapping coordinates are all 0 has no mapping list.
-bool HasMapping(const l3ds::MeshObject& object) {
+bool HasMapping(const meshpeek::MeshObject& object) {
   for (uint32_t i = 0; i < object.VertexCount; ++i) {
     if (object.Vertices[i].U != 0 || object.Vertices[i].V != 0) return true;
   }
@@ -189,17 +181,17 @@ bool HasMapping(const l3ds::MeshObject& object) {
 // world (file's axes), and the one for its normals.
 struct Placement {
   bool asStored;           // the identity: the vertices as stored
-  l3ds::Matrix4 toWorld;
-  l3ds::Matrix4 normalToWorld;  // the inverse transpose of toWorld's linear part
+  meshpeek::Matrix4 toWorld;
+  meshpeek::Matrix4 normalToWorld;  // the inverse transpose of toWorld's linear part
   bool mirrors;            // toWorld turns space inside out: corners B and C exchanged
 };
 
-Placement AsStored() { return {true, l3ds::IdentityMatrix(), l3ds::IdentityMatrix(), false}; }
+Placement AsStored() { return {true, meshpeek::IdentityMatrix(), meshpeek::IdentityMatrix(), false}; }
 
-Placement PlacedBy(const l3ds::Matrix4& toWorld) {
-  Placement p{false, toWorld, l3ds::IdentityMatrix(), l3ds::LinearDeterminant(toWorld) < 0};
-  l3ds::Matrix4 inverse;
-  if (l3ds::InvertAffine(toWorld, inverse)) {
+Placement PlacedBy(const meshpeek::Matrix4& toWorld) {
+  Placement p{false, toWorld, meshpeek::IdentityMatrix(), meshpeek::LinearDeterminant(toWorld) < 0};
+  meshpeek::Matrix4 inverse;
+  if (meshpeek::InvertAffine(toWorld, inverse)) {
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) p.normalToWorld.M[r][c] = inverse.M[c][r];
   }
@@ -210,16 +202,16 @@ Placement PlacedBy(const l3ds::Matrix4& toWorld) {
 // it and is not hidden at the frame; one as stored when no node places it,
 // the file has no keyframer or the modelling pose is asked for; none when
 // its object block is flagged hidden.
-std::vector<Placement> PlacementsOf(size_t object, const l3ds::WholeMeshObject* wholeObject,
-                                    const l3ds::SceneGeometry& geometry, const std::vector<l3ds::Matrix4>& world,
+std::vector<Placement> PlacementsOf(size_t object, const meshpeek::WholeMeshObject* wholeObject,
+                                    const meshpeek::SceneGeometry& geometry, const std::vector<meshpeek::Matrix4>& world,
                                     const Pose& pose) {
-  if (wholeObject != nullptr && (wholeObject->Block.ObjectFlags & l3ds::kObjectHidden) != 0) return {};
+  if (wholeObject != nullptr && (wholeObject->Block.ObjectFlags & meshpeek::kObjectHidden) != 0) return {};
   const std::vector<int>* nodes = object < geometry.Nodes.NodesOfObject.size() ? &geometry.Nodes.NodesOfObject[object] : nullptr;
   if (pose.modelling || !geometry.HasKeyframer || nodes == nullptr || nodes->empty()) return {AsStored()};
   std::vector<Placement> out;
   for (int node : *nodes) {
-    if (l3ds::NodeHidden(geometry, size_t(node), pose.frame)) continue;
-    out.push_back(PlacedBy(l3ds::StoredToWorldMatrix(geometry, object, node, world)));
+    if (meshpeek::NodeHidden(geometry, size_t(node), pose.frame)) continue;
+    out.push_back(PlacedBy(meshpeek::StoredToWorldMatrix(geometry, object, node, world)));
   }
   return out;
 }
@@ -239,19 +231,19 @@ Vec3 FaceNormal(Vec3 a, Vec3 b, Vec3 c) {
 // three per face) placed, the corners of a vertex sharing one normal where
 // they agree; or, when it is nullptr (every face faceted), each face's own
 // normal in the world.
-void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const l3ds::Vec3d* cornerNormals,
+void AddCopy(const meshpeek::MeshObject& object, const Placement& placement, const meshpeek::Vec3d* cornerNormals,
              const std::vector<uint32_t>& faceSurface, RenderInput& input) {
   uint32_t base = uint32_t(input.positions.size());
   for (uint32_t i = 0; i < object.VertexCount; ++i) {
-    const l3ds::Vertex& v = object.Vertices[i];
-    l3ds::Vec3d p = l3ds::FileFromScene(l3ds::Vector3{v.X, v.Y, v.Z});
-    input.positions.push_back(ToFloat(placement.asStored ? p : l3ds::TransformPoint(placement.toWorld, p)));
+    const meshpeek::Vertex& v = object.Vertices[i];
+    meshpeek::Vec3d p = meshpeek::FileFromScene(meshpeek::Vector3{v.X, v.Y, v.Z});
+    input.positions.push_back(ToFloat(placement.asStored ? p : meshpeek::TransformPoint(placement.toWorld, p)));
     input.uvs.push_back({v.U, v.V});
   }
   constexpr uint32_t kNone = 0xFFFFFFFF;
   std::vector<uint32_t> lastNormal(cornerNormals != nullptr ? object.VertexCount : 0, kNone);  // a vertex's latest normal
   for (uint32_t f = 0; f < object.FaceCount; ++f) {
-    const l3ds::Face& face = object.Faces[f];
+    const meshpeek::Face& face = object.Faces[f];
     const uint32_t corners[3] = {face.A, face.B, face.C};
     if (corners[0] >= object.VertexCount || corners[1] >= object.VertexCount || corners[2] >= object.VertexCount) continue;
     Triangle t{{base + corners[0], base + corners[1], base + corners[2]}, {0, 0, 0}, faceSurface[f]};
@@ -264,8 +256,8 @@ void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const l
       continue;
     }
     for (int k = 0; k < 3; ++k) {
-      const l3ds::Vec3d& stored = cornerNormals[3 * size_t(f) + size_t(k)];
-      Vec3 n = ToFloat(placement.asStored ? stored : l3ds::Normalized(l3ds::TransformDirection(placement.normalToWorld, stored)));
+      const meshpeek::Vec3d& stored = cornerNormals[3 * size_t(f) + size_t(k)];
+      Vec3 n = ToFloat(placement.asStored ? stored : meshpeek::Normalized(meshpeek::TransformDirection(placement.normalToWorld, stored)));
       uint32_t& last = lastNormal[corners[k]];
       if (last == kNone || input.normals[last].x != n.x || input.normals[last].y != n.y || input.normals[last].z != n.z) {
         last = uint32_t(input.normals.size());
@@ -279,7 +271,7 @@ void AddCopy(const l3ds::MeshObject& object, const Placement& placement, const l
 }
 
 // Whether any face of the object has a smoothing mask other than 0.
-bool AnySmoothing(const l3ds::WholeMeshObject* wholeObject) {
+bool AnySmoothing(const meshpeek::WholeMeshObject* wholeObject) {
   if (wholeObject == nullptr || wholeObject->SmoothingGroups == nullptr) return false;
   const uint32_t* masks = wholeObject->SmoothingGroups;
   return std::any_of(masks, masks + wholeObject->SmoothingGroupCount, [](uint32_t mask) { return mask != 0; });
@@ -291,20 +283,19 @@ struct CopyBudget {
   size_t vertices, triangles;
   size_t copiesLeftOut = 0;
 
-  bool Take(const l3ds::MeshObject& object) {
+  bool Take(const meshpeek::MeshObject& object) {
     if (object.VertexCount > vertices || object.FaceCount > triangles) return false;
     vertices -= object.VertexCount, triangles -= object.FaceCount;
     return true;
   }
 };
 
-void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* whole, const l3ds::SceneGeometry& geometry,
-               const std::vector<l3ds::Matrix4>& world, const Pose& pose, Surfaces& surfaces, CopyBudget& budget,
+void AddObject(size_t index, const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const meshpeek::SceneGeometry& geometry,
+               const std::vector<meshpeek::Matrix4>& world, const Pose& pose, Surfaces& surfaces, CopyBudget& budget,
                RenderInput& input) {
-  const l3ds::MeshObject& object = *scene.Objects[index];
+  const meshpeek::MeshObject& object = *scene.Objects[index];
   if (object.Vertices == nullptr || object.Faces == nullptr) return;
-  const l3ds::WholeMeshObject* wholeObject =
-      whole != nullptr ? Beside(whole->Objects, whole->ObjectCount, scene.ObjectCount, index) : nullptr;
+  const meshpeek::WholeMeshObject* wholeObject = &meshpeek::ObjectDetails(whole, index);
   std::vector<Placement> placements = PlacementsOf(index, wholeObject, geometry, world, pose);
   size_t granted = 0;
   while (granted < placements.size() && budget.Take(object)) ++granted;
@@ -319,25 +310,25 @@ void AddObject(size_t index, const l3ds::Scene& scene, const l3ds::WholeScene* w
   // faceted all over, which is each face's own normal: taken from the
   // placed triangle directly, which saves the blending's work on the
   // largest meshes.
-  l3ds::CornerNormals normals;
+  meshpeek::CornerNormals normals;
   if (AnySmoothing(wholeObject)) {
-    normals = l3ds::MeshCornerNormals(object, wholeObject->SmoothingGroups, wholeObject->SmoothingGroupCount);
+    normals = meshpeek::MeshCornerNormals(object, wholeObject->SmoothingGroups, wholeObject->SmoothingGroupCount);
   }
-  const l3ds::Vec3d* cornerNormals = normals.Normals.empty() ? nullptr : normals.Normals.data();
+  const meshpeek::Vec3d* cornerNormals = normals.Normals.empty() ? nullptr : normals.Normals.data();
   for (const Placement& placement : placements) AddCopy(object, placement, cornerNormals, faceSurface, input);
 }
 
 // Camera `index` as its view: at the frame, or as stored.
-SceneCamera CameraOf(const l3ds::Scene& scene, const l3ds::SceneGeometry& geometry, size_t index, const Pose& pose) {
-  const l3ds::Camera& c = *scene.Cameras[index];
-  l3ds::CameraView view;
+SceneCamera CameraOf(const meshpeek::Scene& scene, const meshpeek::SceneGeometry& geometry, size_t index, const Pose& pose) {
+  const meshpeek::Camera& c = *scene.Cameras[index];
+  meshpeek::CameraView view;
   if (pose.modelling) {
-    view.Position = l3ds::FileFromScene(c.Position);
-    view.Target = l3ds::FileFromScene(c.Target);
-    view.FieldOfView = l3ds::HorizontalFieldOfView(c.Fov);
-    view.View = l3ds::LookAtViewMatrix(view.Position, view.Target, c.Roll);
+    view.Position = meshpeek::FileFromScene(c.Position);
+    view.Target = meshpeek::FileFromScene(c.Target);
+    view.FieldOfView = meshpeek::HorizontalFieldOfView(c.Fov);
+    view.View = meshpeek::LookAtViewMatrix(view.Position, view.Target, c.Roll);
   } else {
-    view = l3ds::CameraViewAt(scene, geometry, index, pose.frame);
+    view = meshpeek::CameraViewAt(scene, geometry, index, pose.frame);
   }
   // The view matrix's rows are the camera's right, up and backward directions.
   const auto& m = view.View.M;
@@ -348,7 +339,7 @@ SceneCamera CameraOf(const l3ds::Scene& scene, const l3ds::SceneGeometry& geomet
 
 }  // namespace
 
-RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
+RenderInput InputFromScene(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& modelPath,
                            const InputRequest& request, std::vector<std::string>& warnings) {
   RenderInput input;
   size_t vertices = 0, faces = 0;
@@ -361,9 +352,9 @@ RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* who
   input.triangles.reserve(faces);
   input.normals.reserve(faces);
   const Pose& pose = request.pose;
-  l3ds::SceneGeometry geometry = l3ds::PrepareSceneGeometry(scene, whole);
-  std::vector<l3ds::Matrix4> world;
-  if (!pose.modelling && geometry.HasKeyframer) world = l3ds::NodeWorldMatrices(geometry, pose.frame);
+  meshpeek::SceneGeometry geometry = meshpeek::PrepareSceneGeometry(scene, whole);
+  std::vector<meshpeek::Matrix4> world;
+  if (!pose.modelling && geometry.HasKeyframer) world = meshpeek::NodeWorldMatrices(geometry, pose.frame);
   Surfaces surfaces{scene, whole, modelPath, request, warnings, input};
   const size_t vertexLimit = std::max(vertices, request.copyLimit), triangleLimit = std::max(faces, request.copyLimit);
   CopyBudget budget{vertexLimit, triangleLimit};
@@ -383,4 +374,4 @@ RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* who
   return input;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

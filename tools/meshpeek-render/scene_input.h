@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <loader3ds.h>
-#include <whole/whole_scene.h>
+#include <meshpeek/meshpeek.h>
+#include <meshpeek/details.h>
 
 #include "image_policy.h"
 #include "render_input.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 // Which pose the meshes and cameras take.
 struct Pose {
@@ -33,8 +33,8 @@ struct InputRequest {
   // rendered at once; nullptr: none); the maps of one picture hold at most
   // kTexelsPerPicture times imageLimits.MaxPixels texels together.
   bool followLinks = false;
-  mpimages::ImageLimits imageLimits;
-  mpimages::DecodeAllowance* allowance = nullptr;
+  meshpeek::images::ImageLimits imageLimits;
+  meshpeek::images::DecodeAllowance* allowance = nullptr;
 };
 
 constexpr uint64_t kTexelsPerPicture = 4;
@@ -57,7 +57,7 @@ constexpr uint64_t kTexelsPerPicture = 4;
 // Faces whose corners lie outside their object's vertex list are left out.
 // Problems that do not stop the rendering (a map that is missing or was
 // rejected) are appended to `warnings`.
-RenderInput InputFromScene(const l3ds::Scene& scene, const l3ds::WholeScene* whole, const std::string& modelPath,
+RenderInput InputFromScene(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& modelPath,
                            const InputRequest& request, std::vector<std::string>& warnings);
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -9,7 +9,7 @@
 
 #include "parallel_for.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 namespace {
 
@@ -81,8 +81,8 @@ void CollectSheetFiles(const std::vector<std::string>& arguments, std::vector<Sh
 SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOptions& options, const Font* font) {
   const int count = int(entries.size());
   std::vector<FileResult> results(entries.size());
-  unsigned threads = options.threads > 0 ? unsigned(options.threads) : mptools::CoreCount();
-  mptools::ParallelFor(entries.size(), threads, [&](size_t i) {
+  unsigned threads = options.threads > 0 ? unsigned(options.threads) : meshpeek::tools::CoreCount();
+  meshpeek::tools::ParallelFor(entries.size(), threads, [&](size_t i) {
     results[i] = RenderFile(entries[i].path, options.request, options.tile);
   });
 
@@ -128,4 +128,4 @@ SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOption
   return out;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

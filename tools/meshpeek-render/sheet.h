@@ -8,7 +8,7 @@
 #include "job.h"
 #include "text.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 struct SheetEntry {
   std::string path;   // to open
@@ -38,4 +38,4 @@ struct SheetOutcome {
 // message on their tile. Without a font (nullptr) tiles carry no text.
 SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOptions& options, const Font* font);
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace mprender {
+namespace meshpeek::render {
 
 struct Font {
   std::vector<unsigned char> data;  // stbtt_fontinfo points into it
@@ -158,4 +158,4 @@ std::vector<std::string> WrapText(const Font& font, float pixels, const std::str
   return lines;
 }
 
-}  // namespace mprender
+}  // namespace meshpeek::render

@@ -9,7 +9,7 @@
 
 #include "render.h"
 
-namespace mprender {
+namespace meshpeek::render {
 
 struct Font;  // a loaded font file; immutable once loaded, shareable between threads
 
@@ -41,4 +41,4 @@ std::string FitText(const Font& font, float pixels, const std::string& text, int
 // longer than that is cut).
 std::vector<std::string> WrapText(const Font& font, float pixels, const std::string& text, int width);
 
-}  // namespace mprender
+}  // namespace meshpeek::render
