@@ -392,6 +392,29 @@ void AddHideChannel(Builder& b, size_t i, int holder) {
   b.AddChannel(holder, "scale", "STEP", kept, values, 3);
 }
 
+// The file's active segment (B008), where it has one, is the animation's
+// range: sampled channels run over it, and a channel that holds an empty
+// node still (a "segment" node) makes the animation last from its start to
+// its end in every viewer when the keys stop short of it.
+bool SegmentOf(const Context& c, double& start, double& end) {
+  if (c.Whole == nullptr || !c.Whole->Keyframer.HasSegment) return false;
+  start = double(c.Whole->Keyframer.SegmentStart);
+  end = double(c.Whole->Keyframer.SegmentEnd);
+  return std::isfinite(start) && std::isfinite(end) && end > start;
+}
+
+void AddSegmentHold(Builder& b, double keysMin, double keysMax, bool hadKeys) {
+  double start, end;
+  if (!SegmentOf(b.C, start, end) || b.Anim.Channels.empty()) return;
+  if (hadKeys && keysMin <= start && keysMax >= end) return;  // the channels cover it already
+  Node hold;
+  hold.Name = "Keyframer segment";
+  b.C.Doc.Nodes.push_back(std::move(hold));
+  int node = int(b.C.Doc.Nodes.size() - 1);
+  b.C.Doc.SceneNodes.push_back(node);
+  b.AddChannel(node, "scale", "STEP", {start, end}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 3);
+}
+
 void FindRange(Builder& b) {
   auto take = [&](const std::vector<double>& frames) {
     if (frames.empty()) return;
@@ -495,6 +518,14 @@ void BuildAnimation(Context& c) {
   b.SamplesLeft = b.Budget.Samples;
   b.Anim.Name = "Keyframer";
   FindRange(b);
+  bool hadKeys = b.HasRange;
+  double keysMin = b.FrameMin, keysMax = b.FrameMax;
+  double segmentStart, segmentEnd;
+  if (SegmentOf(c, segmentStart, segmentEnd)) {
+    b.FrameMin = segmentStart;
+    b.FrameMax = segmentEnd;
+    b.HasRange = true;
+  }
   const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   for (size_t i = 0; i < tree.Nodes.size(); ++i) {
     const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
@@ -516,6 +547,7 @@ void BuildAnimation(Context& c) {
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
   }
   AddViewChannels(b);
+  AddSegmentHold(b, keysMin, keysMax, hadKeys);
   if (b.CoarsestStep > 1.0 || b.RefinementSkipped)
     c.Tell("animation-coarse", "", "the animation's samples reached their budget of " +
                                      std::to_string(b.Budget.Samples) + " (65536, and 256 for each of the file's " +

@@ -248,7 +248,7 @@ void ConvertScene(const meshpeek::Scene& scene, const meshpeek::WholeScene* whol
   report.UnitScale = unit;
   c.Space.Scale = unit;
   c.Space.YUp = options.YUp;
-  report.UpAxis = options.YUp ? "y" : "z";
+  report.UpAxis.assign(1, options.YUp ? 'y' : 'z');
   doc.Generator = "meshpeek-gltf";
 
   c.Geometry = meshpeek::PrepareSceneGeometry(scene, whole);

@@ -91,7 +91,10 @@ FileInfo InspectFile(const std::string& path) {
   info.ErrorCode = load.Error;
   for (const meshpeek::Warning& w : load.Warnings) {
     InfoWarning out{w.Text, w.ChunkOffset, ""};
-    for (uint16_t id : w.ChunkPath) out.ChunkPath += (out.ChunkPath.empty() ? "" : "/") + Hex(id);
+    for (uint16_t id : w.ChunkPath) {
+      if (!out.ChunkPath.empty()) out.ChunkPath += '/';
+      out.ChunkPath += Hex(id);
+    }
     info.Warnings.push_back(std::move(out));
   }
   if (load.Scene == nullptr) {

@@ -490,6 +490,7 @@ def main():
         test_deep_hierarchies_are_flattened_in_place(args, work)
         test_command_line(args, work)
         test_pose_and_material_files_validate(args, work)
+        test_animation_covers_the_active_segment(args, work)
         test_output_files(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -542,6 +543,27 @@ def test_pose_and_material_files_validate(args, work):
     reports = validate(args, outputs)
     for out in outputs:
         check(reports.get(out, {}).get("warnings", 1) == 0, "validator warnings in " + os.path.basename(out))
+
+
+def test_animation_covers_the_active_segment(args, work):
+    """Keys at frames 0 and 10 in a file whose active segment (B008) is 0 to 50: the animation runs from
+    0 to 50 / fps; keys that cover the segment need no more."""
+    for end, expected in ((50, 50), (10, 10)):
+        mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                      [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+        node = pose_files.node(0xB002, 0, "Box", 0xFFFF,
+                               [pose_files.track(0xB020, [(0, (0.0, 0.0, 0.0)), (10, (5.0, 0.0, 0.0))])])
+        path = os.path.join(work, "segment%d.3ds" % end)
+        with open(path, "wb") as f:
+            f.write(pose_files.scene_file([mesh], [node], end))
+        out = path + ".glb"
+        run(args, "--quiet", "--fps", "25", path, "-o", out)
+        g = Gltf(out)
+        times = [t for a in g.json["animations"] for s in a["samplers"] for t in g.accessor(s["input"])]
+        check(abs(min(times)) < 1e-6 and abs(max(times) - expected / 25.0) < 1e-6,
+              "segment 0 to %d: the animation runs %s to %s s, expected 0 to %s" %
+              (end, min(times), max(times), expected / 25.0))
+        validate(args, [out])
 
 
 def test_real_files(args, work):
