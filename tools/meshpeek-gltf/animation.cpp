@@ -53,14 +53,14 @@ struct Builder {
   }
 
   void AddChannel(int node, const char* path, const char* interpolation, const std::vector<double>& frames,
-                  const std::vector<float>& values, int width) {
-    if (Moved(node)) return;
+                  const std::vector<float>& values, int width, const std::string& pointer = std::string()) {
+    if (pointer.empty() && Moved(node)) return;
     AnimationSampler sampler;
     sampler.Input = TimeAccessor(frames);
     sampler.Output = AddFloatAccessor(C.Doc, values, width, false, 0);
     sampler.Interpolation = interpolation;
     Anim.Samplers.push_back(sampler);
-    Anim.Channels.push_back(Channel{int(Anim.Samplers.size() - 1), node, path});
+    Anim.Channels.push_back(Channel{int(Anim.Samplers.size() - 1), node, path, pointer});
     if (std::strcmp(interpolation, "CUBICSPLINE") == 0) ++C.Out.Counts.CubicChannels;
     else if (std::strcmp(interpolation, "STEP") == 0) ++C.Out.Counts.StepChannels;
     else ++C.Out.Counts.LinearChannels;
@@ -415,6 +415,29 @@ void AddSegmentHold(Builder& b, double keysMin, double keysMax, bool hadKeys) {
   b.AddChannel(node, "scale", "STEP", {start, end}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 3);
 }
 
+// A camera's field-of-view track (more than one key) as its yfov through
+// KHR_animation_pointer: sampled as the other sampled channels are (LINEAR),
+// the horizontal field turned into glTF's vertical one by the aspect ratio.
+void AddFovChannels(Builder& b) {
+  Context& c = b.C;
+  size_t nodes = c.Geometry.Motion.size();
+  for (size_t k = 0; c.Scene.Cameras != nullptr && k < c.Scene.CameraCount && k < c.Doc.Cameras.size(); ++k) {
+    uint32_t node = c.Scene.Cameras[k]->PositionTrack;
+    if (node >= nodes) continue;
+    const meshpeek::VectorCurve& fov = c.Geometry.Motion[node].Fov;
+    if (fov.Frames.size() < 2) continue;
+    std::vector<double> frames = SampleFrames(b, fov.Frames, fov.Flags);
+    b.Spend(frames.size());
+    std::vector<float> values;
+    for (double f : frames) {
+      double hfov = meshpeek::EvaluateCurve(fov, f, Vec3d{45.0, 0.0, 0.0}).X;
+      if (!(hfov > 0.0 && hfov < 180.0)) hfov = 45.0;
+      values.push_back(float(2.0 * std::atan(std::tan(hfov * 3.14159265358979323846 / 360.0) / c.Options.Aspect)));
+    }
+    b.AddChannel(-1, "pointer", "LINEAR", frames, values, 1, "/cameras/" + std::to_string(k) + "/perspective/yfov");
+  }
+}
+
 void FindRange(Builder& b) {
   auto take = [&](const std::vector<double>& frames) {
     if (frames.empty()) return;
@@ -547,6 +570,7 @@ void BuildAnimation(Context& c) {
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
   }
   AddViewChannels(b);
+  AddFovChannels(b);
   AddSegmentHold(b, keysMin, keysMax, hadKeys);
   if (b.CoarsestStep > 1.0 || b.RefinementSkipped)
     c.Tell("animation-coarse", "", "the animation's samples reached their budget of " +

@@ -185,7 +185,8 @@ void BuildCameras(Context& c) {
       if (!m.Fov.Frames.empty()) hfov = meshpeek::EvaluateCurve(m.Fov, c.StartFrame, Vec3d{hfov, 0.0, 0.0}).X;
       if (m.Fov.Frames.size() > 1)
         c.Tell("fov-keys", name, std::to_string(m.Fov.Frames.size()) +
-                                     " field-of-view keys: glTF cannot animate it; the field at the start frame is written");
+                                     " field-of-view keys: written as a KHR_animation_pointer channel of yfov (viewers "
+                                     "without the extension keep the field at the start frame)");
     }
     if (!(hfov > 0.0 && hfov < 180.0)) {
       c.Tell("camera-fov", name, "its field of view is not between 0 and 180 degrees: 45 degrees is written");

@@ -117,6 +117,8 @@ def scan_keyframer(data, s, e, scene):
                 node["pivot"] = struct.unpack_from("<3f", data, s2)
             elif ident2 in (0xB020, 0xB021, 0xB022):
                 node[{0xB020: "pos", 0xB021: "rot", 0xB022: "scl"}[ident2]] = scan_keys(data, s2, e2, ident2 == 0xB021)
+            elif ident2 == 0xB023 and ident == 0xB003:
+                node["fov"] = scan_keys(data, s2, e2, False, 1)
             elif ident2 == 0xB024 and ident == 0xB003:
                 node["roll"] = scan_keys(data, s2, e2, False, 1)
         scene["nodes"].append(node)
@@ -491,6 +493,7 @@ def main():
         test_command_line(args, work)
         test_pose_and_material_files_validate(args, work)
         test_animation_covers_the_active_segment(args, work)
+        test_field_of_view_keys_animate_yfov(args, work)
         test_output_files(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -564,6 +567,33 @@ def test_animation_covers_the_active_segment(args, work):
               "segment 0 to %d: the animation runs %s to %s s, expected 0 to %s" %
               (end, min(times), max(times), expected / 25.0))
         validate(args, [out])
+
+
+def test_field_of_view_keys_animate_yfov(args, work):
+    """samples/scene.3ds's camera has field-of-view keys: a KHR_animation_pointer channel of its yfov (the
+    extension used, not required), whose values at the key frames are the keys' fields turned vertical by the
+    aspect ratio (4:3)."""
+    source = os.path.join(args.samples, "scene.3ds")
+    out = os.path.join(work, "fov.glb")
+    run(args, "--quiet", source, "-o", out)
+    g = Gltf(out)
+    check("KHR_animation_pointer" in g.json.get("extensionsUsed", []) and
+          "KHR_animation_pointer" not in g.json.get("extensionsRequired", []), "KHR_animation_pointer used, not required")
+    cameras = [n for n in scan_3ds(source)["nodes"] if n["chunk"] == 0xB003 and len(n.get("fov", [])) > 1]
+    check(len(cameras) == 1, "the sample's camera has field-of-view keys")
+    channels = [(a, c) for a in g.json["animations"] for c in a["channels"] if c["target"]["path"] == "pointer"]
+    if not check(len(channels) == 1, "one pointer channel: %s" % channels):
+        return
+    animation, channel = channels[0]
+    check(channel["target"]["extensions"]["KHR_animation_pointer"]["pointer"] == "/cameras/0/perspective/yfov",
+          "it points at the camera's yfov")
+    sampler = animation["samplers"][channel["sampler"]]
+    times, values = g.accessor(sampler["input"]), g.accessor(sampler["output"])
+    for frame, (hfov,) in cameras[0]["fov"]:
+        want = 2 * math.atan(math.tan(math.radians(hfov) / 2) / (4 / 3))
+        at = [v for t, v in zip(times, values) if abs(t - frame / 30.0) < 1e-6]
+        check(at and abs(at[0] - want) < 1e-5, "yfov at frame %d: %s, expected %s" % (frame, at, want))
+    validate(args, [out])
 
 
 def test_real_files(args, work):
