@@ -172,6 +172,29 @@ def test_render(tool, path, name, expected, opaque_pixel):
     return pixel
 
 
+def test_render_textures_folder(tool, work):
+    """meshpeek-render --textures DIR, as meshpeek-gltf's: a map that is not beside the file is found in DIR."""
+    alone = os.path.join(work, "alone")
+    maps = os.path.join(work, "maps")
+    os.makedirs(alone)
+    os.makedirs(maps)
+    path = os.path.join(alone, "square.3ds")
+    with open(path, "wb") as f:
+        f.write(square_file([colour(0xA020, (200, 40, 20)), TEXTURE], True))
+    with open(os.path.join(maps, "BLUE.PNG"), "wb") as f:
+        f.write(png(2, 2, BLUE))
+    for extra, hue in (([], (200, 40, 20)), (["--textures", maps], BLUE)):
+        out = path + ".png"
+        result = subprocess.run([tool, "--view", "front", "--size", "32x32", path, "-o", out] + extra,
+                                capture_output=True, text=True)
+        pixel = png_pixel(open(out, "rb").read(), 16, 16)
+        scale = max(pixel) / max(hue)
+        check(result.returncode == 0 and all(abs(p - c * scale) <= 3 for p, c in zip(pixel, hue)),
+              "render %s: %s, expected the hue of %s (%s)" % (" ".join(extra) or "without --textures", pixel, hue,
+                                                              result.stderr.strip()))
+        check(("not found" in result.stderr) == (not extra), "render %s: the warning: %s" % (extra, result.stderr))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--gltf")
@@ -191,6 +214,8 @@ def main():
                 pixel = test_render(args.render, path, name, expected, opaque_pixel)
                 if name == "diffuse":
                     opaque_pixel = pixel
+        if args.render:
+            test_render_textures_folder(args.render, work)
     print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
     return 1 if FAILURES else 0
 

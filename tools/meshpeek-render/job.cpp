@@ -113,6 +113,7 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   wanted.pose.frame = request.frame ? *request.frame : meshpeek::tools::StartFrameOf(*load.Scene, load.Whole);
   if (request.camera) wanted.camera = *request.camera;
   wanted.followLinks = request.followLinks;
+  wanted.textureDirs = request.textureDirs;
   wanted.imageLimits = request.imageLimits;
   wanted.allowance = request.allowance;
   RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);

@@ -20,6 +20,7 @@ struct ViewRequest {
   bool modellingPose = false;         // --pose mesh: the meshes and cameras as stored
   bool yUp = false;                   // --up y: the file was written Y-up (views and cameras take +Y as up)
   bool followLinks = false;           // --follow-links: texture links may lead anywhere
+  std::vector<std::string> textureDirs;  // --textures: folders looked in after the file's own
   meshpeek::images::ImageLimits imageLimits;  // --max-image-bytes, --max-image-pixels
   meshpeek::images::DecodeAllowance* allowance = nullptr;  // shared by the files rendered at once
 };

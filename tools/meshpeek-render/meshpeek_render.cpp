@@ -68,6 +68,8 @@ const char kHelp[] =
     "                          it): y for a file written Y-up (a scene much\n"
     "                          taller in Y than in Z; meshpeek-info hints), whose\n"
     "                          +Y the views then take as up\n"
+    "  --textures DIR          also look for texture maps in DIR (repeatable),\n"
+    "                          after the .3DS file's folder\n"
     "  --cull                  the strict material rule: back faces drawn for\n"
     "                          two-sided materials only (default: every back\n"
     "                          face is drawn, lit from its own side and a little\n"
@@ -247,6 +249,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.view.yUp = value == "y";
     } else if (arg == "--follow-links") {
       o.view.followLinks = true;
+    } else if (arg == "--textures") {
+      if (!takeValue()) return false;
+      o.view.textureDirs.push_back(value);
     } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
       if (!takeValue()) return false;
       uint64_t& limit = arg == "--max-image-bytes" ? o.view.imageLimits.MaxBytes : o.view.imageLimits.MaxPixels;

@@ -77,6 +77,7 @@ struct Surfaces {
       looked = true;
       meshpeek::TextureLookupOptions options;
       options.Links = request.followLinks ? meshpeek::kLinksAnywhere : meshpeek::kLinksInsideFolders;
+      options.Directories = request.textureDirs;
       meshpeek::TextureIndex folders = meshpeek::IndexTextureFolders(modelPath, options);
       for (meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, folders)) {
         found[{t.Material, t.Map}] = std::move(t.Lookup);
@@ -116,7 +117,9 @@ struct Surfaces {
     if (lookup.Match == meshpeek::kTextureRefused) {
       warnings.push_back("texture-rejected: texture map " + lookup.Path + " is " + lookup.Refusal + " (--follow-links allows it)");
     } else if (lookup.File.empty()) {
-      warnings.push_back("texture map " + name + " not found in " + FolderOf(modelPath));
+      std::string where = FolderOf(modelPath);
+      for (const std::string& dir : request.textureDirs) where += ", " + dir;
+      warnings.push_back("texture map " + name + " not found in " + where);
     } else if (!Decode(lookup, texture, error)) {
       warnings.push_back("texture-rejected: texture map " + lookup.Path + " " + error);
     } else {
