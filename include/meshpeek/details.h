@@ -26,7 +26,7 @@
 //   chunk is missing), with all their bytes as in the file up to the chunk's
 //   end or its terminating zero: not cut to 12 or 32 characters, and an empty
 //   name stays empty (the scene's "$DUMMY$" rule does not apply here).
-// - Triples (WholeVector) keep the scene's convention: the file's first value
+// - Triples (Vector3) keep the scene's convention: the file's first value
 //   in X, its second in Z and its third in Y. The one exception is the 12 raw
 //   floats of a matrix chunk (4160, the 4170 icon matrix), kept as read in
 //   the file's axes. Colours are red, green, blue and never exchanged.
@@ -42,12 +42,13 @@
 #include <cstdint>
 
 #include "export.h"
+#include "scene3ds.h"
 
 namespace meshpeek {
 
-struct WholeVector {
-  float X, Y, Z;  // the file's first, third, second value
-};
+// Triples are the scene's Vector3 (scene3ds.h): the file's first value in X,
+// its third in Y, its second in Z. WholeVector is its former name here.
+using WholeVector = Vector3;
 
 // One colour chunk: 0010 (3 floats), 0011 (3 bytes), 0012 (3 bytes),
 // 0013 (3 floats).
@@ -105,7 +106,7 @@ struct WholeDistanceCue {  // 2300
 struct WholeDefaultView {
   bool Present;
   uint16_t Chunk;  // 0x3010..0x3080: top, bottom, left, right, front, back, user, camera
-  WholeVector Center;  // 3010..3070
+  Vector3 Center;  // 3010..3070
   float Width;         // 3010..3070
   float HorizontalAngle, VerticalAngle, Roll;  // 3070
   const char* CameraName;  // 3080 (11 bytes, zero-padded)
@@ -119,7 +120,7 @@ struct WholeSettings {
   bool HasMasterScale;
   float MasterScale;     // 0100; 1 when absent. Read only: nothing is scaled by it
   bool HasConstructionOrigin;
-  WholeVector ConstructionOrigin;  // 1500
+  Vector3 ConstructionOrigin;  // 1500
   WholeColor AmbientLight;   // 2100
   WholeColor Background;     // 1200 solid background colour
   bool UseBackground;        // 1201
@@ -292,7 +293,7 @@ struct WholeTextureInfo {
   bool Present;
   uint16_t MapType;      // 0 planar, 1 cylindrical, 2 spherical
   float TileU, TileV;
-  WholeVector IconPosition;  // scene convention (second value in Z)
+  Vector3 IconPosition;  // scene convention (second value in Z)
   float IconScale;
   float IconMatrix[12];  // raw, file's axes, like 4160
   float PlanarWidth, PlanarHeight, CylinderHeight;
@@ -327,7 +328,7 @@ struct WholeMeshObject {
 // Lights (4600) and cameras (4700)
 
 struct WholeSpot {  // 4610 and its sub-chunks
-  WholeVector Target;  // scene convention
+  Vector3 Target;  // scene convention
   float Hotspot, Falloff;  // full cone angles, degrees, as read
   float Roll;          // 4656, degrees
   bool Shadowed;       // 4630
@@ -347,7 +348,7 @@ struct WholeSpot {  // 4610 and its sub-chunks
 
 struct WholeLight {
   WholeObjectBlock Block;
-  WholeVector Position;  // scene convention
+  Vector3 Position;  // scene convention
   WholeColor Color;      // the 0010..0013 chunks of the light
   bool HasMultiplier;
   float Multiplier;      // 465B; 1 when absent
@@ -431,7 +432,7 @@ struct WholeNode {
   uint16_t Parent;       // 0xFFFF = none, as read
   const char* InstanceName;  // B011
   bool HasBoundBox;
-  WholeVector BoundMin, BoundMax;  // B014, scene convention
+  Vector3 BoundMin, BoundMax;  // B014, scene convention
   bool HasMorphSmooth;
   float MorphSmooth;     // B015
   const char* ParentName;  // 80F0

@@ -31,7 +31,7 @@ L3DS_SAME_LAYOUT(L3dsFovKey, FovKey);
 L3DS_SAME_LAYOUT(L3dsRollKey, RollKey);
 L3DS_SAME_LAYOUT(L3dsTrack, Track);
 L3DS_SAME_LAYOUT(L3dsScene, Scene);
-L3DS_SAME_LAYOUT(L3dsWholeVector, WholeVector);
+L3DS_SAME_LAYOUT(L3dsWholeVector, Vector3);
 L3DS_SAME_LAYOUT(L3dsWholeColorValue, WholeColorValue);
 L3DS_SAME_LAYOUT(L3dsWholeColor, WholeColor);
 L3DS_SAME_LAYOUT(L3dsWholePercent, WholePercent);

@@ -78,7 +78,7 @@ RotationCurve RotationCurveOf(const RotationKey* keys, size_t count, uint16_t fl
   return MakeRotationCurve(inputs.data(), count, flags);
 }
 
-Vec3d FileFromWhole(const WholeVector& v) { return FileFromScene(Vector3{v.X, v.Y, v.Z}); }
+Vec3d FileFromWhole(const Vector3& v) { return FileFromScene(Vector3{v.X, v.Y, v.Z}); }
 
 // The details of a light, when they were read and `light` is one.
 const WholeLight* WholeLightOf(const Scene& scene, const WholeScene* whole, int light) {

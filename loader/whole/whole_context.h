@@ -122,8 +122,8 @@ inline uint16_t ReadU16(Context& c) { return ReadWord(c.Read); }
 inline uint32_t ReadU32(Context& c) { return ReadDword(c.Read); }
 inline float ReadF32(Context& c) { return ReadFloat(c.Read); }
 // A triple in the scene's convention: the file's second value in Z.
-inline WholeVector ReadTriple(Context& c) {
-  WholeVector v;
+inline Vector3 ReadTriple(Context& c) {
+  Vector3 v;
   v.X = ReadF32(c);
   v.Z = ReadF32(c);
   v.Y = ReadF32(c);

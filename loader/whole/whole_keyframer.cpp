@@ -152,7 +152,7 @@ bool VisitNodeChunk(Context& c, uint16_t id, WholeNode* node) {
       return true;
     }
     case 0xB014: {
-      WholeVector low = ReadTriple(c), high = ReadTriple(c);
+      Vector3 low = ReadTriple(c), high = ReadTriple(c);
       if (node) node->HasBoundBox = true, node->BoundMin = low, node->BoundMax = high;
       return true;
     }

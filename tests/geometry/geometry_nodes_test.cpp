@@ -411,8 +411,8 @@ TEST(Spotlights, ConeSwapsWhenFalloffIsBelowHotspot) {
   std::vector<meshpeek::WholeLight> lights(1);
   lights[0] = meshpeek::WholeLight{};
   lights[0].IsSpot = true;
-  lights[0].Position = meshpeek::WholeVector{1, 3, 2};  // scene convention: file (1,2,3)
-  lights[0].Spot.Target = meshpeek::WholeVector{0, 0, 0};
+  lights[0].Position = meshpeek::Vector3{1, 3, 2};  // scene convention: file (1,2,3)
+  lights[0].Spot.Target = meshpeek::Vector3{0, 0, 0};
   lights[0].Spot.Hotspot = 50;
   lights[0].Spot.Falloff = 20;
   meshpeek::WholeScene whole{};

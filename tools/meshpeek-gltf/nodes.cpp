@@ -15,7 +15,7 @@ using meshpeek::Vec3d;
 
 const double kPi = 3.14159265358979323846;
 
-Vec3d FileFromWhole(const meshpeek::WholeVector& v) { return meshpeek::FileFromScene(meshpeek::Vector3{v.X, v.Y, v.Z}); }
+Vec3d FileFromWhole(const meshpeek::Vector3& v) { return meshpeek::FileFromScene(meshpeek::Vector3{v.X, v.Y, v.Z}); }
 
 // The node matrix (glTF) of something whose own frame looks along −Z with
 // +Y up, from its frame-to-world matrix in the file's axes: C·M, translation scaled.
