@@ -438,6 +438,43 @@ void AddFovChannels(Builder& b) {
   }
 }
 
+// A spotlight's hotspot and falloff tracks (more than one key in either) as
+// its cone's half-angles through KHR_animation_pointer, made to fit glTF's
+// cone at every sample as the start frame's is (0 <= inner < outer <= 90°).
+void AddConeChannels(Builder& b) {
+  Context& c = b.C;
+  if (c.Doc.Lights.size() != size_t(c.Scene.LightCount)) return;  // the lights were left out
+  const double kPi = 3.14159265358979323846;
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i) {
+    const meshpeek::SceneNode& sn = c.Geometry.Nodes.Nodes[i];
+    if (sn.Kind != meshpeek::kSpotLightNode || sn.Light < 0 || size_t(sn.Light) >= c.Doc.Lights.size()) continue;
+    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
+    if (m.Hotspot.Frames.size() < 2 && m.Falloff.Frames.size() < 2) continue;
+    const meshpeek::VectorCurve& longer = m.Hotspot.Frames.size() >= m.Falloff.Frames.size() ? m.Hotspot : m.Falloff;
+    std::vector<double> frames = SampleFrames(b, longer.Frames, longer.Flags);
+    b.Spend(2 * frames.size());
+    const Light& light = c.Doc.Lights[size_t(sn.Light)];
+    std::vector<float> inner, outer;
+    for (double f : frames) {
+      double hot = m.Hotspot.Frames.empty() ? light.InnerCone * 360.0 / kPi
+                                            : meshpeek::EvaluateCurve(m.Hotspot, f, Vec3d{0, 0, 0}).X;
+      double fall = m.Falloff.Frames.empty() ? light.OuterCone * 360.0 / kPi
+                                             : meshpeek::EvaluateCurve(m.Falloff, f, Vec3d{0, 0, 0}).X;
+      meshpeek::SpotCone cone = meshpeek::MakeSpotCone(hot, fall);
+      double o = cone.Falloff * kPi / 360.0, n = cone.Hotspot * kPi / 360.0;
+      if (!std::isfinite(o) || o > kPi / 2) o = kPi / 2;
+      if (!(o > 0.0)) o = 1e-3;
+      if (!std::isfinite(n) || n < 0.0) n = 0.0;
+      if (n >= o) n = o * 0.999;
+      inner.push_back(float(n));
+      outer.push_back(float(o));
+    }
+    std::string base = "/extensions/KHR_lights_punctual/lights/" + std::to_string(sn.Light) + "/spot/";
+    b.AddChannel(-1, "pointer", "LINEAR", frames, inner, 1, base + "innerConeAngle");
+    b.AddChannel(-1, "pointer", "LINEAR", frames, outer, 1, base + "outerConeAngle");
+  }
+}
+
 void FindRange(Builder& b) {
   auto take = [&](const std::vector<double>& frames) {
     if (frames.empty()) return;
@@ -571,6 +608,7 @@ void BuildAnimation(Context& c) {
   }
   AddViewChannels(b);
   AddFovChannels(b);
+  AddConeChannels(b);
   AddSegmentHold(b, keysMin, keysMax, hadKeys);
   if (b.CoarsestStep > 1.0 || b.RefinementSkipped)
     c.Tell("animation-coarse", "", "the animation's samples reached their budget of " +

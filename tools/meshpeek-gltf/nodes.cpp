@@ -241,7 +241,8 @@ void BuildLights(Context& c) {
       if (wn.ColorKeyCount > 1)
         c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
       if (wn.HotspotKeyCount > 1 || wn.FalloffKeyCount > 1)
-        c.Tell("light-keys", name, "hotspot and falloff keys: glTF cannot animate them; the cone at the start frame is written");
+        c.Tell("light-keys", name, "hotspot and falloff keys: written as KHR_animation_pointer channels of the cone "
+                                   "(viewers without the extension keep the cone at the start frame)");
     }
     c.Doc.Lights.push_back(out);
     int light = int(c.Doc.Lights.size() - 1);

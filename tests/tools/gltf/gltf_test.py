@@ -494,6 +494,7 @@ def main():
         test_pose_and_material_files_validate(args, work)
         test_animation_covers_the_active_segment(args, work)
         test_field_of_view_keys_animate_yfov(args, work)
+        test_hotspot_and_falloff_keys_animate_the_cone(args, work)
         test_output_files(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -593,6 +594,41 @@ def test_field_of_view_keys_animate_yfov(args, work):
         want = 2 * math.atan(math.tan(math.radians(hfov) / 2) / (4 / 3))
         at = [v for t, v in zip(times, values) if abs(t - frame / 30.0) < 1e-6]
         check(at and abs(at[0] - want) < 1e-5, "yfov at frame %d: %s, expected %s" % (frame, at, want))
+    validate(args, [out])
+
+
+def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
+    """A spotlight whose hotspot goes from 20 to 40 degrees and falloff from 30 to 60 between frames 0 and 10:
+    KHR_animation_pointer channels of the cone's half-angles, at the key frames the keys' halves in radians."""
+    spot = pose_files.chunk(0x4000, pose_files.cstr("Spot"), pose_files.chunk(
+        0x4600, struct.pack("<3f", 0, -20, 10),
+        pose_files.chunk(0x4610, struct.pack("<5f", 0, 0, 0, 20, 30))))
+    mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                  [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+    keyframer = [pose_files.node(0xB007, 0, "Spot", 0xFFFF, [
+                     pose_files.track(0xB020, [(0, (0.0, -20.0, 10.0))]),
+                     pose_files.track(0xB027, [(0, (20.0,)), (10, (40.0,))]),
+                     pose_files.track(0xB028, [(0, (30.0,)), (10, (60.0,))])]),
+                 pose_files.node(0xB006, 1, "Spot", 0xFFFF, [pose_files.track(0xB020, [(0, (0.0, 0.0, 0.0))])])]
+    path = os.path.join(work, "cone.3ds")
+    with open(path, "wb") as f:
+        f.write(pose_files.scene_file([spot, mesh], keyframer, 10))
+    out = path + ".glb"
+    run(args, "--quiet", path, "-o", out)
+    g = Gltf(out)
+    channels = {c["target"]["extensions"]["KHR_animation_pointer"]["pointer"]: (a, c)
+                for a in g.json.get("animations", []) for c in a["channels"] if c["target"]["path"] == "pointer"}
+    for which, keys in (("innerConeAngle", (20, 40)), ("outerConeAngle", (30, 60))):
+        pointer = "/extensions/KHR_lights_punctual/lights/0/spot/" + which
+        if not check(pointer in channels, "a channel of %s: %s" % (pointer, sorted(channels))):
+            continue
+        animation, channel = channels[pointer]
+        sampler = animation["samplers"][channel["sampler"]]
+        times, values = g.accessor(sampler["input"]), g.accessor(sampler["output"])
+        for frame, degrees in zip((0, 10), keys):
+            at = [v for t, v in zip(times, values) if abs(t - frame / 30.0) < 1e-6]
+            check(at and abs(at[0] - math.radians(degrees) / 2) < 1e-5,
+                  "%s at frame %d: %s, expected %s" % (which, frame, at, math.radians(degrees) / 2))
     validate(args, [out])
 
 
