@@ -475,6 +475,47 @@ void AddConeChannels(Builder& b) {
   }
 }
 
+// A light's colour track (more than one key) as its colour through
+// KHR_animation_pointer, sampled (LINEAR), each sample made linear as the
+// light's own colour is.
+void AddLightColourChannels(Builder& b) {
+  Context& c = b.C;
+  if (c.Doc.Lights.size() != size_t(c.Scene.LightCount)) return;  // the lights were left out
+  auto linear = [](double v) {
+    if (!(v > 0.0)) return 0.0;
+    if (v > 1.0) v = 1.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  std::vector<bool> done(c.Doc.Lights.size(), false);
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i) {
+    const meshpeek::SceneNode& sn = c.Geometry.Nodes.Nodes[i];
+    bool lightNode = sn.Kind == meshpeek::kOmniLightNode || sn.Kind == meshpeek::kSpotLightNode;
+    if (!lightNode || sn.Light < 0 || size_t(sn.Light) >= done.size() || done[size_t(sn.Light)]) continue;
+    done[size_t(sn.Light)] = true;
+    const meshpeek::WholeNode& w = meshpeek::TrackDetails(c.Whole, i);
+    if (w.ColorKeys == nullptr || w.ColorKeyCount < 2) continue;
+    std::vector<meshpeek::VectorKeyInput> keys(w.ColorKeyCount);
+    for (uint32_t k = 0; k < w.ColorKeyCount; ++k) {
+      const meshpeek::WholeColorKey& key = w.ColorKeys[k];
+      const meshpeek::WholeSpline& s = key.Spline;
+      keys[k] = meshpeek::VectorKeyInput{meshpeek::KeyTiming{double(key.Frame), s.Tension, s.Continuity, s.Bias,
+                                                             s.EaseTo, s.EaseFrom},
+                                         Vec3d{key.Rgb[0], key.Rgb[1], key.Rgb[2]}};
+    }
+    meshpeek::VectorCurve curve = meshpeek::MakeVectorCurve(keys.data(), keys.size(), w.Lists[meshpeek::kColorList].Flags);
+    if (curve.Frames.size() < 2) continue;
+    std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
+    b.Spend(frames.size());
+    std::vector<float> values;
+    for (double f : frames) {
+      Vec3d rgb = meshpeek::EvaluateCurve(curve, f, Vec3d{1, 1, 1});
+      values.insert(values.end(), {float(linear(rgb.X)), float(linear(rgb.Y)), float(linear(rgb.Z))});
+    }
+    b.AddChannel(-1, "pointer", "LINEAR", frames, values, 3,
+                 "/extensions/KHR_lights_punctual/lights/" + std::to_string(sn.Light) + "/color");
+  }
+}
+
 void FindRange(Builder& b) {
   auto take = [&](const std::vector<double>& frames) {
     if (frames.empty()) return;
@@ -609,6 +650,7 @@ void BuildAnimation(Context& c) {
   AddViewChannels(b);
   AddFovChannels(b);
   AddConeChannels(b);
+  AddLightColourChannels(b);
   AddSegmentHold(b, keysMin, keysMax, hadKeys);
   if (b.CoarsestStep > 1.0 || b.RefinementSkipped)
     c.Tell("animation-coarse", "", "the animation's samples reached their budget of " +

@@ -239,7 +239,8 @@ void BuildLights(Context& c) {
     if (lightNode >= 0) {
       const meshpeek::WholeNode& wn = meshpeek::TrackDetails(c.Whole, size_t(lightNode));
       if (wn.ColorKeyCount > 1)
-        c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
+        c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: written as a KHR_animation_pointer "
+                                   "channel of the colour (viewers without the extension keep the light's colour)");
       if (wn.HotspotKeyCount > 1 || wn.FalloffKeyCount > 1)
         c.Tell("light-keys", name, "hotspot and falloff keys: written as KHR_animation_pointer channels of the cone "
                                    "(viewers without the extension keep the cone at the start frame)");

@@ -598,8 +598,9 @@ def test_field_of_view_keys_animate_yfov(args, work):
 
 
 def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
-    """A spotlight whose hotspot goes from 20 to 40 degrees and falloff from 30 to 60 between frames 0 and 10:
-    KHR_animation_pointer channels of the cone's half-angles, at the key frames the keys' halves in radians."""
+    """A spotlight whose hotspot goes from 20 to 40 degrees, falloff from 30 to 60 and colour from red to blue
+    between frames 0 and 10: KHR_animation_pointer channels of the cone's half-angles (at the key frames the
+    keys' halves in radians) and of its colour (red, then blue: linear as sRGB at 0 and 1)."""
     spot = pose_files.chunk(0x4000, pose_files.cstr("Spot"), pose_files.chunk(
         0x4600, struct.pack("<3f", 0, -20, 10),
         pose_files.chunk(0x4610, struct.pack("<5f", 0, 0, 0, 20, 30))))
@@ -608,7 +609,8 @@ def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
     keyframer = [pose_files.node(0xB007, 0, "Spot", 0xFFFF, [
                      pose_files.track(0xB020, [(0, (0.0, -20.0, 10.0))]),
                      pose_files.track(0xB027, [(0, (20.0,)), (10, (40.0,))]),
-                     pose_files.track(0xB028, [(0, (30.0,)), (10, (60.0,))])]),
+                     pose_files.track(0xB028, [(0, (30.0,)), (10, (60.0,))]),
+                     pose_files.track(0xB025, [(0, (1.0, 0.0, 0.0)), (10, (0.0, 0.0, 1.0))])]),
                  pose_files.node(0xB006, 1, "Spot", 0xFFFF, [pose_files.track(0xB020, [(0, (0.0, 0.0, 0.0))])])]
     path = os.path.join(work, "cone.3ds")
     with open(path, "wb") as f:
@@ -618,6 +620,13 @@ def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
     g = Gltf(out)
     channels = {c["target"]["extensions"]["KHR_animation_pointer"]["pointer"]: (a, c)
                 for a in g.json.get("animations", []) for c in a["channels"] if c["target"]["path"] == "pointer"}
+    colour = "/extensions/KHR_lights_punctual/lights/0/color"
+    if check(colour in channels, "a channel of the light's colour: %s" % sorted(channels)):
+        animation, channel = channels[colour]
+        sampler = animation["samplers"][channel["sampler"]]
+        times, values = g.accessor(sampler["input"]), g.accessor(sampler["output"])
+        check(close(values[0], (1, 0, 0), 1e-6) and close(values[-1], (0, 0, 1), 1e-6) and
+              abs(times[-1] - 10 / 30.0) < 1e-6, "the colour runs from red to blue: %s %s" % (values[0], values[-1]))
     for which, keys in (("innerConeAngle", (20, 40)), ("outerConeAngle", (30, 60))):
         pointer = "/extensions/KHR_lights_punctual/lights/0/spot/" + which
         if not check(pointer in channels, "a channel of %s: %s" % (pointer, sorted(channels))):
