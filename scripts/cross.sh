@@ -45,8 +45,13 @@ built=$SECONDS
 #   Prefault.AFreshBlock*, Prefault.FaultingInOnTheCallingThread*
 #                            qemu-user answers madvise(MADV_POPULATE_WRITE) with success
 #                            without faulting anything in, so no page comes in ahead
+#   IoTuning.*               counts the process's threads, and qemu-user runs a thread of its own
+#   Driver.ASignal*          the signal reaches qemu-user, which ends without the program's handler
+#   SharedLibrary.PythonCtypes*  the build machine's Python cannot load the target's shared library
+#   CInterface.LoadFileExample*  a CMake script starts the example directly, not through qemu
 excluded='^(meshpeek_(json|gltf).*|ReadmeExamples|Package\..*|.*UnderValgrind|.*TooLittleMemory.*'
-excluded+='|Prefault\.(AFreshBlock|FaultingInOnTheCallingThread).*)$'
+excluded+='|Prefault\.(AFreshBlock|FaultingInOnTheCallingThread).*'
+excluded+='|IoTuning\..*|Driver\.ASignal.*|SharedLibrary\.PythonCtypes.*|CInterface\.LoadFileExample.*)$'
 ctest --test-dir $dir -j"$jobs" --output-on-failure -E "$excluded"
 tested=$SECONDS
 

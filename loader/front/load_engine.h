@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../scene/memory_budget.h"
+#include "../platform/memory_budget.h"
 #include "meshpeek/scene3ds.h"
 #include "../text/log.h"
 #include "meshpeek/load_api.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../scene/memory_budget.h"
+#include "../platform/memory_budget.h"
 #include "meshpeek/load_api.h"
 
 namespace meshpeek {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../scene/memory_budget.h"
+#include "memory_budget.h"
 
 namespace meshpeek {
 

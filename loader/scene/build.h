@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "memory_budget.h"
+#include "../platform/memory_budget.h"
 #include "meshpeek/scene3ds.h"
 
 namespace meshpeek {

@@ -20,7 +20,7 @@
 #include "../chunks/reader.h"
 #include "meshpeek/warning.h"
 #include "../scene/build.h"  // kMaxRecords
-#include "../scene/memory_budget.h"
+#include "../platform/memory_budget.h"
 #include "meshpeek/scene3ds.h"
 #include "meshpeek/details.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "meshpeek/warning.h"
-#include "../scene/memory_budget.h"
+#include "../platform/memory_budget.h"
 #include "meshpeek/details.h"
 
 namespace meshpeek {

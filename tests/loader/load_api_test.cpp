@@ -15,7 +15,7 @@
 #include "hostile_files.h"
 #include "load_harness.h"
 #include "sample_scenes.h"
-#include "scene/memory_budget.h"
+#include "platform/memory_budget.h"
 
 using namespace test3ds;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "chunk_writer.h"
-#include "scene/memory_budget.h"
+#include "platform/memory_budget.h"
 #include "whole/whole_reader.h"
 #include "hostile_files.h"
 #include "whole_harness.h"

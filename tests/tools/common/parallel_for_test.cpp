@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -60,6 +61,9 @@ TEST(ParallelFor, ACallsExceptionReachesTheCallerAndStopsTheTaking) {
     meshpeek::tools::ParallelFor(100000, 4, [&](size_t i) {
       ++calls;
       if (i == 37) throw std::runtime_error("index 37");
+      // Each call takes a while, so that taking them all would take far
+      // longer than the exception takes to be caught (also under an emulator).
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     });
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../platform/prefault.h"
+#include "prefault.h"
 
 namespace meshpeek {
 
