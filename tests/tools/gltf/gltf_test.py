@@ -495,6 +495,7 @@ def main():
         test_animation_covers_the_active_segment(args, work)
         test_field_of_view_keys_animate_yfov(args, work)
         test_hotspot_and_falloff_keys_animate_the_cone(args, work)
+        test_standard_input_streams_through(args, work)
         test_output_files(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -639,6 +640,18 @@ def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
             check(at and abs(at[0] - math.radians(degrees) / 2) < 1e-5,
                   "%s at frame %d: %s, expected %s" % (which, frame, at, math.radians(degrees) / 2))
     validate(args, [out])
+
+
+def test_standard_input_streams_through(args, work):
+    """FILE - reads standard input and, without -o, writes the .glb to standard output: the same bytes as the
+    file converted to -o -."""
+    source = os.path.join(args.samples, "scene.3ds")
+    with open(source, "rb") as f:
+        piped = subprocess.run([args.tool, "--quiet", "-"], stdin=f, capture_output=True)
+    direct = subprocess.run([args.tool, "--quiet", source, "-o", "-"], capture_output=True, cwd=args.samples)
+    check(piped.returncode == 0 and piped.stdout[:4] == b"glTF", "- to standard output: %d %s" %
+          (piped.returncode, piped.stderr[-300:]))
+    check(piped.stdout == direct.stdout, "standard input gives the bytes the file does")
 
 
 def test_real_files(args, work):
