@@ -46,9 +46,5 @@ std::string InfoText(const FileInfo& info);
 // The summary as one JSON object (inside the caller's array or document).
 void WriteInfoJson(meshpeek::json::JsonOut& out, const FileInfo& info);
 
-// The .3DS files of `inputs`: files as given, folders searched recursively
-// for names ending in .3ds in any letter case (sorted). Inputs that are
-// neither go to `errors` ("PATH: reason").
-std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& errors);
 
 }  // namespace meshpeek::info

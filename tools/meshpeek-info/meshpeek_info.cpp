@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "info.h"
+#include "model_files.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> errors;
-  std::vector<std::string> files = meshpeek::info::CollectInputs(inputs, errors);
+  std::vector<std::string> files = meshpeek::tools::CollectModelFiles(inputs, errors);
   int status = errors.empty() ? 0 : 1;
   for (const std::string& e : errors) std::fprintf(stderr, "meshpeek-info: %s\n", e.c_str());
   std::string text;
