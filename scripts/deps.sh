@@ -39,7 +39,8 @@ packages_of() {
     test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
                libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
-    fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 ;;
+    # {fmt}, libpng and stb: the tools' fuzz targets (fuzz_gltf, fuzz_render, fuzz_json).
+    fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 libfmt-dev libpng-dev libstb-dev ;;
     # lib3ds and Assimp: the whole-run bench's peers (built only when they are there).
     bench) echo cmake make g++ libbenchmark-dev valgrind lib3ds-dev libassimp-dev ;;
     # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip;

@@ -443,10 +443,12 @@ std::string JsonOf(const Document& doc, const Layout& layout, const std::string&
   Key(j, "scenes");
   BeginArray(j, meshpeek::json::kInline);
   BeginObject(j, meshpeek::json::kInline);
-  Key(j, "nodes");
-  BeginArray(j, meshpeek::json::kInline);
-  for (int root : doc.SceneNodes) Signed(j, root);
-  EndArray(j);
+  if (!doc.SceneNodes.empty()) {  // glTF allows no empty array: a scene without nodes has none
+    Key(j, "nodes");
+    BeginArray(j, meshpeek::json::kInline);
+    for (int root : doc.SceneNodes) Signed(j, root);
+    EndArray(j);
+  }
   EndObject(j);
   EndArray(j);
   PutNodes(j, doc);

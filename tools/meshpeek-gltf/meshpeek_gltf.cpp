@@ -12,6 +12,7 @@
 #include "convert.h"
 #include "gltf_writer.h"
 #include "meshpeek/meshpeek.h"
+#include "memory_failure.h"
 #include "output_file.h"
 
 namespace {
@@ -215,11 +216,8 @@ meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions l
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Arguments a;
-  int status = Parse(argc, argv, a);
-  if (status >= 0) return status;
-
+// Loads, converts and writes as `a` says; the exit status.
+static int ConvertFile(Arguments& a) {
   using Clock = std::chrono::steady_clock;
   auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
   Clock::time_point started = Clock::now();
@@ -273,4 +271,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  Arguments a;
+  int status = Parse(argc, argv, a);
+  if (status >= 0) return status;
+  return meshpeek::tools::ExitOnMemoryFailure("meshpeek-gltf", a.Input, 1, [&] { return ConvertFile(a); });
 }

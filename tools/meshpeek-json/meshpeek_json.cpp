@@ -37,8 +37,10 @@
 #include "geometry_json.h"
 #include "json_out.h"
 #include "meshpeek/meshpeek.h"
+#include "memory_failure.h"
 #include "parallel_for.h"
 #include "scene_json.h"
+#include "standard_input.h"
 #include "whole_json.h"
 
 namespace {
@@ -148,20 +150,6 @@ bool PrintOut(const char* text) {
   return false;
 }
 
-// Standard input, read to its end (pipes too).
-std::vector<uint8_t> ReadStandardInput(int& failure) {
-  std::vector<uint8_t> bytes;
-  uint8_t block[1 << 16];
-  failure = 0;
-  for (;;) {
-    ssize_t got = ::read(0, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failure = errno;
-    if (got <= 0) return bytes;
-    bytes.insert(bytes.end(), block, block + got);
-  }
-}
-
 bool IsDirectory(const char* path) {
   struct stat info;
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -181,15 +169,14 @@ Loaded LoadInput(const char* file, const Arguments& args) {
   options.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
-    int failure = 0;
-    std::vector<uint8_t> bytes = ReadStandardInput(failure);
-    options.SourceName = kStandardInput;
-    loaded.Result = meshpeek::LoadMemory(bytes.data(), bytes.size(), options);
-    if (failure != 0) {  // what was read is loaded; the reading itself failed
-      loaded.Result = meshpeek::LoadResult{};
-      loaded.Result.Error = meshpeek::kErrorCannotRead;
-      loaded.SystemError = failure;
+    meshpeek::json::BoundedInput input = meshpeek::json::ReadBounded(0, meshpeek::json::StandardInputCap());
+    if (!input.Ok()) {  // beyond the loader's cap or the memory: code 4, as the loader gives for a file
+      loaded.Result.Error = input.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
+      loaded.SystemError = input.Errno != 0 ? input.Errno : input.TooLarge ? EFBIG : ENOMEM;
+      return loaded;
     }
+    options.SourceName = kStandardInput;
+    loaded.Result = meshpeek::LoadMemory(input.Data.get(), input.Size, options);
     return loaded;
   }
   errno = 0;
@@ -337,6 +324,18 @@ void WriteReady(Batch& batch) {
   }
 }
 
+// The document of a file whose document could not be made for want of
+// memory: the scene's document of a failed load, code 4.
+std::string MemoryFailureDocument(const char* file) {
+  std::string document;
+  meshpeek::json::JsonOut out{-1};
+  out.Text = &document;
+  out.Compact = true;
+  meshpeek::json::WriteSceneDocument(out, file, nullptr, meshpeek::kErrorNoMemory, nullptr, nullptr);
+  meshpeek::json::Finish(out);
+  return document;
+}
+
 // The document of file `index`, made into its slots and written when its turn has come.
 std::unique_ptr<char[]> TakeBuffer(Batch& batch) {
   std::lock_guard<std::mutex> hold(batch.SpareLock);
@@ -356,16 +355,28 @@ void MakeDocument(Batch& batch, size_t index) {
   for (size_t next; (next = batch.NextToWrite.load()) != SIZE_MAX && index >= next + batch.Window;)
     batch.NextToWrite.wait(next);
   if (batch.NextToWrite.load() == SIZE_MAX) return;  // the output failed
-  Loaded loaded = LoadInput(file, *batch.Args);
-  std::string document;
-  meshpeek::json::JsonOut out{-1, TakeBuffer(batch)};
-  out.Text = &document;
-  out.Compact = true;
-  WriteDocument(out, file, loaded, *batch.Args);
-  meshpeek::json::Finish(out);
-  GiveBack(batch, std::move(out.Buffer));
+  Loaded loaded;
+  std::string document, failure;
+  try {
+    loaded = LoadInput(file, *batch.Args);
+    meshpeek::json::JsonOut out{-1, TakeBuffer(batch)};
+    out.Text = &document;
+    out.Compact = true;
+    WriteDocument(out, file, loaded, *batch.Args);
+    meshpeek::json::Finish(out);
+    GiveBack(batch, std::move(out.Buffer));
+    failure = FailureText(file, loaded);
+  } catch (const std::exception& e) {
+    // Out of memory after the load: this file fails, named, and the batch
+    // goes on (its slot must be filled, or the calls after it would wait).
+    if (!meshpeek::tools::IsMemoryFailure(e)) throw;
+    loaded = Loaded{};
+    loaded.Result.Error = meshpeek::kErrorNoMemory;
+    document = MemoryFailureDocument(file);
+    failure = meshpeek::tools::MemoryFailureLine("meshpeek-json", file, e);
+  }
   // The slots of `index` are this call's until Ready says otherwise.
-  batch.Failures[index] = FailureText(file, loaded);
+  batch.Failures[index] = std::move(failure);
   batch.Failed[index] = !loaded.Result.Ok();
   loaded = Loaded{};  // the scene goes before the document waits its turn
   batch.Documents[index] = std::move(document);
@@ -401,6 +412,10 @@ int main(int argc, char** argv) {
   if (ReportUsageError(args)) return kStatusUsage;
   if (args.Help) return PrintOut(kUsage) ? kStatusLoaded : kStatusOutputFailed;
   if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;
-  if (args.Files.size() == 1) return RunOne(args.Files[0], args);
+  if (args.Files.size() == 1) {
+    const char* file = args.Files[0];
+    return meshpeek::tools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
+                                        kStatusLoadFailed, [&] { return RunOne(file, args); });
+  }
   return RunBatch(args);
 }

@@ -11,6 +11,7 @@
 
 #include "image_io.h"
 #include "job.h"
+#include "memory_failure.h"
 #include "sheet.h"
 #include "text.h"
 
@@ -351,5 +352,7 @@ int main(int argc, char** argv) {
   render.filter = o.filter;
   render.workLimit = o.workLimit;
   render.cull = o.cull;
-  return o.sheet ? RenderSheet(o, render) : RenderOne(o, render);
+  std::string subject = o.sheet ? o.output + " (a sheet of " + std::to_string(o.inputs.size()) + " inputs)" : o.inputs[0];
+  return meshpeek::tools::ExitOnMemoryFailure(kProgram, subject, 1,
+                                      [&] { return o.sheet ? RenderSheet(o, render) : RenderOne(o, render); });
 }

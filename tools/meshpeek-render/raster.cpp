@@ -59,6 +59,12 @@ float DepthBound(const Setup& s, const Rect& r) {
 
 bool MakeSetup(const DepthTarget& target, ScreenVertex v[3], Setup& s) {
   int64_t X[3], Y[3];
+  // Corners beyond the guard band (only a corner that is not finite can be:
+  // the clipping keeps the others within it) would overflow the fixed-point
+  // products below: such a triangle is not drawn.
+  const float limit = 2 * kMaxScreen + float(std::max(target.width, target.height));
+  for (int k = 0; k < 3; ++k)
+    if (!(std::fabs(v[k].x) <= limit && std::fabs(v[k].y) <= limit)) return false;
   for (int k = 0; k < 3; ++k) {
     X[k] = std::lrint(v[k].x * kSubpixels);
     Y[k] = std::lrint(v[k].y * kSubpixels);
@@ -243,19 +249,24 @@ ScreenVertex ToScreen(const DepthTarget& target, const ClipVertex& c) {
 }
 
 // Signed distances to the clipping planes: near, then the guard band's four.
+// In double: g * w and the differences of far-apart corners may pass a
+// float's range (an infinity, then NaN corners, were possible).
 constexpr int kPlanes = 5;
-float PlaneDistance(const ClipVertex& c, int plane, float nearW, float g) {
+double PlaneDistance(const ClipVertex& c, int plane, float nearW, float g) {
+  const double w = c.w, x = c.x, y = c.y;
   switch (plane) {
-    case 0: return c.w - nearW;
-    case 1: return g * c.w - c.x;
-    case 2: return g * c.w + c.x;
-    case 3: return g * c.w - c.y;
-    default: return g * c.w + c.y;
+    case 0: return w - nearW;
+    case 1: return g * w - x;
+    case 2: return g * w + x;
+    case 3: return g * w - y;
+    default: return g * w + y;
   }
 }
 
-ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+// The point at `t` (0 to 1) from a to b: between them, so a finite float.
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
+  auto mix = [t](float p, float q) { return float(double(p) + (double(q) - double(p)) * t); };
+  return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.w, b.w)};
 }
 
 // Sutherland-Hodgman against one plane; at most one more vertex than in.
@@ -264,7 +275,7 @@ int ClipPolygon(const ClipVertex* in, int count, ClipVertex* out, int plane, flo
   for (int i = 0; i < count; ++i) {
     const ClipVertex& a = in[i];
     const ClipVertex& b = in[(i + 1) % count];
-    float da = PlaneDistance(a, plane, nearW, g), db = PlaneDistance(b, plane, nearW, g);
+    double da = PlaneDistance(a, plane, nearW, g), db = PlaneDistance(b, plane, nearW, g);
     if (da >= 0) out[n++] = a;
     if ((da >= 0) != (db >= 0)) out[n++] = Lerp(a, b, da / (da - db));
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "memory_failure.h"
 #include "parallel_for.h"
 
 namespace meshpeek::render {
@@ -83,7 +84,13 @@ SheetOutcome MakeSheet(const std::vector<SheetEntry>& entries, const SheetOption
   std::vector<FileResult> results(entries.size());
   unsigned threads = options.threads > 0 ? unsigned(options.threads) : meshpeek::tools::CoreCount();
   meshpeek::tools::ParallelFor(entries.size(), threads, [&](size_t i) {
-    results[i] = RenderFile(entries[i].path, options.request, options.tile);
+    try {
+      results[i] = RenderFile(entries[i].path, options.request, options.tile);
+    } catch (const std::exception& failure) {  // a failed tile, named; the others go on
+      if (!meshpeek::tools::IsMemoryFailure(failure)) throw;
+      results[i] = FileResult{};
+      results[i].error = "not enough memory to render it";
+    }
   });
 
   const int w = options.tile.width, h = options.tile.height;

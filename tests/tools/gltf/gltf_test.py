@@ -474,6 +474,8 @@ def main():
     for option in ("--tool", "--make-files", "--node", "--validator", "--validate-script", "--samples", "--models",
                    "--version"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--hostile-files", help="make_hostile_inputs: the loader's hostile files")
+    parser.add_argument("--json-files", help="make_json_test_files: meshpeek-json's test files")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="meshpeek-gltf-test-")
     try:
@@ -497,6 +499,7 @@ def main():
         test_hotspot_and_falloff_keys_animate_the_cone(args, work)
         test_standard_input_streams_through(args, work)
         test_output_files(args, work)
+        test_every_output_of_a_hostile_file_is_valid(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
@@ -1180,6 +1183,38 @@ def test_output_files(args, work):
     run(args, "--quiet", source, "-o", os.path.join(folder, "taken.glb"), expect=1)
     check(sorted(os.listdir(folder)) == ["file.glb", "r.glb", "taken.glb"], "no temporary left: %s" % os.listdir(folder))
 
+def test_every_output_of_a_hostile_file_is_valid(args, work):
+    """Every .3DS file the tests hold: the tools' test files (make_gltf_test_files; meshpeek-json's with
+    --json-files), the models the texture tests put in their hostile folders (links out, FIFOs, hostile
+    headers beside them), the loader's hostile table (--hostile-files: damaged, truncated, oversized and
+    adversarial chunk trees). Each is converted to .glb and to .gltf (with its .bin and images) where it
+    lies, so that its folder's textures are looked up: a .3DS file converts (exit 0, also when damaged), a
+    file that is none at all exits 1 and writes nothing, and the validator finds no error in any output."""
+    for name, maker in (("hostile-loader", args.hostile_files), ("json-files", args.json_files)):
+        if maker:
+            os.makedirs(os.path.join(work, name))
+            subprocess.run([maker, os.path.join(work, name)], check=True, stdout=subprocess.DEVNULL)
+    inputs = sorted(os.path.join(folder, f) for folder, _, files in os.walk(work) for f in files
+                    if f.lower().endswith(".3ds") and os.path.isfile(os.path.join(folder, f)))
+    check(len(inputs) >= 20 + (100 if args.hostile_files else 0), "hostile outputs: %d inputs" % len(inputs))
+    outputs, refused = [], 0
+    for index, source in enumerate(inputs):
+        stem = "%s.valid%d" % (source[:-4], index)
+        for out in (stem + ".glb", stem + ".gltf"):
+            result = subprocess.run([args.tool, "--quiet", source, "-o", out], capture_output=True, text=True,
+                                    timeout=300)
+            if result.returncode == 1 and "Not a 3DS file" in result.stderr:
+                check(not os.path.exists(out), "hostile outputs: %s refused, yet %s written" % (source, out))
+                refused += 1
+                continue
+            if check(result.returncode == 0, "hostile outputs: %s: exit %d\n%s" % (source, result.returncode,
+                                                                                  result.stderr[-2000:])):
+                outputs.append(out)
+    print("hostile outputs: %d inputs, %d outputs, %d conversions refused (not .3DS)" %
+          (len(inputs), len(outputs), refused))
+    validate(args, outputs)
+
 
 if __name__ == "__main__":
     sys.exit(main())
+

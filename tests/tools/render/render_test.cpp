@@ -543,6 +543,38 @@ TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
   }
 }
 
+// The same ground reaching 1e37 (a tenth of a float's range): the clipping's
+// distances (the guard band times w) and the corners it makes passed a
+// float's range, and the ground was lost; the picture is the near ground's.
+TEST(RenderCore, GroundReachingAFloatsLimitIsClippedLikeANearerOne) {
+  auto picture = [](float big) {
+    meshpeek::render::RenderInput in;
+    in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
+    in.normals = {{0, 0, 1}};
+    in.surfaces = {meshpeek::render::Surface{}};
+    in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
+    meshpeek::render::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
+    meshpeek::render::Bounds near;
+    near.min = {-1e5f, -1e5f, 0}, near.max = {1e5f, 1e5f, 0};
+    meshpeek::render::View view = meshpeek::render::CameraView(camera, near, 80, 60);
+    meshpeek::render::RenderOptions options;
+    options.width = 80, options.height = 60;
+    return meshpeek::render::Render(in, view, options);
+  };
+  meshpeek::render::Image far = picture(1e37f);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const uint8_t* c = &far.rgb[(size_t(y) * 80 + size_t(x)) * 3];
+      if (y < 29) {
+        ASSERT_TRUE(IsBackground(c)) << x << "," << y;
+      }
+      if (y > 30) {
+        ASSERT_FALSE(IsBackground(c)) << x << "," << y;
+      }
+    }
+  }
+}
+
 // Two triangles sharing an edge cover every pixel of their square once:
 // none is left empty along the diagonal, whatever the square's size.
 TEST(RenderCore, TrianglesSharingAnEdgeLeaveNoGap) {
