@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "info.h"
+#include "memory_failure.h"
 #include "model_files.h"
 
 namespace {
@@ -71,7 +72,16 @@ int main(int argc, char** argv) {
     meshpeek::json::BeginArray(out, meshpeek::json::kMultiline);
   }
   for (const std::string& file : files) {
-    meshpeek::info::FileInfo info = meshpeek::info::InspectFile(file);
+    meshpeek::info::FileInfo info;
+    // Out of memory on one file: that file named with the reason, the others still summed up.
+    int failed = meshpeek::tools::ExitOnMemoryFailure("meshpeek-info", file, 1, [&] {
+      info = meshpeek::info::InspectFile(file);
+      return 0;
+    });
+    if (failed != 0) {
+      status = 1;
+      continue;
+    }
     if (!info.Loaded) {
       std::fprintf(stderr, "meshpeek-info: %s: %s\n", file.c_str(), info.Error.c_str());
       status = 1;
