@@ -467,7 +467,7 @@ struct WholeKeyframer {
   uint32_t NodeCount;    // node chunks B001..B007 walked
 };
 
-struct WholeBlock;  // the memory the records live in; for ReleaseWholeScene only
+struct ArenaBlock;  // the memory the records live in; for ReleaseWholeScene only
 
 struct WholeScene {
   WholeSettings Settings;
@@ -484,7 +484,7 @@ struct WholeScene {
   WholeTrack* Tracks;
   uint32_t AmbientNodeCount;
   WholeAmbientNode* AmbientNodes;
-  WholeBlock* Blocks;
+  ArenaBlock* Blocks;
 };
 
 // ---------------------------------------------------------------------------

@@ -6,37 +6,22 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define L3DS_POISON_POOL 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define L3DS_POISON_POOL 1
-#endif
-#endif
-#ifdef L3DS_POISON_POOL
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace meshpeek {
 
-// A scene's pool: its records and small arrays are carved out of a few big
-// heap blocks (pool chunks), released with the scene, so that a scene of
-// many small objects costs a few allocations rather than one per record.
-// The scene itself opens its first chunk.
+// A scene's pool is an arena (platform/arena.h) whose first block the scene
+// itself opens, so that a scene of many small objects costs a few
+// allocations rather than one per record; its blocks go with the scene.
 //
 // Pool blocks carry no header: they start 8 bytes past a multiple of 16,
 // while heap blocks of their own are taken 16-aligned, so a block's address
 // tells ReleaseMemory which it is. Every pointer a scene holds to a heap
-// block, and the scene's pointer to its first chunk, is the block's start,
-// so that leak checkers count a scene kept to the end as reachable.
+// block, and the scene's pointer to its first arena block, is the block's
+// start, so that leak checkers count a scene kept to the end as reachable.
 //
-// Under AddressSanitizer everything in a chunk but the blocks handed out is
-// poisoned, with 16 bytes between blocks, and a replaced block is poisoned
-// again: a write past a pool block, or through a stale pointer to one, is
-// caught as for a heap block.
-struct alignas(16) PoolChunk {
-  PoolChunk* Next;
-};
+// Under AddressSanitizer everything in the arena but the blocks handed out
+// is poisoned, with 16 bytes between blocks, and a replaced block is
+// poisoned again: a write past a pool block, or through a stale pointer to
+// one, is caught as for a heap block.
 
 namespace {
 
@@ -46,54 +31,13 @@ constexpr size_t kLargestChunkBytes = 256 * 1024;
 constexpr uintptr_t kPoolMark = 8;  // a pool block's address modulo 16
 constexpr size_t kSceneRoom = (sizeof(Scene) + 15) & ~size_t{15};
 
-#ifdef L3DS_POISON_POOL
-constexpr size_t kRedZone = 16;
-void Poison(const void* at, size_t bytes) { __asan_poison_memory_region(at, bytes); }
-void Unpoison(const void* at, size_t bytes) { __asan_unpoison_memory_region(at, bytes); }
-#else
-constexpr size_t kRedZone = 0;
-void Poison(const void*, size_t) {}
-void Unpoison(const void*, size_t) {}
-#endif
-
-// Carving starts 8 bytes into the room after a chunk's link, and every room
-// taken is a multiple of 16, so every pool block is 8 past a multiple of 16.
-void StartCarving(ScenePool& pool, PoolChunk* chunk, char* end) {
-  pool.Cursor = reinterpret_cast<char*>(chunk + 1) + kPoolMark;
-  pool.End = end;
-  Poison(pool.Cursor, size_t(pool.End - pool.Cursor));
-}
-
-// A further chunk with room for at least `room` bytes; it follows the head.
 // Blocks of the budget are 16-aligned whatever the heap's own alignment: the
 // pool's marks depend on it.
-bool AddPoolChunk(SceneBuilder& build, size_t room) {
-  ScenePool& pool = build.Pool;
-  size_t size = std::max(pool.NextChunkBytes, sizeof(PoolChunk) + kPoolMark + room);
-  auto* chunk = static_cast<PoolChunk*>(TakeBudgeted(build.Budget, size, false));
-  if (chunk == nullptr) return false;
-  pool.NextChunkBytes = std::min(2 * pool.NextChunkBytes, kLargestChunkBytes);
-  chunk->Next = pool.Head->Next;
-  pool.Head->Next = chunk;
-  StartCarving(pool, chunk, reinterpret_cast<char*>(chunk) + size);
-  return true;
-}
-
-void* TakePooled(SceneBuilder& build, size_t bytes) {
-  ScenePool& pool = build.Pool;
-  size_t room = ((bytes + 15) & ~size_t{15}) + kRedZone;
-  if (room > size_t(pool.End - pool.Cursor) && !AddPoolChunk(build, room)) return nullptr;
-  char* block = pool.Cursor;
-  pool.Cursor += room;
-  Unpoison(block, bytes);
-  return block;
-}
-
 void* NewBlock(SceneBuilder& build, uint32_t count, uint32_t size, bool zeroed) {
   if (count == 0) return nullptr;
   size_t bytes = size_t(count) * size;
-  if (build.Pool.Head == nullptr || bytes > kPooledBytes) return TakeBudgeted(build.Budget, bytes, zeroed);
-  void* block = TakePooled(build, bytes);
+  if (build.Pool.First == nullptr || bytes > kPooledBytes) return TakeBudgeted(build.Budget, bytes, zeroed);
+  void* block = ArenaAllocate(build.Pool, build.Budget, bytes);
   if (zeroed && block != nullptr) std::memset(block, 0, bytes);
   return block;
 }
@@ -106,11 +50,11 @@ void* NewZeroed(SceneBuilder& build, uint32_t count, uint32_t size) { return New
 
 void* NewUnfilled(SceneBuilder& build, uint32_t count, uint32_t size) { return NewBlock(build, count, size, false); }
 
-// A pool block stays in its chunk until the scene is released.
+// A pool block stays in its arena block until the scene is released.
 void ReleaseMemory(SceneBuilder& build, void* block, size_t bytes) {
   if (block == nullptr) return;
   if (IsPooled(block)) {
-    Poison(block, bytes);
+    PoisonArena(block, bytes);
     return;
   }
   GiveBackBudgeted(build.Budget, block, bytes);
@@ -119,7 +63,7 @@ void ReleaseMemory(SceneBuilder& build, void* block, size_t bytes) {
 void ReleaseMemory(void* block, size_t bytes) {
   if (block == nullptr) return;
   if (IsPooled(block)) {
-    Poison(block, bytes);
+    PoisonArena(block, bytes);
     return;
   }
   std::free(block);
@@ -135,31 +79,27 @@ static_assert(sizeof(MeshObject) <= kPooledBytes && sizeof(Material) <= kPooledB
                   sizeof(Camera) <= kPooledBytes && sizeof(Light) <= kPooledBytes && sizeof(Track) <= kPooledBytes,
               "records are blocks of their scene's pool");
 
-static_assert(kSceneRoom + sizeof(PoolChunk) + kPoolMark + 256 <= kFirstChunkBytes, "the scene opens its first chunk");
+// Pool blocks of up to kPooledBytes never need a block of their own.
+static_assert(kPooledBytes + 16 <= 2 * kFirstChunkBytes / 4, "pool blocks share the arena's blocks");
+static_assert(kSceneRoom + sizeof(ArenaBlock) + kPoolMark + 256 <= kFirstChunkBytes, "the scene opens its first chunk");
 
 Scene* NewScene(SceneBuilder& build) {
   build.MemoryUsed += kSceneAmount;
-  char* chunk = static_cast<char*>(TakeBudgeted(build.Budget, kFirstChunkBytes, false));
+  Arena& pool = build.Pool;
+  pool = Arena{};
+  pool.LargestBlockBytes = kLargestChunkBytes;
+  pool.Offset = kPoolMark;
+  pool.Guarded = true;
+  void* chunk = OpenArena(pool, build.Budget, kFirstChunkBytes, kSceneRoom);
   if (chunk == nullptr) return build.CurrentScene = nullptr;
-  ScenePool& pool = build.Pool;
-  pool.Head = reinterpret_cast<PoolChunk*>(chunk + kSceneRoom);
-  pool.Head->Next = nullptr;
-  StartCarving(pool, pool.Head, chunk + kFirstChunkBytes);
-  pool.NextChunkBytes = 2 * kFirstChunkBytes;
   return build.CurrentScene = new (chunk) Scene{};
 }
 
-void EndScenePool(SceneBuilder& build) { build.Pool = ScenePool{}; }
+void EndScenePool(SceneBuilder& build) { build.Pool = Arena{}; }
 
 void ReleaseScenePool(Scene* scene) {
-  auto* head = reinterpret_cast<PoolChunk*>(reinterpret_cast<char*>(scene) + kSceneRoom);
-  PoolChunk* chunk = head->Next;
-  std::free(scene);  // the first chunk; the heap takes poisoned bytes back as freed
-  while (chunk != nullptr) {
-    PoolChunk* next = chunk->Next;
-    std::free(chunk);
-    chunk = next;
-  }
+  auto* first = reinterpret_cast<ArenaBlock*>(reinterpret_cast<char*>(scene) + kSceneRoom);
+  ReleaseArenaBlocks(nullptr, first, kSceneRoom);
 }
 
 namespace {
@@ -168,7 +108,7 @@ namespace {
 // (or become the head), zero-fill, account.
 template <typename Record>
 Record* Append(SceneBuilder& build, uint16_t& count, Record*& head, Record* current, uint32_t amount) {
-  if (count >= kMaxRecords || build.Pool.Head == nullptr) return nullptr;  // records are made during a load only
+  if (count >= kMaxRecords || build.Pool.First == nullptr) return nullptr;  // records are made during a load only
   Record* record = NewArray<Record>(build, 1);
   if (record == nullptr) return nullptr;
   ++count;

@@ -5,27 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../platform/arena.h"
 #include "../platform/memory_budget.h"
 #include "meshpeek/scene3ds.h"
 
 namespace meshpeek {
 
-struct PoolChunk;
-
-// A scene's pool: its records and small arrays are carved out of a few big
-// heap blocks (pool chunks), released with the scene. See build.cpp.
-struct ScenePool {
-  PoolChunk* Head;  // the chunk the scene opens; nullptr outside a load
-  char* Cursor;
-  char* End;
-  size_t NextChunkBytes;
-};
-
 // The scene one load builds, with its accounting, its pool and its budget.
 struct SceneBuilder {
   Scene* CurrentScene;  // the handlers and passes fill it
   uint32_t MemoryUsed;  // accounting total: fixed amounts per record created
-  ScenePool Pool;
+  Arena Pool;  // the scene's records and small arrays (build.cpp); Pool.First is nullptr outside a load
   MemoryBudget Budget;
 };
 
@@ -53,7 +43,7 @@ constexpr uint32_t kMaxRecords = 65535;
 
 // Creates the empty scene of a load as `build.CurrentScene`, counts it, and
 // starts its pool: until EndScenePool, records and small arrays are taken
-// from pool chunks that ReleaseScenePool releases with the scene. nullptr
+// from the blocks of an arena that ReleaseScenePool releases with the scene. nullptr
 // (and the budget exhausted) when no memory could be had.
 Scene* NewScene(SceneBuilder& build);
 void EndScenePool(SceneBuilder& build);

@@ -20,6 +20,7 @@
 #include "../chunks/reader.h"
 #include "meshpeek/warning.h"
 #include "../scene/build.h"  // kMaxRecords
+#include "../platform/arena.h"
 #include "../platform/memory_budget.h"
 #include "meshpeek/scene3ds.h"
 #include "meshpeek/details.h"
@@ -73,23 +74,21 @@ struct ScenePart {
   bool Ran;
 };
 
-// Blocks taken from the load's budget: small requests carved out of blocks
-// of 4 KiB growing to 256 KiB, big ones in blocks of their own; all released
-// together.
-struct BlockChain {
-  WholeBlock* Blocks = nullptr;  // every block taken, newest first
-  uint8_t* Free = nullptr;       // room left in the newest small block
-  size_t FreeLeft = 0;
-  size_t NextBlockSize = 4096;
-};
+// The details' records live in arenas of zero-filled blocks of 4 KiB growing
+// to 256 KiB (big arrays in blocks of their own), all released together.
+inline Arena DetailsArena() {
+  Arena arena;
+  arena.Zeroed = true;
+  return arena;
+}
 
 struct Context {
   Reader Read = {};  // the image; reads stop at Read.Limit, the end of the chunk being handled
 
   MemoryBudget* Budget = nullptr;
   bool OutOfMemory = false;
-  BlockChain Kept;    // what the WholeScene holds (WholeScene::Blocks)
-  BlockChain Making;  // the records while the walk makes them; released once they are gathered
+  Arena Kept = DetailsArena();    // what the WholeScene holds (WholeScene::Blocks)
+  Arena Making = DetailsArena();  // the records while the walk makes them; released once they are gathered
 
   std::vector<Warning> Warnings;  // damage that only the details show, in file order
   WholeScene* Whole = nullptr;
@@ -140,7 +139,7 @@ const char* ReadFixedText(Context& c, uint32_t length);
 
 // `bytes` zero-filled bytes, 16-aligned, from the blocks of `chain`;
 // nullptr (and OutOfMemory) when the budget refuses.
-void* AllocateIn(Context& c, BlockChain& chain, size_t bytes);
+void* AllocateIn(Context& c, Arena& chain, size_t bytes);
 // The same from the blocks the WholeScene keeps.
 inline void* Allocate(Context& c, size_t bytes) { return AllocateIn(c, c.Kept, bytes); }
 template <typename T>
@@ -160,9 +159,6 @@ bool Reserve(Context& c, T*& items, uint32_t count, uint32_t& capacity) {
   capacity = wanted;
   return true;
 }
-void ReleaseBlocks(MemoryBudget& budget, WholeBlock* blocks);
-// What the blocks take from the budget, headers included.
-uint64_t BlockBytes(const WholeBlock* blocks);
 
 // --- the walk --------------------------------------------------------------
 

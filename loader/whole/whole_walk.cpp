@@ -162,17 +162,17 @@ bool StartDetails(Context& c, const uint8_t* image, uint32_t size, MemoryBudget&
   c.Budget = &budget;
   c.Whole = AllocateArray<WholeScene>(c, 1);
   if (c.Whole == nullptr) return false;
-  c.Whole->Blocks = c.Kept.Blocks;
+  c.Whole->Blocks = c.Kept.First;
   c.Whole->Settings.MasterScale = 1.0f;
   return true;
 }
 
 WholeScene* FinishDetails(Context& c, bool keep, std::vector<Warning>& warnings) {
   const bool kept = keep && !c.OutOfMemory && GatherAllRecords(c);
-  ReleaseBlocks(*c.Budget, c.Making.Blocks);
-  c.Making = BlockChain{};
+  ReleaseArenaBlocks(c.Budget, c.Making.First, 0);
+  c.Making = DetailsArena();
   if (!kept) {
-    ReleaseBlocks(*c.Budget, c.Kept.Blocks);
+    ReleaseArenaBlocks(c.Budget, c.Kept.First, 0);
     return nullptr;
   }
   FillEmptyTexts(*c.Whole);
@@ -199,10 +199,10 @@ void VisitChunkDetails(LoadContext& ctx, int32_t level, const ChunkInfo& info, u
 
 void ReleaseWholeScene(WholeScene* whole, MemoryBudget& budget) {
   if (whole == nullptr) return;
-  whole::ReleaseBlocks(budget, whole->Blocks);
+  ReleaseArenaBlocks(&budget, whole->Blocks, 0);
 }
 
-uint64_t HeldBytes(const WholeScene* whole) { return whole != nullptr ? whole::BlockBytes(whole->Blocks) : 0; }
+uint64_t HeldBytes(const WholeScene* whole) { return whole != nullptr ? ArenaBytesHeld(whole->Blocks) : 0; }
 
 // The catalogue's details handlers: the families of whole_*.cpp.
 bool VisitValueDetails(whole::Context& c, uint16_t id, bool) { return whole::VisitValueChunk(c, id); }
