@@ -21,9 +21,15 @@
 // - World matrix: W = W_parent·L (the parent's pivot is not inherited).
 // - A mesh vertex: world = W(t)·T(−pivot)·X·M⁻¹·v_file, with M the mesh
 //   matrix (4160; identity when missing or singular) and X the mirror of
-//   local x when M's determinant is negative (else identity).
+//   local x where the determinants of M and of the node's W at the start
+//   frame differ in sign (else identity). Stored vertices are the world at
+//   modelling time, so W(start)·T(−pivot)·X·M⁻¹ is about the identity: a
+//   node of rotation and positive scale under a mirroring M needs X; a node
+//   whose keys hold the mirror already (a negative scale key, often on a
+//   parent dummy) must not get it twice. See MirrorsLocalX.
 // - A scene without keyframer nodes, and a mesh that no node places, keep
-//   their vertices as stored (world = M·X, local = X·M⁻¹·v).
+//   their vertices as stored (world = M·X, local = X·M⁻¹·v, X the identity:
+//   M itself places them).
 //
 // Header usable from C++11.
 #pragma once
@@ -64,7 +70,7 @@ struct MeshPlacement {
   // without it, a matrix of all zeros (what the scene holds when the chunk is
   // missing) counts as missing.
   bool HasMatrix;
-  bool Mirrored;        // negative determinant: local x mirrored
+  bool Mirrored;        // local x mirrored (X): see the rules above; its first node decides
   bool Unusable;        // singular or not finite: identity used instead
   Matrix4 MeshMatrix;   // M, file's axes; identity when missing or unusable
   Matrix4 ObjectFromStored;  // X·M⁻¹: a stored vertex into the object's own space
@@ -75,8 +81,22 @@ struct MeshPlacement {
 // The mesh matrix of a scene object in the file's axes: from its details'
 // raw 4160 floats when `wholeObject` is given (ObjectDetails), else (details
 // not read) from the scene's exchanged Rotation and Translation.
-// Point = x·X + y·Y + z·Z + O.
-L3DS_API MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject);
+// Point = x·X + y·Y + z·Z + O. Local x
+// is mirrored when M mirrors and `nodeMirrors` is false, or the other way
+// round (MirrorsLocalX): `nodeMirrors` tells whether the node that places
+// the object mirrors at the start frame.
+L3DS_API MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject, bool nodeMirrors = false);
+
+// The mirror rule, the one every tool uses: local x is mirrored exactly
+// where the mesh matrix's determinant and the placing node's world matrix's
+// determinant at the start frame differ in sign. A node determinant of 0 or
+// not finite counts as not mirroring.
+L3DS_API bool MirrorsLocalX(double meshDeterminant, double nodeDeterminant);
+
+// The frame a scene's keyframer starts at: the active segment's start
+// (B008, read by the whole scene) when the file has one, else the scene's
+// StartFrame. `whole` may be nullptr.
+L3DS_API double KeyframerStartFrame(const Scene& scene, const WholeScene* whole);
 
 // The prepared tracks of one node, values in the file's axes.
 struct NodeMotion {
@@ -94,6 +114,11 @@ struct SceneGeometry {
   SceneNodeTree Nodes;
   std::vector<NodeMotion> Motion;     // beside Nodes
   std::vector<MeshPlacement> Meshes;  // beside Scene::Objects
+  double StartFrame;                  // KeyframerStartFrame: where the mirror rule looks
+  // Beside Nodes: 1 where the node places a mesh whose local x it mirrors
+  // (MirrorsLocalX with the node's own world matrix at StartFrame); an
+  // instance may differ from its object's first node (Meshes[].Mirrored).
+  std::vector<char> NodeMirrorsX;
   std::vector<GeometryIssue> Issues;  // faces left out, loops cut, mirrored and unusable matrices
   // Per node: for a camera's position node, its target node (−1 for none,
   // and for every other node) and the camera's roll without roll keys
@@ -116,13 +141,21 @@ L3DS_API Matrix4 NodeLocalMatrix(const SceneGeometry& geometry, size_t node, dou
 // Every node's world matrix at `frame`, beside geometry.Nodes.
 L3DS_API std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double frame);
 
+// The frame node `node`'s children hang in, given NodeWorldMatrices at
+// `frame`: its world matrix, but for an aiming camera's node its position
+// turned to its target with its roll (the camera looks along its own −Z,
+// +Y up). Identity for an index out of range.
+L3DS_API Matrix4 NodeChildFrame(const SceneGeometry& geometry, const std::vector<Matrix4>& world, size_t node,
+                                double frame);
+
 // Whether node `node` is hidden at `frame` by its own hide track (a hidden
 // parent does not hide its children here). False for an index out of range.
 L3DS_API bool NodeHidden(const SceneGeometry& geometry, size_t node, double frame);
 
 // The matrix that takes object `object`'s stored vertices to the world at
 // the time of `world` (NodeWorldMatrices at some frame): W·T(−pivot)·X·M⁻¹
-// of node `node`, or of the object's first node when `node` is -1. Identity
+// of node `node` (X its own: NodeMirrorsX), or of the object's first node
+// when `node` is -1. Identity
 // (the vertices as stored) when the scene has no keyframer, no node places
 // the object, `node` does not place this object, or `object` is out of range.
 L3DS_API Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int node,

@@ -133,14 +133,27 @@ void ReportMesh(const MeshObject& object, int index, const MeshPlacement& placem
   if (placement.Unusable)
     issues.push_back(GeometryIssue{kIssueUnusableMatrix, index, 1,
                                    "Object " + Quoted(object.Name) + ": its mesh matrix is singular or not finite; identity is used"});
-  if (placement.Mirrored)
+  if (LinearDeterminant(placement.MeshMatrix) < 0.0)
     issues.push_back(GeometryIssue{kIssueMirroredMesh, index, 1,
-                                   "Object " + Quoted(object.Name) + ": its mesh matrix mirrors; local x is mirrored"});
+                                   "Object " + Quoted(object.Name) +
+                                       (placement.Mirrored ? ": its mesh matrix mirrors; local x is mirrored"
+                                                           : ": its mesh matrix mirrors, and so does its node at the "
+                                                             "start frame; local x is not mirrored again")});
 }
 
 }  // namespace
 
-MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject) {
+bool MirrorsLocalX(double meshDeterminant, double nodeDeterminant) {
+  bool nodeMirrors = nodeDeterminant < 0.0 && std::isfinite(nodeDeterminant);
+  return (meshDeterminant < 0.0) != nodeMirrors;
+}
+
+double KeyframerStartFrame(const Scene& scene, const WholeScene* whole) {
+  if (whole != nullptr && whole->Keyframer.HasSegment) return double(whole->Keyframer.SegmentStart);
+  return double(scene.StartFrame);
+}
+
+MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeObject, bool nodeMirrors) {
   MeshPlacement p;
   p.HasMatrix = wholeObject != nullptr ? wholeObject->HasMatrix : !AllZero(object);
   p.Mirrored = false;
@@ -153,7 +166,7 @@ MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeOb
     p.MeshMatrix = IdentityMatrix();
   }
   Matrix4 mirror = IdentityMatrix();
-  if (LinearDeterminant(p.MeshMatrix) < 0.0) {
+  if (MirrorsLocalX(LinearDeterminant(p.MeshMatrix), nodeMirrors ? -1.0 : 1.0)) {
     p.Mirrored = true;
     mirror = ScaleMatrix(Vec3d{-1.0, 1.0, 1.0});
   }
@@ -163,6 +176,32 @@ MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeOb
   return p;
 }
 
+namespace {
+
+// Each object's placement and each node's mirror (the rules at the top of
+// scene_geometry.h), from the nodes' world matrices at the start frame. An
+// object that no node places is placed as if its node mirrored as M does.
+void PlaceMeshes(const Scene& scene, const WholeScene* whole, SceneGeometry& g) {
+  const bool detailsRead = DetailsWereRead(whole);  // else the scene's own matrix
+  size_t objectCount = scene.Objects == nullptr ? 0 : scene.ObjectCount;
+  std::vector<Matrix4> world = NodeWorldMatrices(g, g.StartFrame);
+  g.NodeMirrorsX.assign(g.Nodes.Nodes.size(), 0);
+  for (size_t i = 0; i < objectCount; ++i) {
+    const WholeMeshObject* raw = detailsRead ? &ObjectDetails(whole, i) : nullptr;
+    MeshPlacement asStored = PlaceMesh(*scene.Objects[i], raw, false);
+    bool meshMirrors = LinearDeterminant(asStored.MeshMatrix) < 0.0;
+    const std::vector<int>& nodes = g.Nodes.NodesOfObject[i];
+    for (int node : nodes)
+      g.NodeMirrorsX[size_t(node)] = MirrorsLocalX(meshMirrors ? -1.0 : 1.0, LinearDeterminant(world[size_t(node)]));
+    // The node that decides mirrors exactly when its X differs from M's sign.
+    bool nodeMirrors = nodes.empty() ? meshMirrors : (g.NodeMirrorsX[size_t(nodes.front())] != 0) != meshMirrors;
+    g.Meshes.push_back(nodeMirrors ? PlaceMesh(*scene.Objects[i], raw, true) : std::move(asStored));
+    ReportMesh(*scene.Objects[i], int(i), g.Meshes.back(), g.Issues);
+  }
+}
+
+}  // namespace
+
 SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) {
   SceneGeometry g;
   g.Nodes = BuildSceneNodeTree(scene, whole);
@@ -170,12 +209,6 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
   g.HasKeyframer = nodeCount > 0;
   for (size_t i = 0; i < nodeCount; ++i)
     g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], TrackDetails(whole, i), g.Nodes.Nodes[i]));
-  size_t objectCount = scene.Objects == nullptr ? 0 : scene.ObjectCount;
-  const bool detailsRead = DetailsWereRead(whole);  // else the scene's own matrix
-  for (size_t i = 0; i < objectCount; ++i) {
-    g.Meshes.push_back(PlaceMesh(*scene.Objects[i], detailsRead ? &ObjectDetails(whole, i) : nullptr));
-    ReportMesh(*scene.Objects[i], int(i), g.Meshes.back(), g.Issues);
-  }
   g.AimTarget.assign(nodeCount, -1);
   g.AimRestRoll.assign(nodeCount, 0.0);
   size_t cameraCount = scene.Cameras == nullptr ? 0 : scene.CameraCount;
@@ -185,6 +218,8 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
     g.AimTarget[camera.PositionTrack] = camera.TargetTrack;
     g.AimRestRoll[camera.PositionTrack] = camera.Roll;
   }
+  g.StartFrame = KeyframerStartFrame(scene, whole);
+  PlaceMeshes(scene, whole, g);
   for (int node : g.Nodes.Tree.LoopsCut)
     g.Issues.push_back(GeometryIssue{kIssueLoopCut, node, 1,
                                      "Node " + std::to_string(node) + " (" + Quoted(g.Nodes.Nodes[node].Name.c_str()) +
@@ -208,6 +243,10 @@ namespace {
 // position turned to its target with its roll (the camera's own matrix
 // keeps its position only).
 Matrix4 AimFrame(const SceneGeometry& geometry, const std::vector<Matrix4>& world, size_t node, double frame) {
+  if (node >= world.size()) return IdentityMatrix();
+  if (node >= geometry.AimTarget.size() || geometry.AimTarget[node] < 0 ||
+      size_t(geometry.AimTarget[node]) >= world.size())
+    return world[node];
   const Vec3d origin{0.0, 0.0, 0.0};
   Vec3d position = TransformPoint(world[node], origin);
   Vec3d target = TransformPoint(world[size_t(geometry.AimTarget[node])], origin);
@@ -243,6 +282,10 @@ std::vector<Matrix4> NodeWorldMatrices(const SceneGeometry& geometry, double fra
   return world;
 }
 
+Matrix4 NodeChildFrame(const SceneGeometry& geometry, const std::vector<Matrix4>& world, size_t node, double frame) {
+  return AimFrame(geometry, world, node, frame);
+}
+
 bool NodeHidden(const SceneGeometry& geometry, size_t node, double frame) {
   if (node >= geometry.Motion.size()) return false;
   const NodeMotion& m = geometry.Motion[node];
@@ -258,7 +301,10 @@ Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int no
   }
   if (size_t(node) >= world.size() || geometry.Nodes.Nodes[node].Object != int(object)) return IdentityMatrix();
   Matrix4 m = Multiply(world[node], TranslationMatrix(Scale(geometry.Motion[node].Pivot, -1.0)));
-  return Multiply(m, geometry.Meshes[object].ObjectFromStored);
+  const MeshPlacement& placement = geometry.Meshes[object];
+  bool own = size_t(node) < geometry.NodeMirrorsX.size() && geometry.NodeMirrorsX[size_t(node)] != 0;
+  if (own != placement.Mirrored) m = Multiply(m, ScaleMatrix(Vec3d{-1.0, 1.0, 1.0}));
+  return Multiply(m, placement.ObjectFromStored);
 }
 
 std::vector<Vec3d> MeshWorldVertices(const Scene& scene, const SceneGeometry& geometry, size_t object, int node,

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #ifdef __linux__
 #include <sys/syscall.h>
@@ -316,6 +318,22 @@ void Record(LogFile& file, TempLogSlot* slot) {
   file.Slot = slot;
 }
 
+// Creates the new file and records it in `slot`, with the signals whose
+// handler removes a recorded file held back in between: a signal that comes
+// once the file exists finds it recorded.
+int CreateAndRecord(LogFile& file, TempLogSlot* slot) {
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+  const bool holding = slot != nullptr && pthread_sigmask(SIG_BLOCK, &held, &before) == 0;
+  int fd = ::open(file.TempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int openErrno = errno;
+  if (fd >= 0) Record(file, slot);
+  if (holding) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = openErrno;
+  return fd;
+}
+
 void Forget(LogFile& file) {
   std::free(file.Path);
   std::free(file.TempPath);
@@ -338,9 +356,8 @@ bool OpenLogFile(LogFile& file, const char* path, LogFileTuning tuning, TempLogS
       file.Errno = ENOMEM;
       break;
     }
-    file.Fd = ::open(file.TempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    file.Fd = CreateAndRecord(file, slot);
     if (file.Fd >= 0) {
-      Record(file, slot);
       if (file.Replacing && tuning.CacheControl) StartDroppingOldLog(file);
       return true;
     }

@@ -46,7 +46,7 @@ def _choice(name, value, allowed):
 
 
 def scene_to_gltf(scene, path, *, scale=1.0, master_scale=False, pose="keyframer", fps=30.0, aspect=4.0 / 3.0,
-                  normals="smooth", textures=(), strict=False, threads=0):
+                  normals="smooth", textures=(), strict=False, threads=0, up="z"):
     if "\0" in os.fsdecode(os.fspath(path)):
         raise ValueError("embedded null byte")  # as open() refuses it: the converter would write another file
     if not GLTF_AVAILABLE:
@@ -68,6 +68,7 @@ def scene_to_gltf(scene, path, *, scale=1.0, master_scale=False, pose="keyframer
         "fps": _positive("fps", fps),
         "aspect": _aspect(aspect),
         "normals": _choice("normals", normals, ("smooth", "always")),
+        "up": _choice("up", up, ("z", "y")),
         "threads": threads,
     }
     return json.loads(scene._to_gltf(os.fsencode(os.fspath(path)), options))

@@ -490,6 +490,7 @@ meshpeek::gltf::ConvertOptions GltfOptions(const py::dict& o) {
   options.Fps = o["fps"].cast<double>();
   options.Aspect = o["aspect"].cast<double>();
   options.AllNormals = o["normals"].cast<std::string>() == "always";
+  options.YUp = o.contains("up") && o["up"].cast<std::string>() == "y";
   options.Threads = o["threads"].cast<unsigned>();
   return options;
 }

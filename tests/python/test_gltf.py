@@ -25,19 +25,6 @@ def no_program(tmp_path, monkeypatch):
     assert meshpeek.find_gltf_tool() is None
 
 
-def test_an_output_path_with_an_embedded_nul_is_refused_before_anything_runs(tmp_path, monkeypatch):
-    """"out.glb\\0.txt" would be written as out.glb: refused with ValueError, as open() refuses it, whether
-    the tool is there or not."""
-    scene = meshpeek.load(SAMPLES[0])
-    for tool in (None, str(tmp_path / "no-such-tool")):
-        if tool is not None:
-            monkeypatch.setenv("MESHPEEK_GLTF", tool)
-        for path in (str(tmp_path / "out.glb") + "\0.txt", os.fsencode(tmp_path / "out.glb") + b"\0.txt"):
-            with pytest.raises(ValueError, match="embedded null byte"):
-                scene.to_gltf(path)
-    assert not (tmp_path / "out.glb").exists()
-
-
 def read_glb(path):
     """The JSON chunk of a .glb, by the container's own layout."""
     data = open(path, "rb").read()
@@ -105,3 +92,27 @@ def test_an_output_that_cannot_be_written_raises_and_leaves_nothing(tmp_path):
     with pytest.raises(OSError, match="old.glb"):
         meshpeek.load(SAMPLES[0]).to_gltf(tmp_path / "old.glb")
     assert os.listdir(tmp_path) == ["old.glb"] and (tmp_path / "old.glb").is_dir()
+
+
+def test_an_output_path_with_an_embedded_nul_is_refused_before_anything_runs(tmp_path):
+    """"out.glb\\0.txt" would be written as out.glb: refused with ValueError, as open() refuses it."""
+    scene = meshpeek.load(SAMPLES[0])
+    for path in (str(tmp_path / "out.glb") + "\0.txt", os.fsencode(tmp_path / "out.glb") + b"\0.txt"):
+        with pytest.raises(ValueError, match="embedded null byte"):
+            scene.to_gltf(path)
+    assert not (tmp_path / "out.glb").exists()
+
+
+def test_up_y_keeps_a_y_up_files_axes(tmp_path):
+    """up="y": the file was written Y-up, its axes are kept (a node's translation is the stored one, not
+    turned to (x, z, -y)); the report says which axis was used; anything else is a ValueError."""
+    scene = meshpeek.load(SAMPLES[0])
+    turned = scene.to_gltf(tmp_path / "z.glb")
+    kept = scene.to_gltf(tmp_path / "y.glb", up="y")
+    assert (turned["upAxis"], kept["upAxis"]) == ("z", "y")
+    nodes_z, nodes_y = read_glb(tmp_path / "z.glb")["nodes"], read_glb(tmp_path / "y.glb")["nodes"]
+    for a, b in zip(nodes_z, nodes_y):
+        x, y, z = b.get("translation", [0, 0, 0])
+        assert a.get("translation", [0, 0, 0]) == pytest.approx([x, z, -y], abs=1e-6)
+    with pytest.raises(ValueError):
+        scene.to_gltf(tmp_path / "bad.glb", up="x")

@@ -1,10 +1,11 @@
 #include "start_frame.h"
 
+#include "meshpeek/scene_geometry.h"
+
 namespace meshpeek::tools {
 
 double StartFrameOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole) {
-  if (whole != nullptr && whole->Keyframer.HasSegment) return double(whole->Keyframer.SegmentStart);
-  return double(scene.StartFrame);
+  return meshpeek::KeyframerStartFrame(scene, whole);
 }
 
 }  // namespace meshpeek::tools

@@ -53,14 +53,14 @@ struct Builder {
   }
 
   void AddChannel(int node, const char* path, const char* interpolation, const std::vector<double>& frames,
-                  const std::vector<float>& values, int width) {
-    if (Moved(node)) return;
+                  const std::vector<float>& values, int width, const std::string& pointer = std::string()) {
+    if (pointer.empty() && Moved(node)) return;
     AnimationSampler sampler;
     sampler.Input = TimeAccessor(frames);
     sampler.Output = AddFloatAccessor(C.Doc, values, width, false, 0);
     sampler.Interpolation = interpolation;
     Anim.Samplers.push_back(sampler);
-    Anim.Channels.push_back(Channel{int(Anim.Samplers.size() - 1), node, path});
+    Anim.Channels.push_back(Channel{int(Anim.Samplers.size() - 1), node, path, pointer});
     if (std::strcmp(interpolation, "CUBICSPLINE") == 0) ++C.Out.Counts.CubicChannels;
     else if (std::strcmp(interpolation, "STEP") == 0) ++C.Out.Counts.StepChannels;
     else ++C.Out.Counts.LinearChannels;
@@ -116,9 +116,9 @@ void Map(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, float out[
   const Context& c = b.C;
   double d[3];
   if (kind == VectorKind::Scale) {
-    OutputScale(v, d);
+    OutputScale(c.Space, v, d);
   } else if (isTangent) {
-    OutputDirection(meshpeek::Scale(v, c.Space.Scale), d);
+    OutputDirection(c.Space, meshpeek::Scale(v, c.Space.Scale), d);
   } else {
     OutputPoint(c.Space, v, d);
   }
@@ -356,7 +356,7 @@ void AddRotationChannel(Builder& b, int node, const meshpeek::RotationCurve& cur
   for (size_t i = 0; i < frames.size(); ++i) {
     Quaternion q = meshpeek::EvaluateCurve(curve, frames[i]);
     double out[4];
-    OutputRotation(q, out);
+    OutputRotation(b.C.Space, q, out);
     PutRotation(values, out);
     if (i > 0) {
       Quaternion mid = meshpeek::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]));
@@ -381,14 +381,139 @@ void AddHideChannel(Builder& b, size_t i, int holder) {
   if (kept.size() < 2) return;
   std::vector<float> values;
   bool hidden = false;
+  float mirror = HolderMirrorsX(b.C, i) ? -1.0f : 1.0f;  // this instance's own mirror, kept while shown
   for (size_t k = 0; k < kept.size(); ++k) {
     if (k > 0) hidden = !hidden;
     float s = hidden ? 0.0f : 1.0f;
-    values.insert(values.end(), {s, s, s});
+    values.insert(values.end(), {s * mirror, s, s});
   }
   if ((m.HideFlags & meshpeek::kTrackRepeat) != 0)
     b.C.Tell("hide-approximated", b.C.Doc.Nodes[size_t(holder)].Name, "its hide track repeats: written once");
   b.AddChannel(holder, "scale", "STEP", kept, values, 3);
+}
+
+// The file's active segment (B008), where it has one, is the animation's
+// range: sampled channels run over it, and a channel that holds an empty
+// node still (a "segment" node) makes the animation last from its start to
+// its end in every viewer when the keys stop short of it.
+bool SegmentOf(const Context& c, double& start, double& end) {
+  if (c.Whole == nullptr || !c.Whole->Keyframer.HasSegment) return false;
+  start = double(c.Whole->Keyframer.SegmentStart);
+  end = double(c.Whole->Keyframer.SegmentEnd);
+  return std::isfinite(start) && std::isfinite(end) && end > start;
+}
+
+void AddSegmentHold(Builder& b, double keysMin, double keysMax, bool hadKeys) {
+  double start, end;
+  if (!SegmentOf(b.C, start, end) || b.Anim.Channels.empty()) return;
+  if (hadKeys && keysMin <= start && keysMax >= end) return;  // the channels cover it already
+  Node hold;
+  hold.Name = "Keyframer segment";
+  b.C.Doc.Nodes.push_back(std::move(hold));
+  int node = int(b.C.Doc.Nodes.size() - 1);
+  b.C.Doc.SceneNodes.push_back(node);
+  b.AddChannel(node, "scale", "STEP", {start, end}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 3);
+}
+
+// A camera's field-of-view track (more than one key) as its yfov through
+// KHR_animation_pointer: sampled as the other sampled channels are (LINEAR),
+// the horizontal field turned into glTF's vertical one by the aspect ratio.
+void AddFovChannels(Builder& b) {
+  Context& c = b.C;
+  size_t nodes = c.Geometry.Motion.size();
+  for (size_t k = 0; c.Scene.Cameras != nullptr && k < c.Scene.CameraCount && k < c.Doc.Cameras.size(); ++k) {
+    uint32_t node = c.Scene.Cameras[k]->PositionTrack;
+    if (node >= nodes) continue;
+    const meshpeek::VectorCurve& fov = c.Geometry.Motion[node].Fov;
+    if (fov.Frames.size() < 2) continue;
+    std::vector<double> frames = SampleFrames(b, fov.Frames, fov.Flags);
+    b.Spend(frames.size());
+    std::vector<float> values;
+    for (double f : frames) {
+      double hfov = meshpeek::EvaluateCurve(fov, f, Vec3d{45.0, 0.0, 0.0}).X;
+      if (!(hfov > 0.0 && hfov < 180.0)) hfov = 45.0;
+      values.push_back(float(2.0 * std::atan(std::tan(hfov * 3.14159265358979323846 / 360.0) / c.Options.Aspect)));
+    }
+    b.AddChannel(-1, "pointer", "LINEAR", frames, values, 1, "/cameras/" + std::to_string(k) + "/perspective/yfov");
+  }
+}
+
+// A spotlight's hotspot and falloff tracks (more than one key in either) as
+// its cone's half-angles through KHR_animation_pointer, made to fit glTF's
+// cone at every sample as the start frame's is (0 <= inner < outer <= 90°).
+void AddConeChannels(Builder& b) {
+  Context& c = b.C;
+  if (c.Doc.Lights.size() != size_t(c.Scene.LightCount)) return;  // the lights were left out
+  const double kPi = 3.14159265358979323846;
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i) {
+    const meshpeek::SceneNode& sn = c.Geometry.Nodes.Nodes[i];
+    if (sn.Kind != meshpeek::kSpotLightNode || sn.Light < 0 || size_t(sn.Light) >= c.Doc.Lights.size()) continue;
+    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
+    if (m.Hotspot.Frames.size() < 2 && m.Falloff.Frames.size() < 2) continue;
+    const meshpeek::VectorCurve& longer = m.Hotspot.Frames.size() >= m.Falloff.Frames.size() ? m.Hotspot : m.Falloff;
+    std::vector<double> frames = SampleFrames(b, longer.Frames, longer.Flags);
+    b.Spend(2 * frames.size());
+    const Light& light = c.Doc.Lights[size_t(sn.Light)];
+    std::vector<float> inner, outer;
+    for (double f : frames) {
+      double hot = m.Hotspot.Frames.empty() ? light.InnerCone * 360.0 / kPi
+                                            : meshpeek::EvaluateCurve(m.Hotspot, f, Vec3d{0, 0, 0}).X;
+      double fall = m.Falloff.Frames.empty() ? light.OuterCone * 360.0 / kPi
+                                             : meshpeek::EvaluateCurve(m.Falloff, f, Vec3d{0, 0, 0}).X;
+      meshpeek::SpotCone cone = meshpeek::MakeSpotCone(hot, fall);
+      double o = cone.Falloff * kPi / 360.0, n = cone.Hotspot * kPi / 360.0;
+      if (!std::isfinite(o) || o > kPi / 2) o = kPi / 2;
+      if (!(o > 0.0)) o = 1e-3;
+      if (!std::isfinite(n) || n < 0.0) n = 0.0;
+      if (n >= o) n = o * 0.999;
+      inner.push_back(float(n));
+      outer.push_back(float(o));
+    }
+    std::string base = "/extensions/KHR_lights_punctual/lights/" + std::to_string(sn.Light) + "/spot/";
+    b.AddChannel(-1, "pointer", "LINEAR", frames, inner, 1, base + "innerConeAngle");
+    b.AddChannel(-1, "pointer", "LINEAR", frames, outer, 1, base + "outerConeAngle");
+  }
+}
+
+// A light's colour track (more than one key) as its colour through
+// KHR_animation_pointer, sampled (LINEAR), each sample made linear as the
+// light's own colour is.
+void AddLightColourChannels(Builder& b) {
+  Context& c = b.C;
+  if (c.Doc.Lights.size() != size_t(c.Scene.LightCount)) return;  // the lights were left out
+  auto linear = [](double v) {
+    if (!(v > 0.0)) return 0.0;
+    if (v > 1.0) v = 1.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  std::vector<bool> done(c.Doc.Lights.size(), false);
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i) {
+    const meshpeek::SceneNode& sn = c.Geometry.Nodes.Nodes[i];
+    bool lightNode = sn.Kind == meshpeek::kOmniLightNode || sn.Kind == meshpeek::kSpotLightNode;
+    if (!lightNode || sn.Light < 0 || size_t(sn.Light) >= done.size() || done[size_t(sn.Light)]) continue;
+    done[size_t(sn.Light)] = true;
+    const meshpeek::WholeNode& w = meshpeek::TrackDetails(c.Whole, i);
+    if (w.ColorKeys == nullptr || w.ColorKeyCount < 2) continue;
+    std::vector<meshpeek::VectorKeyInput> keys(w.ColorKeyCount);
+    for (uint32_t k = 0; k < w.ColorKeyCount; ++k) {
+      const meshpeek::WholeColorKey& key = w.ColorKeys[k];
+      const meshpeek::WholeSpline& s = key.Spline;
+      keys[k] = meshpeek::VectorKeyInput{meshpeek::KeyTiming{double(key.Frame), s.Tension, s.Continuity, s.Bias,
+                                                             s.EaseTo, s.EaseFrom},
+                                         Vec3d{key.Rgb[0], key.Rgb[1], key.Rgb[2]}};
+    }
+    meshpeek::VectorCurve curve = meshpeek::MakeVectorCurve(keys.data(), keys.size(), w.Lists[meshpeek::kColorList].Flags);
+    if (curve.Frames.size() < 2) continue;
+    std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
+    b.Spend(frames.size());
+    std::vector<float> values;
+    for (double f : frames) {
+      Vec3d rgb = meshpeek::EvaluateCurve(curve, f, Vec3d{1, 1, 1});
+      values.insert(values.end(), {float(linear(rgb.X)), float(linear(rgb.Y)), float(linear(rgb.Z))});
+    }
+    b.AddChannel(-1, "pointer", "LINEAR", frames, values, 3,
+                 "/extensions/KHR_lights_punctual/lights/" + std::to_string(sn.Light) + "/color");
+  }
 }
 
 void FindRange(Builder& b) {
@@ -419,24 +544,27 @@ void FindRange(Builder& b) {
 // the scene's keys, written where they move.
 void AddViewChannels(Builder& b) {
   Context& c = b.C;
-  if (!b.HasRange || c.Views.empty() || !(b.FrameMax > b.FrameMin)) return;
-  size_t views = c.Views.size();
+  std::vector<size_t> aimed;  // aiming cameras' nodes with children: they turn too
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i)
+    if (CarriesAim(c, i)) aimed.push_back(i);
+  if (!b.HasRange || c.Views.size() + aimed.size() == 0 || !(b.FrameMax > b.FrameMin)) return;
+  size_t views = c.Views.size(), turning = views + aimed.size();
   // Each frame evaluates every node and every view: at most kMostViewWork
   // of them in all, a coarser step past it.
   constexpr double kMostViewWork = double(1 << 21);
-  double perFrame = double(c.Geometry.Nodes.Tree.Nodes.size() + views);
+  double perFrame = double(c.Geometry.Nodes.Tree.Nodes.size() + turning);
   double count = std::floor(b.FrameMax - b.FrameMin) + 1.0;
   double step = count * perFrame > kMostViewWork ? std::ceil(count * perFrame / kMostViewWork) : 1.0;
   // Each frame writes a sample of every view: they share what is left of
   // the samples' budget.
-  double room = std::max(2.0, double(b.SamplesLeft / views));
+  double room = std::max(2.0, double(b.SamplesLeft / turning));
   if (count > room) step = std::max(step, std::ceil(count / room));
   b.CoarsestStep = std::max(b.CoarsestStep, step);
   std::vector<double> frames;
   for (double f = b.FrameMin; f < b.FrameMax; f += step) frames.push_back(f);
   frames.push_back(b.FrameMax);
-  b.Spend(frames.size() * views);
-  std::vector<std::vector<float>> translations(views), rotations(views);
+  b.Spend(frames.size() * turning);
+  std::vector<std::vector<float>> translations(views), rotations(views), aimRotations(aimed.size());
   std::vector<std::vector<Quaternion>> turns(views);
   std::vector<bool> scaled(views, false);
   for (double frame : frames) {
@@ -455,6 +583,16 @@ void AddViewChannels(Builder& b) {
       if (std::fabs(trs.S[0] - 1.0) > 1e-6 || std::fabs(trs.S[1] - 1.0) > 1e-6 || std::fabs(trs.S[2] - 1.0) > 1e-6)
         scaled[v] = true;
     }
+    for (size_t a = 0; a < aimed.size(); ++a)
+      PutRotation(aimRotations[a], DecomposeTrs(AimedLocalMatrix(c, world, aimed[a], frame)).R);
+  }
+  for (size_t a = 0; a < aimed.size(); ++a) {
+    bool turnsAtAll = false;
+    for (size_t i = 4; i < aimRotations[a].size(); ++i)
+      if (std::fabs(std::fabs(aimRotations[a][i]) - std::fabs(aimRotations[a][i % 4])) > 1e-7) turnsAtAll = true;
+    if (!turnsAtAll) continue;
+    b.AddChannel(c.NodeOf[aimed[a]], "rotation", "LINEAR", frames, aimRotations[a], 4);
+    ++b.SampledViews;
   }
   for (size_t v = 0; v < views; ++v) {
     const ViewNode& view = c.Views[v];
@@ -481,6 +619,14 @@ void BuildAnimation(Context& c) {
   b.SamplesLeft = b.Budget.Samples;
   b.Anim.Name = "Keyframer";
   FindRange(b);
+  bool hadKeys = b.HasRange;
+  double keysMin = b.FrameMin, keysMax = b.FrameMax;
+  double segmentStart, segmentEnd;
+  if (SegmentOf(c, segmentStart, segmentEnd)) {
+    b.FrameMin = segmentStart;
+    b.FrameMax = segmentEnd;
+    b.HasRange = true;
+  }
   const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   for (size_t i = 0; i < tree.Nodes.size(); ++i) {
     const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
@@ -502,6 +648,10 @@ void BuildAnimation(Context& c) {
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
   }
   AddViewChannels(b);
+  AddFovChannels(b);
+  AddConeChannels(b);
+  AddLightColourChannels(b);
+  AddSegmentHold(b, keysMin, keysMax, hadKeys);
   if (b.CoarsestStep > 1.0 || b.RefinementSkipped)
     c.Tell("animation-coarse", "", "the animation's samples reached their budget of " +
                                      std::to_string(b.Budget.Samples) + " (65536, and 256 for each of the file's " +

@@ -14,32 +14,37 @@ using meshpeek::Quaternion;
 using meshpeek::Vec3d;
 
 void OutputPoint(const OutputSpace& space, const Vec3d& p, double out[3]) {
-  out[0] = space.Scale * p.X;
-  out[1] = space.Scale * p.Z;
-  out[2] = -space.Scale * p.Y;
+  OutputDirection(space, Vec3d{space.Scale * p.X, space.Scale * p.Y, space.Scale * p.Z}, out);
 }
 
-void OutputDirection(const Vec3d& d, double out[3]) {
+void OutputDirection(const OutputSpace& space, const Vec3d& d, double out[3]) {
   out[0] = d.X;
-  out[1] = d.Z;
-  out[2] = -d.Y;
+  out[1] = space.YUp ? d.Y : d.Z;
+  out[2] = space.YUp ? d.Z : -d.Y;
 }
 
-void OutputRotation(const Quaternion& q, double out[4]) {
+void OutputRotation(const OutputSpace& space, const Quaternion& q, double out[4]) {
   Quaternion n = meshpeek::NormalizedQuaternion(q);
-  out[0] = n.X;
-  out[1] = n.Z;
-  out[2] = -n.Y;
+  double axis[3];
+  OutputDirection(space, Vec3d{n.X, n.Y, n.Z}, axis);
+  out[0] = axis[0];
+  out[1] = axis[1];
+  out[2] = axis[2];
   out[3] = n.W;
 }
 
-void OutputScale(const Vec3d& s, double out[3]) {
+void OutputScale(const OutputSpace& space, const Vec3d& s, double out[3]) {
   out[0] = s.X;
-  out[1] = s.Z;
-  out[2] = s.Y;
+  out[1] = space.YUp ? s.Y : s.Z;
+  out[2] = space.YUp ? s.Z : s.Y;
 }
 
 Matrix4 OutputMatrix(const OutputSpace& space, const Matrix4& m) {
+  if (space.YUp) {  // the axes as stored: the translation scaled only
+    Matrix4 out = m;
+    for (int r = 0; r < 3; ++r) out.M[r][3] *= space.Scale;
+    return out;
+  }
   // C maps (x, y, z) to (x, z, -y): rows of C·M are M's rows 0, 2, -1; the
   // columns of (C·M)·C⁻¹ are that matrix's columns 0, 2, -1.
   static const int kFrom[3] = {0, 2, 1};
@@ -53,6 +58,7 @@ Matrix4 OutputMatrix(const OutputSpace& space, const Matrix4& m) {
 }
 
 Matrix4 OutputAxes(const OutputSpace& space) {
+  if (space.YUp) return meshpeek::ScaleMatrix(Vec3d{space.Scale, space.Scale, space.Scale});
   Matrix4 out = meshpeek::IdentityMatrix();
   out.M[1][1] = 0.0;
   out.M[2][2] = 0.0;
@@ -241,6 +247,8 @@ void ConvertScene(const meshpeek::Scene& scene, const meshpeek::WholeScene* whol
   }
   report.UnitScale = unit;
   c.Space.Scale = unit;
+  c.Space.YUp = options.YUp;
+  report.UpAxis.assign(1, options.YUp ? 'y' : 'z');
   doc.Generator = "meshpeek-gltf";
 
   c.Geometry = meshpeek::PrepareSceneGeometry(scene, whole);

@@ -32,6 +32,7 @@ struct ConvertOptions {
   std::string ImagePrefix;               // the images' file names begin with this (.gltf)
   unsigned Threads = 0;                  // 0: one per core (at most 16)
   bool AllNormals = false;               // NORMAL also for primitives of faceted faces only
+  bool YUp = false;                      // --up y: the file was written Y-up; its axes are kept as stored
 };
 
 // The ranges of the options' numbers (the tool refuses others): beyond them
@@ -60,6 +61,7 @@ struct Report {
   double MasterScale = 1.0;  // the file's 0100 value (1 when absent)
   bool MasterScaleApplied = false;
   double UnitScale = 1.0;    // metres per file unit, as applied
+  std::string UpAxis = "z";  // "z", or "y" with ConvertOptions::YUp
   double SampledPositionError = 0.0;  // largest deviation of a sampled vector channel, output units
   double SampledRotationError = 0.0;  // largest deviation of a sampled rotation channel, degrees
   std::vector<ReportItem> Items;

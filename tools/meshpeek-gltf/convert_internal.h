@@ -12,17 +12,19 @@
 namespace meshpeek::gltf {
 
 // From the file's axes (Z up, file units) to glTF's (Y up, metres):
-// (x, y, z) -> Scale * (x, z, -y).
+// (x, y, z) -> Scale * (x, z, -y). A file written Y-up (--up y) keeps its
+// axes: (x, y, z) -> Scale * (x, y, z).
 struct OutputSpace {
   double Scale = 1.0;
+  bool YUp = false;
 };
 
 void OutputPoint(const OutputSpace& space, const meshpeek::Vec3d& p, double out[3]);
-void OutputDirection(const meshpeek::Vec3d& d, double out[3]);
+void OutputDirection(const OutputSpace& space, const meshpeek::Vec3d& d, double out[3]);
 // A rotation as glTF's (x, y, z, w), turned into glTF's axes.
-void OutputRotation(const meshpeek::Quaternion& q, double out[4]);
+void OutputRotation(const OutputSpace& space, const meshpeek::Quaternion& q, double out[4]);
 // Scale factors along the file's x, y, z as factors along glTF's x, y, z.
-void OutputScale(const meshpeek::Vec3d& s, double out[3]);
+void OutputScale(const OutputSpace& space, const meshpeek::Vec3d& s, double out[3]);
 // A file-axes matrix as the same map in glTF's axes and units: C·M·C⁻¹,
 // translation times the scale.
 meshpeek::Matrix4 OutputMatrix(const OutputSpace& space, const meshpeek::Matrix4& m);
@@ -66,6 +68,7 @@ struct Context {
   std::vector<std::vector<meshpeek::MaterialGroup>> Groups;  // per scene object
   std::vector<int> MaterialOf;      // glTF material per scene material, -1 when not written
   std::vector<bool> MaterialTextured;  // per glTF material: it samples a texture (needs TEXCOORD_0)
+  std::vector<int> UnmappedOf;      // per scene material: its copy without textures for unmapped objects, -1
   std::vector<int> MeshOf;          // glTF mesh per scene object, -1 without
   std::vector<meshpeek::Matrix4> MeshDataFromStored;  // per object: stored vertices into the mesh's data (file axes)
   std::vector<meshpeek::Matrix4> ObjectNodeMatrix;    // per object not placed by the keyframer: its node (file axes)
@@ -87,6 +90,23 @@ std::string NameOf(const char* latin1);
 // without the keyframer).
 meshpeek::Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vector<meshpeek::Matrix4>& world,
                               double frame);
+
+// Whether keyframer node `node`'s mesh holder mirrors local x: the node's
+// own mirror (NodeMirrorsX) differs from its object's, which the mesh's
+// data holds.
+bool HolderMirrorsX(const Context& c, size_t node);
+
+// Whether keyframer node `node` is an aiming camera's node with children:
+// its glTF node then carries the aim (AimedLocalMatrix), so that what hangs
+// below it lands where the file stores it.
+bool CarriesAim(const Context& c, size_t node);
+// The local matrix (glTF axes and units) of such a node at `frame`, given
+// NodeWorldMatrices at that frame: its parent's child frame to its own
+// (meshpeek::NodeChildFrame).
+meshpeek::Matrix4 AimedLocalMatrix(const Context& c, const std::vector<meshpeek::Matrix4>& world, size_t node, double frame);
+
+// Whether the object has mapping coordinates (some vertex's U or V not 0).
+bool HasMapping(const meshpeek::MeshObject& object);
 
 void BuildMaterials(Context& c);   // materials used by faces, their textures and images
 void BuildMeshes(Context& c);      // one mesh per object with faces

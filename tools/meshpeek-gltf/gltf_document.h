@@ -116,6 +116,7 @@ struct Channel {
   int Sampler = -1;
   int Node = -1;
   const char* Path = "translation";  // translation, rotation, scale
+  std::string Pointer;  // not empty: a KHR_animation_pointer target (a JSON pointer), Node and Path unused
 };
 
 struct Animation {

@@ -101,6 +101,10 @@ void PutExtensionsUsed(meshpeek::json::JsonOut& j, const Document& doc) {
   if (!doc.Lights.empty()) used.push_back("KHR_lights_punctual");
   if (UsesSpecular(doc)) used.push_back("KHR_materials_specular");
   if (UsesTransform(doc)) used.push_back("KHR_texture_transform");
+  bool pointers = false;
+  for (const Animation& a : doc.Animations)
+    for (const Channel& c : a.Channels) pointers = pointers || !c.Pointer.empty();
+  if (pointers) used.push_back("KHR_animation_pointer");  // used, not required: viewers without it keep the start
   if (used.empty()) return;
   Key(j, "extensionsUsed");
   BeginArray(j, meshpeek::json::kInline);
@@ -401,8 +405,19 @@ void PutAnimations(meshpeek::json::JsonOut& j, const Document& doc) {
       IntegerField(j, "sampler", c.Sampler);
       Key(j, "target");
       BeginObject(j, meshpeek::json::kInline);
-      IntegerField(j, "node", c.Node);
-      TextField(j, "path", c.Path);
+      if (c.Pointer.empty()) {
+        IntegerField(j, "node", c.Node);
+        TextField(j, "path", c.Path);
+      } else {
+        TextField(j, "path", "pointer");
+        Key(j, "extensions");
+        BeginObject(j, meshpeek::json::kInline);
+        Key(j, "KHR_animation_pointer");
+        BeginObject(j, meshpeek::json::kInline);
+        TextField(j, "pointer", c.Pointer);
+        EndObject(j);
+        EndObject(j);
+      }
       EndObject(j);
       EndObject(j);
     }

@@ -1,9 +1,12 @@
 // Materials (metallic-roughness) from the .3DS materials that faces use, with
 // their textures and images.
 //
-// The rules: baseColorFactor is the diffuse colour taken as sRGB and turned
-// linear, its alpha 1 − transparency (BLEND when below 1); with texture map
-// 1 the colour factor is white (the map is shown as it is, as at 100 %).
+// The rules: baseColorFactor is the colour of the tools' material rule
+// (material_rule.h: the diffuse colour, else the ambient one, else grey)
+// taken as sRGB and turned linear, its alpha the rule's opacity (BLEND when
+// below 1); with texture map 1 the colour factor is white (the map is shown
+// as it is, as at 100 %). Objects without mapping coordinates get a copy
+// of a textured material without its textures (the rule's colour).
 // metallicFactor 0; roughnessFactor 1 − shininess. Self-illumination makes
 // the diffuse colour (times its amount) emissive. The specular colour and
 // shininess strength go to KHR_materials_specular, with the specular map as
@@ -14,6 +17,7 @@
 #include <map>
 
 #include "convert_internal.h"
+#include "material_rule.h"
 #include "parallel_for.h"
 #include "images.h"
 
@@ -188,17 +192,14 @@ void SetTransform(TextureRef& ref, const meshpeek::WholeMap& map, Context& c, co
 }
 
 // The whole-scene material's glTF material.
-Material FromWhole(MaterialBuilder& b, const meshpeek::WholeMaterial& w, const std::string& name, bool& textured) {
+Material FromWhole(MaterialBuilder& b, const meshpeek::WholeMaterial& w, const meshpeek::tools::FaceLook& look,
+                   const std::string& name, bool& textured) {
   Context& c = b.C;
   Material m;
   m.Name = name;
-  double diffuse[3] = {0.8, 0.8, 0.8};
-  if (w.Diffuse.Present)
-    for (int k = 0; k < 3; ++k) diffuse[k] = w.Diffuse.Rgb[k];
-  for (int k = 0; k < 3; ++k) m.BaseColor[k] = LinearFromSrgb(diffuse[k]);
-  double transparency = w.Transparency.Present ? Clamped(w.Transparency.Fraction) : 0.0;
-  m.BaseColor[3] = 1.0 - transparency;
-  m.Blend = transparency > 0.0;
+  for (int k = 0; k < 3; ++k) m.BaseColor[k] = LinearFromSrgb(look.Colour[k]);
+  m.BaseColor[3] = look.Opacity;
+  m.Blend = look.Blended;
   m.Roughness = 1.0 - (w.Shininess.Present ? Clamped(w.Shininess.Fraction) : 0.0);
   m.DoubleSided = (w.Flags & meshpeek::kMaterialTwoSided) != 0;
   double selfIllum = w.SelfIllumination.Present ? Clamped(w.SelfIllumination.Fraction) : 0.0;
@@ -253,10 +254,11 @@ Material FromWhole(MaterialBuilder& b, const meshpeek::WholeMaterial& w, const s
 }
 
 // Without the whole scene: the scene's texture name only.
-Material FromScene(MaterialBuilder& b, const meshpeek::Material& s, const std::string& name, bool& textured) {
+Material FromScene(MaterialBuilder& b, const meshpeek::Material& s, const meshpeek::tools::FaceLook& look, const std::string& name,
+                   bool& textured) {
   Material m;
   m.Name = name;
-  for (int k = 0; k < 3; ++k) m.BaseColor[k] = LinearFromSrgb(0.8);
+  for (int k = 0; k < 3; ++k) m.BaseColor[k] = LinearFromSrgb(look.Colour[k]);
   std::string file = s.TextureFile;
   if (!file.empty() && file != "$DUMMY$") {
     int texture = b.TextureFor(name, "texture map 1", file, 0);
@@ -269,7 +271,42 @@ Material FromScene(MaterialBuilder& b, const meshpeek::Material& s, const std::s
   return m;
 }
 
+// A textured material on an object without mapping coordinates shows its
+// colour (the material rule): a copy without textures for those objects.
+void AddUnmappedCopies(Context& c, bool wholeMaterials) {
+  size_t count = c.MaterialOf.size();
+  c.UnmappedOf.assign(count, -1);
+  std::vector<bool> usedUnmapped(count, false);
+  for (size_t o = 0; o < c.Groups.size(); ++o) {
+    if (HasMapping(*c.Scene.Objects[o])) continue;
+    for (const meshpeek::MaterialGroup& g : c.Groups[o])
+      if (g.MaterialIndex >= 0 && size_t(g.MaterialIndex) < count) usedUnmapped[size_t(g.MaterialIndex)] = true;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    int written = c.MaterialOf[i];
+    if (!usedUnmapped[i] || written < 0 || !c.MaterialTextured[size_t(written)]) continue;
+    meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(c.Scene, wholeMaterials ? c.Whole : nullptr, int(i));
+    Material copy = c.Doc.Materials[size_t(written)];
+    copy.Name += " (no mapping)";
+    copy.BaseColorTexture = TextureRef{};
+    copy.EmissiveTexture = TextureRef{};
+    copy.SpecularColorTexture = TextureRef{};
+    for (int k = 0; k < 3; ++k) copy.BaseColor[k] = LinearFromSrgb(look.Colour[k]);
+    c.Tell("texture-unmapped", c.Doc.Materials[size_t(written)].Name,
+           "objects without mapping coordinates use it: they show its colour, not its texture");
+    c.UnmappedOf[i] = int(c.Doc.Materials.size());
+    c.Doc.Materials.push_back(std::move(copy));
+    c.MaterialTextured.push_back(false);
+  }
+}
+
 }  // namespace
+
+bool HasMapping(const meshpeek::MeshObject& object) {
+  for (size_t v = 0; object.Vertices != nullptr && v < object.VertexCount; ++v)
+    if (object.Vertices[v].U != 0.0f || object.Vertices[v].V != 0.0f) return true;
+  return false;
+}
 
 void BuildMaterials(Context& c) {
   size_t count = c.Scene.Materials == nullptr ? 0 : c.Scene.MaterialCount;
@@ -295,8 +332,9 @@ void BuildMaterials(Context& c) {
       const meshpeek::WholeMaterial& details = meshpeek::MaterialDetails(c.Whole, i);
       std::string name = NameOf(detailsRead ? details.Name : c.Scene.Materials[i]->Name);
       bool textured = false;
-      Material m = detailsRead ? FromWhole(b, details, name, textured)
-                                  : FromScene(b, *c.Scene.Materials[i], name, textured);
+      meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(c.Scene, detailsRead ? c.Whole : nullptr, int(i));
+      Material m = detailsRead ? FromWhole(b, details, look, name, textured)
+                               : FromScene(b, *c.Scene.Materials[i], look, name, textured);
       if (b.Collecting) continue;
       c.MaterialOf[i] = int(c.Doc.Materials.size());
       c.Doc.Materials.push_back(std::move(m));
@@ -305,6 +343,7 @@ void BuildMaterials(Context& c) {
   }
   for (size_t i = 0; i < count; ++i)
     if (!used[i]) c.Tell("material-unused", NameOf(c.Scene.Materials[i]->Name), "no face uses the material: not written");
+  AddUnmappedCopies(c, detailsRead);
 }
 
 }  // namespace meshpeek::gltf

@@ -198,12 +198,6 @@ MeshData BuildMeshData(const MeshInput& in) {
   return out;
 }
 
-bool HasMapping(const meshpeek::MeshObject& object) {
-  for (size_t v = 0; object.Vertices != nullptr && v < object.VertexCount; ++v)
-    if (object.Vertices[v].U != 0.0f || object.Vertices[v].V != 0.0f) return true;
-  return false;
-}
-
 int AddBytes(Document& doc, std::vector<uint8_t>& bytes, uint32_t target, uint32_t type, uint32_t count,
              const char* shape) {
   return AddAccessor(doc, std::move(bytes), target, type, count, shape);
@@ -228,6 +222,8 @@ void BuildMeshes(Context& c) {
     bool mapped = HasMapping(*in.Object);
     for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
       int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
+      if (!mapped && group.MaterialIndex >= 0 && c.UnmappedOf[size_t(group.MaterialIndex)] >= 0)
+        material = c.UnmappedOf[size_t(group.MaterialIndex)];  // the rule's colour, without the texture
       in.Materials.push_back(material);
       in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
       in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));

@@ -27,9 +27,12 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  -o OUT              the output file (default: FILE with .glb for its extension; - writes the .glb to\n"
-    "                      standard output)\n"
+    "                      standard output, the default when FILE is -, standard input)\n"
     "  --scale S           metres per file unit, 1e-6 to 1e6 (default 1)\n"
     "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
+    "  --up z|y            the file's up axis (default z, as the format has it): y for a file written\n"
+    "                      Y-up (a scene much taller in Y than in Z; meshpeek-info hints), whose axes\n"
+    "                      are then kept as stored instead of turned\n"
     "  --pose keyframer    nodes from the keyframer at its start frame, with the animation (default)\n"
     "  --pose mesh         every object as its vertices are stored (modelling pose), no animation\n"
     "  --fps N             frames per second of the animation, 0.001 to 1e6 (default 30)\n"
@@ -147,6 +150,9 @@ int Parse(int argc, char** argv, Arguments& a) {
         return UsageError("--scale needs a number from 1e-6 to 1e6");
     } else if (arg == "--master-scale") {
       a.Convert.ApplyMasterScale = true;
+    } else if (arg == "--up") {
+      if (!value("--up", v) || (v != "z" && v != "y")) return UsageError("--up is z or y");
+      a.Convert.YUp = v == "y";
     } else if (arg == "--pose") {
       if (!value("--pose", v) || (v != "keyframer" && v != "mesh")) return UsageError("--pose is keyframer or mesh");
       a.Convert.MeshPose = v == "mesh";
@@ -192,8 +198,20 @@ int Parse(int argc, char** argv, Arguments& a) {
   }
   if (files.size() != 1) return UsageError(files.empty() ? "no input file" : "more than one input file");
   a.Input = files[0];
-  if (a.Output.empty()) a.Output = DefaultOutput(a.Input);
+  if (a.Output.empty()) a.Output = a.Input == "-" ? "-" : DefaultOutput(a.Input);  // - streams through
   return -1;
+}
+
+// FILE, or the bytes of standard input for "-" (textures are then looked
+// for in the current folder).
+meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load) {
+  if (input != "-") return meshpeek::LoadFile(input.c_str(), load);
+  std::vector<char> bytes;
+  char block[1 << 16];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
+  load.SourceName = "-";
+  return meshpeek::LoadMemory(bytes.data(), bytes.size(), load);
 }
 
 }  // namespace
@@ -206,7 +224,7 @@ static int ConvertFile(Arguments& a) {
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   load.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
-  meshpeek::LoadResult result = meshpeek::LoadFile(a.Input.c_str(), load);
+  meshpeek::LoadResult result = LoadInput(a.Input, load);
   if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
     if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {

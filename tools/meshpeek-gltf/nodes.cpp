@@ -22,7 +22,7 @@ Vec3d FileFromWhole(const meshpeek::Vector3& v) { return meshpeek::FileFromScene
 Matrix4 FrameToOutput(const OutputSpace& space, const Matrix4& frameToWorld) {
   Matrix4 m = frameToWorld;
   for (int r = 0; r < 3; ++r) m.M[r][3] *= space.Scale;
-  return meshpeek::Multiply(OutputAxes(OutputSpace{1.0}), m);
+  return meshpeek::Multiply(OutputAxes(OutputSpace{1.0, space.YUp}), m);
 }
 
 void ResetTrs(Node& node) {
@@ -62,8 +62,8 @@ void SetKeyframerTrs(Context& c, Node& node, size_t i) {
   meshpeek::NodeKind kind = c.Geometry.Nodes.Nodes[i].Kind;
   OutputPoint(c.Space, meshpeek::EvaluateCurve(m.Position, c.StartFrame, m.RestPosition), node.Translation);
   if (kind == meshpeek::kObjectNode || kind == meshpeek::kUnknownNode) {
-    OutputRotation(meshpeek::EvaluateCurve(m.Rotation, c.StartFrame), node.Rotation);
-    OutputScale(meshpeek::EvaluateCurve(m.Scale, c.StartFrame, Vec3d{1.0, 1.0, 1.0}), node.Scale);
+    OutputRotation(c.Space, meshpeek::EvaluateCurve(m.Rotation, c.StartFrame), node.Rotation);
+    OutputScale(c.Space, meshpeek::EvaluateCurve(m.Scale, c.StartFrame, Vec3d{1.0, 1.0, 1.0}), node.Scale);
   }
   bool finite = Finite3(node.Translation) && Finite3(node.Scale) && std::isfinite(node.Rotation[0]) &&
                 std::isfinite(node.Rotation[1]) && std::isfinite(node.Rotation[2]) && std::isfinite(node.Rotation[3]);
@@ -78,10 +78,12 @@ void BuildKeyframerNodes(Context& c) {
   size_t count = tree.Nodes.size();
   c.NodeOf.assign(count, -1);
   c.MeshHolderOf.assign(count, -1);
+  std::vector<Matrix4> world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
   for (size_t i = 0; i < count; ++i) {
     Node node;
     node.Name = NodeName(tree.Nodes[i]);
     SetKeyframerTrs(c, node, i);
+    if (CarriesAim(c, i)) SetFromMatrix(c, node, AimedLocalMatrix(c, world, i, c.StartFrame));
     c.NodeOf[i] = AddNode(c, std::move(node));
   }
   for (size_t i = 0; i < count; ++i) {
@@ -101,13 +103,15 @@ void BuildKeyframerNodes(Context& c) {
     const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
     bool pivot = m.Pivot.X != 0.0 || m.Pivot.Y != 0.0 || m.Pivot.Z != 0.0;
     bool hides = !m.HideFrames.empty();
-    if (!pivot && !hides) {
+    bool mirrors = HolderMirrorsX(c, i);
+    if (!pivot && !hides && !mirrors) {
       c.Doc.Nodes[size_t(c.NodeOf[i])].Mesh = mesh;
       c.MeshHolderOf[i] = c.NodeOf[i];
       continue;
     }
     // The pivot (and the hide state, which hides the mesh but not the
-    // node's children) on a child node of its own.
+    // node's children, and this instance's own mirror) on a child node of
+    // its own.
     Node holder;
     holder.Name = name + " mesh";
     holder.Mesh = mesh;
@@ -116,6 +120,7 @@ void BuildKeyframerNodes(Context& c) {
       holder.Translation[0] = holder.Translation[1] = holder.Translation[2] = 0.0;
       c.Tell("non-finite", name, "its pivot is not finite: left out");
     }
+    if (mirrors) holder.Scale[0] = -1.0;
     if (meshpeek::NodeHidden(c.Geometry, i, c.StartFrame)) holder.Scale[0] = holder.Scale[1] = holder.Scale[2] = 0.0;
     int held = AddNode(c, std::move(holder));
     c.Doc.Nodes[size_t(c.NodeOf[i])].Children.push_back(held);
@@ -180,7 +185,8 @@ void BuildCameras(Context& c) {
       if (!m.Fov.Frames.empty()) hfov = meshpeek::EvaluateCurve(m.Fov, c.StartFrame, Vec3d{hfov, 0.0, 0.0}).X;
       if (m.Fov.Frames.size() > 1)
         c.Tell("fov-keys", name, std::to_string(m.Fov.Frames.size()) +
-                                     " field-of-view keys: glTF cannot animate it; the field at the start frame is written");
+                                     " field-of-view keys: written as a KHR_animation_pointer channel of yfov (viewers "
+                                     "without the extension keep the field at the start frame)");
     }
     if (!(hfov > 0.0 && hfov < 180.0)) {
       c.Tell("camera-fov", name, "its field of view is not between 0 and 180 degrees: 45 degrees is written");
@@ -233,9 +239,11 @@ void BuildLights(Context& c) {
     if (lightNode >= 0) {
       const meshpeek::WholeNode& wn = meshpeek::TrackDetails(c.Whole, size_t(lightNode));
       if (wn.ColorKeyCount > 1)
-        c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: glTF cannot animate them; left out");
+        c.Tell("light-keys", name, std::to_string(wn.ColorKeyCount) + " colour keys: written as a KHR_animation_pointer "
+                                   "channel of the colour (viewers without the extension keep the light's colour)");
       if (wn.HotspotKeyCount > 1 || wn.FalloffKeyCount > 1)
-        c.Tell("light-keys", name, "hotspot and falloff keys: glTF cannot animate them; the cone at the start frame is written");
+        c.Tell("light-keys", name, "hotspot and falloff keys: written as KHR_animation_pointer channels of the cone "
+                                   "(viewers without the extension keep the cone at the start frame)");
     }
     c.Doc.Lights.push_back(out);
     int light = int(c.Doc.Lights.size() - 1);
@@ -282,6 +290,31 @@ void BuildLights(Context& c) {
 
 }  // namespace
 
+bool HolderMirrorsX(const Context& c, size_t node) {
+  const meshpeek::SceneGeometry& g = c.Geometry;
+  if (node >= g.NodeMirrorsX.size()) return false;
+  int object = g.Nodes.Nodes[node].Object;
+  if (object < 0 || size_t(object) >= g.Meshes.size()) return false;
+  return (g.NodeMirrorsX[node] != 0) != g.Meshes[size_t(object)].Mirrored;
+}
+
+bool CarriesAim(const Context& c, size_t node) {
+  const meshpeek::SceneGeometry& g = c.Geometry;
+  return c.UseKeyframer && node < g.AimTarget.size() && g.AimTarget[node] >= 0 &&
+         !g.Nodes.Tree.Nodes[node].Children.empty();
+}
+
+Matrix4 AimedLocalMatrix(const Context& c, const std::vector<Matrix4>& world, size_t node, double frame) {
+  Matrix4 own = meshpeek::NodeChildFrame(c.Geometry, world, node, frame);
+  int parent = node < c.Geometry.Nodes.Tree.Nodes.size() ? c.Geometry.Nodes.Tree.Nodes[node].Parent : -1;
+  if (parent >= 0) {
+    Matrix4 inverse = meshpeek::IdentityMatrix();
+    if (meshpeek::InvertAffine(meshpeek::NodeChildFrame(c.Geometry, world, size_t(parent), frame), inverse))
+      own = meshpeek::Multiply(inverse, own);
+  }
+  return OutputMatrix(c.Space, own);
+}
+
 Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vector<Matrix4>& world, double frame) {
   Vec3d position, target;
   double roll;
@@ -309,7 +342,9 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
   Matrix4 out = FrameToOutput(c.Space, frameToWorld);
   if (view.PlacedBy >= 0 && size_t(view.PlacedBy) < world.size()) {
     Matrix4 parent = meshpeek::IdentityMatrix();
-    if (meshpeek::InvertAffine(OutputMatrix(c.Space, world[size_t(view.PlacedBy)]), parent)) out = meshpeek::Multiply(parent, out);
+    Matrix4 placer = meshpeek::NodeChildFrame(c.Geometry, world, size_t(view.PlacedBy), frame);
+    if (!CarriesAim(c, size_t(view.PlacedBy))) placer = world[size_t(view.PlacedBy)];
+    if (meshpeek::InvertAffine(OutputMatrix(c.Space, placer), parent)) out = meshpeek::Multiply(parent, out);
   }
   return out;
 }

@@ -28,6 +28,8 @@ std::string ReportText(const Report& r) {
          std::to_string(n.LinearChannels) + " linear, " + std::to_string(n.StepChannels) + " step channels)\n";
   out += "master scale: " + Number(r.MasterScale) + (r.MasterScaleApplied ? " (applied)" : " (not applied)") +
          "; metres per file unit: " + Number(r.UnitScale) + "\n";
+  out += r.UpAxis == "y" ? "up axis: y (--up y: the file was written Y-up; its axes are kept as stored)\n"
+                         : "up axis: z (the file's Z up turned into glTF's Y up; --up y keeps a Y-up file's axes)\n";
   if (n.FacesLeftOut > 0) out += "faces left out: " + std::to_string(n.FacesLeftOut) + "\n";
   for (const ReportItem& item : r.Items) {
     out += item.Kind + ": ";
@@ -59,6 +61,7 @@ std::string ReportJson(const Report& r) {
   NumberField(j, "masterScale", r.MasterScale);
   BoolField(j, "masterScaleApplied", r.MasterScaleApplied);
   NumberField(j, "metresPerUnit", r.UnitScale);
+  TextField(j, "upAxis", r.UpAxis);
   NumberField(j, "sampledPositionError", r.SampledPositionError);
   NumberField(j, "sampledRotationErrorDegrees", r.SampledRotationError);
   Key(j, "items");

@@ -32,6 +32,28 @@ std::string OpenProblem(const std::string& path) {
   return problem;
 }
 
+// A file written Y-up turned so that its +Y is the views' up (+Z): a turn
+// of 90 degrees about X, (x, y, z) -> (x, -z, y), never a mirror.
+void TurnYUpToZUp(RenderInput& input) {
+  auto turn = [](Vec3& v) { v = Vec3{v.x, -v.z, v.y}; };
+  for (Vec3& p : input.positions) turn(p);
+  for (Vec3& n : input.normals) turn(n);
+  for (SceneCamera& camera : input.cameras) {
+    turn(camera.eye);
+    turn(camera.right);
+    turn(camera.up);
+    turn(camera.forward);
+  }
+}
+
+// Why a picture shows nothing, as far as the input tells.
+std::string EmptyPictureReason(const RenderInput& input, const RenderOptions& options) {
+  std::string why = "nothing was drawn: the picture is empty";
+  if (input.triangles.empty()) return why + " (the scene has no faces in this pose)";
+  if (options.cull) return why + " (every face is outside the view or, with --cull, turned away)";
+  return why + " (every face is outside the view, or has no area)";
+}
+
 // The load's warnings in one line: how many, and the first with its place.
 std::string WarningSummary(const std::vector<meshpeek::Warning>& warnings) {
   const meshpeek::Warning& first = warnings.front();
@@ -91,9 +113,11 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   wanted.pose.frame = request.frame ? *request.frame : meshpeek::tools::StartFrameOf(*load.Scene, load.Whole);
   if (request.camera) wanted.camera = *request.camera;
   wanted.followLinks = request.followLinks;
+  wanted.textureDirs = request.textureDirs;
   wanted.imageLimits = request.imageLimits;
   wanted.allowance = request.allowance;
   RenderInput input = InputFromScene(*load.Scene, load.Whole, path, wanted, result.warnings);
+  if (request.yUp) TurnYUpToZUp(input);
   result.loaded = true;
   View view;
   std::string warning;
@@ -108,6 +132,10 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
     result.warnings.push_back("the picture's drawing budget of " + std::to_string(stats.limit) +
                               " units of work (--work-limit) was reached: " + std::to_string(stats.drawn) + " of " +
                               std::to_string(stats.triangles) + " triangles drawn, the farther ones left out");
+  if (stats.pixels == 0) {
+    result.empty = true;
+    result.warnings.push_back(EmptyPictureReason(input, options));
+  }
   return result;
 }
 

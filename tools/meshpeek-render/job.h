@@ -18,7 +18,9 @@ struct ViewRequest {
   bool missingCameraIsError = true;   // else: the automatic view, with a warning
   std::optional<double> frame;        // --frame; default: each file's start frame
   bool modellingPose = false;         // --pose mesh: the meshes and cameras as stored
+  bool yUp = false;                   // --up y: the file was written Y-up (views and cameras take +Y as up)
   bool followLinks = false;           // --follow-links: texture links may lead anywhere
+  std::vector<std::string> textureDirs;  // --textures: folders looked in after the file's own
   meshpeek::images::ImageLimits imageLimits;  // --max-image-bytes, --max-image-pixels
   meshpeek::images::DecodeAllowance* allowance = nullptr;  // shared by the files rendered at once
 };
@@ -26,6 +28,7 @@ struct ViewRequest {
 struct FileResult {
   bool loaded = false;     // false: `error` says why (nothing to render)
   bool failed = false;     // the request cannot be met (no such camera); `error` says why
+  bool empty = false;      // nothing was drawn: the picture is the background only (a warning says so)
   std::string error;
   std::vector<std::string> warnings;  // each to be shown with the file's name
   Image image;

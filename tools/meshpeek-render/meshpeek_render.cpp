@@ -32,7 +32,8 @@ const char kHelp[] =
     "map when the map's file lies beside the .3DS file (its exact name, the\n"
     "name in any letter case, or a long name whose 8.3 short form it is),\n"
     "smooth within its smoothing groups, lit by one directional light and an\n"
-    "ambient term. Back faces are drawn for two-sided materials only.\n"
+    "ambient term. Back faces are drawn too (darker where the material is\n"
+    "one-sided; --cull leaves them out).\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.png    the picture to write (required; - for standard output)\n"
@@ -64,6 +65,16 @@ const char kHelp[] =
     "                          tile named under it; files that cannot be loaded\n"
     "                          show their error\n"
     "  --columns N             tiles per row on a sheet (default: about square)\n"
+    "  --up z|y                the file's up axis (default z, as the format has\n"
+    "                          it): y for a file written Y-up (a scene much\n"
+    "                          taller in Y than in Z; meshpeek-info hints), whose\n"
+    "                          +Y the views then take as up\n"
+    "  --textures DIR          also look for texture maps in DIR (repeatable),\n"
+    "                          after the .3DS file's folder\n"
+    "  --cull                  the strict material rule: back faces drawn for\n"
+    "                          two-sided materials only (default: every back\n"
+    "                          face is drawn, lit from its own side and a little\n"
+    "                          darker where its material is one-sided)\n"
     "  --filter nearest|bilinear\n"
     "                          texture filtering (default bilinear)\n"
     "  --work-limit N          the rasteriser's budget per picture (or tile), in\n"
@@ -81,8 +92,9 @@ const char kHelp[] =
     "                          at most 4 times N together\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 on success; 1 when an input could not be loaded or the\n"
-    "picture not written (the cause on standard error); 2 on a usage error.\n"
+    "Exit status: 0 on success; 1 when an input could not be loaded, the\n"
+    "picture not written, or nothing was drawn (an empty picture is still\n"
+    "written; the cause on standard error); 2 on a usage error.\n"
     "A damaged file is rendered from what could be decoded, with a warning; so\n"
     "is a picture whose drawing budget (--work-limit) ran out, exit status 0.\n"
     "\n"
@@ -97,6 +109,7 @@ struct Options {
   bool sheet = false;
   int columns = 0;
   TextureFilter filter = TextureFilter::Bilinear;
+  bool cull = false;  // --cull
   uint64_t workLimit = 0;
   bool help = false, version = false;
 };
@@ -226,8 +239,20 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--filter wants nearest or bilinear: " + value;
         return false;
       }
+    } else if (arg == "--cull") {
+      o.cull = true;
+    } else if (arg == "--up") {
+      if (!takeValue()) return false;
+      if (value != "z" && value != "y") {
+        error = "--up wants z or y: " + value;
+        return false;
+      }
+      o.view.yUp = value == "y";
     } else if (arg == "--follow-links") {
       o.view.followLinks = true;
+    } else if (arg == "--textures") {
+      if (!takeValue()) return false;
+      o.view.textureDirs.push_back(value);
     } else if (arg == "--max-image-bytes" || arg == "--max-image-pixels") {
       if (!takeValue()) return false;
       uint64_t& limit = arg == "--max-image-bytes" ? o.view.imageLimits.MaxBytes : o.view.imageLimits.MaxPixels;
@@ -273,7 +298,8 @@ int RenderOne(const Options& o, const RenderOptions& render) {
     Report(path + ": error: " + r.error);
     return 1;
   }
-  return Write(o, r.image) ? 0 : 1;
+  bool written = Write(o, r.image);
+  return written && !r.empty ? 0 : 1;
 }
 
 int RenderSheet(const Options& o, const RenderOptions& render) {
@@ -325,6 +351,7 @@ int main(int argc, char** argv) {
   render.height = o.size ? o.size->second : defaultSize;
   render.filter = o.filter;
   render.workLimit = o.workLimit;
+  render.cull = o.cull;
   std::string subject = o.sheet ? o.output + " (a sheet of " + std::to_string(o.inputs.size()) + " inputs)" : o.inputs[0];
   return meshpeek::tools::ExitOnMemoryFailure(kProgram, subject, 1,
                                       [&] { return o.sheet ? RenderSheet(o, render) : RenderOne(o, render); });

@@ -63,8 +63,14 @@ void SquarePixelFocals(float focal, int width, int height, View& view) {
 
 Bounds BoundsOf(const RenderInput& input) {
   Bounds b;
-  for (const Vec3& p : input.positions) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+  // Only what faces use: stored vertices no face names may hold anything.
+  std::vector<char> used(input.positions.size(), 0);
+  for (const Triangle& t : input.triangles)
+    for (uint32_t corner : t.corner)
+      if (corner < used.size()) used[corner] = 1;
+  for (size_t i = 0; i < input.positions.size(); ++i) {
+    const Vec3& p = input.positions[i];
+    if (!used[i] || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
     if (b.Empty()) {
       b.min = b.max = p;
       continue;
@@ -222,6 +228,7 @@ Vec3 LightDirection(const View& view) {
 }
 
 constexpr float kAmbient = 0.25f, kDiffuse = 0.75f;
+constexpr float kBackShade = 0.8f;  // the backs of one-sided faces
 
 struct Rgb {
   float r, g, b;
@@ -298,14 +305,21 @@ uint8_t ToByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.
 // Colours every covered pixel once, from the triangle that the depth pass
 // left there: perspective-correct weights of its corners at the pixel
 // centre, from the homogeneous edge functions of its clip-space corners.
-void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
-           const RenderOptions& options, const DepthTarget& target, Image& image) {
+// With `behind` (the opaque pass's target), the transparent pass: only
+// where the target's triangle is nearer than the opaque one there, blended
+// over the picture by its surface's opacity.
+uint64_t Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
+               const RenderOptions& options, const DepthTarget& target, Image& image,
+               const DepthTarget* behind = nullptr) {
+  uint64_t pixels = 0;
   Vec3 light = LightDirection(view);
   float halfW = 0.5f * float(image.width), halfH = 0.5f * float(image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      uint32_t id = target.id[size_t(y) * size_t(target.paddedWidth) + size_t(x)];
+      size_t at = size_t(y) * size_t(target.paddedWidth) + size_t(x);
+      uint32_t id = target.id[at];
       if (id == kNoTriangle) continue;
+      if (behind != nullptr && behind->id[at] != kNoTriangle && !(target.depth[at] > behind->depth[at])) continue;
       const Triangle& t = input.triangles[id & kTriangleIndexMask];
       Vec3 h[3];
       for (int k = 0; k < 3; ++k) {
@@ -326,6 +340,10 @@ void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const 
       if (id & kBackFacing) n = Scale(n, -1);
       float intensity = kAmbient + kDiffuse * std::max(0.0f, Dot(n, light));
       const Surface& s = input.surfaces[t.surface];
+      // The back of a one-sided face, drawn without --cull: lit from its own
+      // side, a little darker, so that it reads as a back.
+      if ((id & kBackFacing) && !s.twoSided) intensity *= kBackShade;
+      ++pixels;
       Rgb colour{s.red, s.green, s.blue};
       if (s.texture < input.textures.size() && !input.uvs.empty()) {
         Vec2 uv{0, 0};
@@ -336,11 +354,14 @@ void Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const 
         colour = SurfaceColour(input, s, uv, options.filter);
       }
       uint8_t* out = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
-      out[0] = ToByte(colour.r * intensity);
-      out[1] = ToByte(colour.g * intensity);
-      out[2] = ToByte(colour.b * intensity);
+      float alpha = behind != nullptr ? std::clamp(s.opacity, 0.0f, 1.0f) : 1.0f;
+      if (!(alpha >= 0.0f)) alpha = 1.0f;
+      out[0] = ToByte(out[0] / 255.0f * (1 - alpha) + colour.r * intensity * alpha);
+      out[1] = ToByte(out[1] / 255.0f * (1 - alpha) + colour.g * intensity * alpha);
+      out[2] = ToByte(out[2] / 255.0f * (1 - alpha) + colour.b * intensity * alpha);
     }
   }
+  return pixels;
 }
 
 }  // namespace
@@ -360,39 +381,55 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
   DepthTarget target = MakeDepthTarget(image.width, image.height);
   // Nearest first, so that the coarse depth tests turn most hidden
   // triangles away before any pixel is touched.
-  std::vector<DrawItem> items;
+  // Opaque faces first; transparent ones (opacity below 1) then, the
+  // nearest of them at each pixel blended over the opaque picture.
+  std::vector<DrawItem> items, glassItems;
   items.reserve(input.triangles.size() / 2 + 1);
   float nearW = view.perspective ? view.nearDepth : 0;
   for (size_t i = 0; i < input.triangles.size(); ++i) {
     const Triangle& t = input.triangles[i];
     if (!ValidTriangle(input, t)) continue;
     int facing = Facing(input, t, view);
-    if (facing == 0 || (facing < 0 && !input.surfaces[t.surface].twoSided)) continue;
+    if (facing == 0 || (facing < 0 && options.cull && !input.surfaces[t.surface].twoSided)) continue;
     const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
     DrawItem item;
-    if (PrepareTriangle(target, c, nearW, uint32_t(i) | (facing < 0 ? kBackFacing : 0), item)) items.push_back(item);
+    bool glass = input.surfaces[t.surface].opacity < 1.0f;
+    if (PrepareTriangle(target, c, nearW, uint32_t(i) | (facing < 0 ? kBackFacing : 0), item))
+      (glass ? glassItems : items).push_back(item);
   }
   SortNearestFirst(items);
+  SortNearestFirst(glassItems);
 
   RenderStats done;
   done.limit = options.workLimit != 0 ? options.workLimit : DefaultWorkLimit(image.width, image.height);
-  done.triangles = items.size();
-  for (const DrawItem& item : items) {
-    if (target.work > done.limit) {
-      done.limitReached = true;
-      break;
+  done.triangles = items.size() + glassItems.size();
+  uint64_t spent = 0;  // by the passes before
+  auto draw = [&](DepthTarget& into, const std::vector<DrawItem>& list) {
+    for (const DrawItem& item : list) {
+      if (spent + into.work > done.limit) {
+        done.limitReached = true;
+        break;
+      }
+      ++done.drawn;
+      if (!item.clipped) {
+        DrawPrepared(into, item);
+        continue;
+      }
+      const Triangle& t = input.triangles[item.id & kTriangleIndexMask];
+      const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
+      DrawClipped(into, c, nearW, item.id);
     }
-    ++done.drawn;
-    if (!item.clipped) {
-      DrawPrepared(target, item);
-      continue;
-    }
-    const Triangle& t = input.triangles[item.id & kTriangleIndexMask];
-    const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
-    DrawClipped(target, c, nearW, item.id);
+  };
+  draw(target, items);
+  done.pixels = Shade(input, clip, view, options, target, image);
+  spent = target.work;
+  if (!glassItems.empty()) {
+    DepthTarget glass = MakeDepthTarget(image.width, image.height);
+    draw(glass, glassItems);
+    done.pixels += Shade(input, clip, view, options, glass, image, &target);
+    spent += glass.work;
   }
-  Shade(input, clip, view, options, target, image);
-  done.work = target.work;
+  done.work = spent;
   if (stats != nullptr) *stats = done;
   return image;
 }

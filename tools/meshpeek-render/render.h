@@ -44,7 +44,8 @@ enum class FixedView { Front, Top, Side, Iso };
 // The fraction of the image's width and height left free on each side.
 constexpr float kFrameMargin = 0.05f;
 
-// The bounds of every position of `input`.
+// The bounds of the finite positions that `input`'s triangles use (stray
+// vertices no face names do not count).
 Bounds BoundsOf(const RenderInput& input);
 
 // A three-quarter perspective view from above (Z up), from the front right,
@@ -76,6 +77,11 @@ struct RenderOptions {
   int height = 512;
   TextureFilter filter = TextureFilter::Bilinear;
   uint64_t workLimit = 0;  // the rasteriser's budget (see Render); 0: DefaultWorkLimit(width, height)
+  // --cull: the strict material rule, back faces only of two-sided
+  // materials. By default every back face is drawn too, lit from its own
+  // side and a little darker where its material is one-sided (a flat
+  // one-sided plane seen from behind would otherwise vanish).
+  bool cull = false;
 };
 
 // The rasteriser's default budget for a picture: 2^30 units of work (a
@@ -92,6 +98,7 @@ struct RenderStats {
   size_t triangles = 0;      // the triangles to draw (in view, facing the eye or two-sided)
   size_t drawn = 0;          // of them, drawn before the budget ran out (all when it did not)
   bool limitReached = false;
+  uint64_t pixels = 0;       // pixels a triangle covers: 0 is an empty picture
 };
 
 constexpr uint8_t kBackground[3] = {44, 48, 56};

@@ -40,6 +40,7 @@ enum class Tiling : uint8_t {
 struct Surface {
   float red = 0.7f, green = 0.7f, blue = 0.7f;  // 0..1
   bool twoSided = false;                        // back faces drawn (with reversed normals)
+  float opacity = 1;                            // below 1: blended over what lies behind
   uint32_t texture = kNoTexture;                // position in RenderInput::textures
   // How the map lies on the mapping coordinates: it is sampled at
   // (u * uScale + uOffset, v * vScale + vOffset).

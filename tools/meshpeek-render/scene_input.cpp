@@ -8,6 +8,8 @@
 
 #include <meshpeek/geometry.h>
 
+#include "material_rule.h"
+
 namespace meshpeek::render {
 
 namespace {
@@ -29,41 +31,14 @@ int MaterialOf(const meshpeek::Scene& scene, const meshpeek::Face& face) {
 
 float Unit(float v) { return v >= 0 ? std::min(v, 1.0f) : 0.0f; }  // NaN to 0
 
-bool IsBlack(const float rgb[3]) { return Unit(rgb[0]) == 0 && Unit(rgb[1]) == 0 && Unit(rgb[2]) == 0; }
-
-void SetColour(Surface& s, const float rgb[3]) { s.red = Unit(rgb[0]), s.green = Unit(rgb[1]), s.blue = Unit(rgb[2]); }
-
-// The colour and sidedness of material `index` (-1: none). The colour is
-// the diffuse one; a material without one (or a black one: what some
-// exporters write) takes its ambient colour; when that is black too, or
-// there is no material, neutral grey.
-Surface SurfaceOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, int index) {
+// The colour, opacity and sidedness of material `index` (-1: none), by the
+// tools' material rule (material_rule.h).
+Surface SurfaceOf(const meshpeek::tools::FaceLook& look) {
   Surface s;
-  if (index < 0) return s;
-  const meshpeek::WholeMaterial* w = &meshpeek::MaterialDetails(whole, size_t(index));
-  const uint8_t* bytes = scene.Materials[index]->AmbientColor;
-  const float ambient[3] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f};
-  if (w != nullptr && w->Diffuse.Present && !IsBlack(w->Diffuse.Rgb)) {
-    SetColour(s, w->Diffuse.Rgb);
-  } else if (w != nullptr && w->Ambient.Present) {
-    if (!IsBlack(w->Ambient.Rgb)) SetColour(s, w->Ambient.Rgb);
-  } else if (!IsBlack(ambient)) {
-    SetColour(s, ambient);
-  }
-  s.twoSided = w != nullptr && (w->Flags & meshpeek::kMaterialTwoSided) != 0;
+  s.red = look.Colour[0], s.green = look.Colour[1], s.blue = look.Colour[2];
+  s.opacity = look.Opacity;
+  s.twoSided = look.TwoSided;
   return s;
-}
-
-// The position in material.Maps of its first texture map (A200) that names
-// a file; -1 for none.
-int FirstTextureMap(const meshpeek::WholeMaterial& material) {
-  for (uint32_t i = 0; material.Maps != nullptr && i < material.MapCount; ++i) {
-    const meshpeek::WholeMap& map = material.Maps[i];
-    if (map.Kind == meshpeek::kMapTexture1 && !map.IsMask && (map.Present & meshpeek::kMapHasFile) != 0 && map.File[0] != 0) {
-      return int(i);
-    }
-  }
-  return -1;
 }
 
 // How the map lies: scale and offset (a scale of 0 or one that is not a
@@ -102,6 +77,7 @@ struct Surfaces {
       looked = true;
       meshpeek::TextureLookupOptions options;
       options.Links = request.followLinks ? meshpeek::kLinksAnywhere : meshpeek::kLinksInsideFolders;
+      options.Directories = request.textureDirs;
       meshpeek::TextureIndex folders = meshpeek::IndexTextureFolders(modelPath, options);
       for (meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, folders)) {
         found[{t.Material, t.Map}] = std::move(t.Lookup);
@@ -141,7 +117,9 @@ struct Surfaces {
     if (lookup.Match == meshpeek::kTextureRefused) {
       warnings.push_back("texture-rejected: texture map " + lookup.Path + " is " + lookup.Refusal + " (--follow-links allows it)");
     } else if (lookup.File.empty()) {
-      warnings.push_back("texture map " + name + " not found in " + FolderOf(modelPath));
+      std::string where = FolderOf(modelPath);
+      for (const std::string& dir : request.textureDirs) where += ", " + dir;
+      warnings.push_back("texture map " + name + " not found in " + where);
     } else if (!Decode(lookup, texture, error)) {
       warnings.push_back("texture-rejected: texture map " + lookup.Path + " " + error);
     } else {
@@ -172,12 +150,13 @@ struct Surfaces {
     auto key = std::make_pair(material, mapped);
     auto found = surfaceIndex.find(key);
     if (found != surfaceIndex.end()) return found->second;
-    Surface s = SurfaceOf(scene, whole, material);
+    meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(scene, whole, material);
+    Surface s = SurfaceOf(look);
     if (mapped && material >= 0) {
       const meshpeek::WholeMaterial* w = &meshpeek::MaterialDetails(whole, size_t(material));
       const char* stored = scene.Materials[material]->TextureFile;
       if (meshpeek::DetailsWereRead(whole)) {  // else only the scene's one texture name
-        int map = FirstTextureMap(*w);
+        int map = meshpeek::tools::TextureApplies(look, mapped) ? look.TextureMap : -1;
         if (map >= 0) {
           s.texture = TextureFor(w->Maps[map].File, material, map);
           PlaceMap(w->Maps[map], s);

@@ -33,6 +33,7 @@ struct InputRequest {
   // rendered at once; nullptr: none); the maps of one picture hold at most
   // kTexelsPerPicture times imageLimits.MaxPixels texels together.
   bool followLinks = false;
+  std::vector<std::string> textureDirs;  // also looked in, after the file's folder (--textures)
   meshpeek::images::ImageLimits imageLimits;
   meshpeek::images::DecodeAllowance* allowance = nullptr;
 };

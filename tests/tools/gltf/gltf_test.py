@@ -21,6 +21,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
+
 FAILURES = []
 
 
@@ -114,19 +117,23 @@ def scan_keyframer(data, s, e, scene):
                 node["pivot"] = struct.unpack_from("<3f", data, s2)
             elif ident2 in (0xB020, 0xB021, 0xB022):
                 node[{0xB020: "pos", 0xB021: "rot", 0xB022: "scl"}[ident2]] = scan_keys(data, s2, e2, ident2 == 0xB021)
+            elif ident2 == 0xB023 and ident == 0xB003:
+                node["fov"] = scan_keys(data, s2, e2, False, 1)
+            elif ident2 == 0xB024 and ident == 0xB003:
+                node["roll"] = scan_keys(data, s2, e2, False, 1)
         scene["nodes"].append(node)
 
 
-def scan_keys(data, s, e, rotation):
+def scan_keys(data, s, e, rotation, width=None):
     (count,) = struct.unpack_from("<I", data, s + 10)
     pos = s + 14
     keys = []
     for _ in range(count):
         frame, flags = struct.unpack_from("<IH", data, pos)
         pos += 6 + 4 * bin(flags & 0x1F).count("1")
-        width = 4 if rotation else 3
-        keys.append((frame, struct.unpack_from("<%df" % width, data, pos)))
-        pos += 4 * width
+        count_of = width or (4 if rotation else 3)
+        keys.append((frame, struct.unpack_from("<%df" % count_of, data, pos)))
+        pos += 4 * count_of
     return keys
 
 
@@ -365,6 +372,15 @@ def start_pose_points(scene):
             return None
         return mat_mul(mat_mul(m, axis_angle(rot[1:], -rot[0])), scaling(scl))
 
+    def aim(camera, w):
+        """Below a camera's node children hang in its aim: its position turned to its target, with its roll."""
+        targets = [t for t in nodes if t["chunk"] == 0xB004 and t["name"] == camera["name"]]
+        target = world(targets[0], 64) if targets else None
+        roll = key_at(camera.get("roll", []), (0.0,))
+        if target is None or roll is None:
+            return None
+        return pose_files.look_at_frame([row[3] for row in w[:3]], [row[3] for row in target[:3]], roll[0])
+
     def world(n, depth=0):
         m = local(n)
         p = parent_of(n)
@@ -373,6 +389,8 @@ def start_pose_points(scene):
         if p is None:
             return m
         w = world(p, depth + 1)
+        if w is not None and p["chunk"] == 0xB003:
+            w = aim(p, w)
         return None if w is None else mat_mul(w, m)
 
     points = []
@@ -391,7 +409,9 @@ def start_pose_points(scene):
         f = mesh["matrix"] or (1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0)
         m = [[f[0], f[3], f[6], f[9]], [f[1], f[4], f[7], f[10]], [f[2], f[5], f[8], f[11]], [0, 0, 0, 1]]
         inverse, det = invert_affine(m)
-        if det < 0:
+        node_det = (w[0][0] * (w[1][1] * w[2][2] - w[1][2] * w[2][1]) - w[0][1] * (w[1][0] * w[2][2] - w[1][2] * w[2][0]) +
+                    w[0][2] * (w[1][0] * w[2][1] - w[1][1] * w[2][0]))
+        if (det < 0) != (node_det < 0):  # mirrored where the node does not hold the mesh matrix's mirror
             inverse = mat_mul(scaling((-1, 1, 1)), inverse)
         to_world = mat_mul(mat_mul(w, translation([-x for x in n["pivot"]])), inverse)
         points += [mat_point(to_world, v) for v in used_vertices(mesh)[0]]
@@ -473,6 +493,11 @@ def main():
         test_options_out_of_range_are_usage_errors(args, work)
         test_deep_hierarchies_are_flattened_in_place(args, work)
         test_command_line(args, work)
+        test_pose_and_material_files_validate(args, work)
+        test_animation_covers_the_active_segment(args, work)
+        test_field_of_view_keys_animate_yfov(args, work)
+        test_hotspot_and_falloff_keys_animate_the_cone(args, work)
+        test_standard_input_streams_through(args, work)
         test_output_files(args, work)
         test_every_output_of_a_hostile_file_is_valid(args, work)
     finally:
@@ -503,6 +528,133 @@ def validate(args, files):
 # Files whose start-frame pose the test works out itself (hierarchies, pivots, keys at the start frame).
 POSE_FILES = ("hierarchy.3ds", "scene.3ds", "box.3ds", "CameraRollAnimWithChildObject.3ds", "RotatingCube.3DS",
               "TargetCameraAnim.3ds")
+
+
+def test_pose_and_material_files_validate(args, work):
+    """The built files of the pose and material-rule tests (tests/support, tests/) convert to valid glTF."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, ".."))
+    import material_rule_test
+    folder = os.path.join(work, "pose")
+    os.makedirs(folder, exist_ok=True)
+    inputs = pose_files.write_all(folder)
+    for i, (_, parts, mapped, _) in enumerate(material_rule_test.CASES):
+        inputs.append(os.path.join(folder, "material%d.3ds" % i))
+        with open(inputs[-1], "wb") as f:
+            f.write(material_rule_test.square_file(parts, mapped))
+    with open(os.path.join(folder, "BLUE.PNG"), "wb") as f:
+        f.write(material_rule_test.png(2, 2, material_rule_test.BLUE))
+    outputs = []
+    for source in inputs:
+        outputs.append(source + ".glb")
+        run(args, "--quiet", source, "-o", outputs[-1])
+    reports = validate(args, outputs)
+    for out in outputs:
+        check(reports.get(out, {}).get("warnings", 1) == 0, "validator warnings in " + os.path.basename(out))
+
+
+def test_animation_covers_the_active_segment(args, work):
+    """Keys at frames 0 and 10 in a file whose active segment (B008) is 0 to 50: the animation runs from
+    0 to 50 / fps; keys that cover the segment need no more."""
+    for end, expected in ((50, 50), (10, 10)):
+        mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                      [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+        node = pose_files.node(0xB002, 0, "Box", 0xFFFF,
+                               [pose_files.track(0xB020, [(0, (0.0, 0.0, 0.0)), (10, (5.0, 0.0, 0.0))])])
+        path = os.path.join(work, "segment%d.3ds" % end)
+        with open(path, "wb") as f:
+            f.write(pose_files.scene_file([mesh], [node], end))
+        out = path + ".glb"
+        run(args, "--quiet", "--fps", "25", path, "-o", out)
+        g = Gltf(out)
+        times = [t for a in g.json["animations"] for s in a["samplers"] for t in g.accessor(s["input"])]
+        check(abs(min(times)) < 1e-6 and abs(max(times) - expected / 25.0) < 1e-6,
+              "segment 0 to %d: the animation runs %s to %s s, expected 0 to %s" %
+              (end, min(times), max(times), expected / 25.0))
+        validate(args, [out])
+
+
+def test_field_of_view_keys_animate_yfov(args, work):
+    """samples/scene.3ds's camera has field-of-view keys: a KHR_animation_pointer channel of its yfov (the
+    extension used, not required), whose values at the key frames are the keys' fields turned vertical by the
+    aspect ratio (4:3)."""
+    source = os.path.join(args.samples, "scene.3ds")
+    out = os.path.join(work, "fov.glb")
+    run(args, "--quiet", source, "-o", out)
+    g = Gltf(out)
+    check("KHR_animation_pointer" in g.json.get("extensionsUsed", []) and
+          "KHR_animation_pointer" not in g.json.get("extensionsRequired", []), "KHR_animation_pointer used, not required")
+    cameras = [n for n in scan_3ds(source)["nodes"] if n["chunk"] == 0xB003 and len(n.get("fov", [])) > 1]
+    check(len(cameras) == 1, "the sample's camera has field-of-view keys")
+    channels = [(a, c) for a in g.json["animations"] for c in a["channels"] if c["target"]["path"] == "pointer"]
+    if not check(len(channels) == 1, "one pointer channel: %s" % channels):
+        return
+    animation, channel = channels[0]
+    check(channel["target"]["extensions"]["KHR_animation_pointer"]["pointer"] == "/cameras/0/perspective/yfov",
+          "it points at the camera's yfov")
+    sampler = animation["samplers"][channel["sampler"]]
+    times, values = g.accessor(sampler["input"]), g.accessor(sampler["output"])
+    for frame, (hfov,) in cameras[0]["fov"]:
+        want = 2 * math.atan(math.tan(math.radians(hfov) / 2) / (4 / 3))
+        at = [v for t, v in zip(times, values) if abs(t - frame / 30.0) < 1e-6]
+        check(at and abs(at[0] - want) < 1e-5, "yfov at frame %d: %s, expected %s" % (frame, at, want))
+    validate(args, [out])
+
+
+def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
+    """A spotlight whose hotspot goes from 20 to 40 degrees, falloff from 30 to 60 and colour from red to blue
+    between frames 0 and 10: KHR_animation_pointer channels of the cone's half-angles (at the key frames the
+    keys' halves in radians) and of its colour (red, then blue: linear as sRGB at 0 and 1)."""
+    spot = pose_files.chunk(0x4000, pose_files.cstr("Spot"), pose_files.chunk(
+        0x4600, struct.pack("<3f", 0, -20, 10),
+        pose_files.chunk(0x4610, struct.pack("<5f", 0, 0, 0, 20, 30))))
+    mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                  [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+    keyframer = [pose_files.node(0xB007, 0, "Spot", 0xFFFF, [
+                     pose_files.track(0xB020, [(0, (0.0, -20.0, 10.0))]),
+                     pose_files.track(0xB027, [(0, (20.0,)), (10, (40.0,))]),
+                     pose_files.track(0xB028, [(0, (30.0,)), (10, (60.0,))]),
+                     pose_files.track(0xB025, [(0, (1.0, 0.0, 0.0)), (10, (0.0, 0.0, 1.0))])]),
+                 pose_files.node(0xB006, 1, "Spot", 0xFFFF, [pose_files.track(0xB020, [(0, (0.0, 0.0, 0.0))])])]
+    path = os.path.join(work, "cone.3ds")
+    with open(path, "wb") as f:
+        f.write(pose_files.scene_file([spot, mesh], keyframer, 10))
+    out = path + ".glb"
+    run(args, "--quiet", path, "-o", out)
+    g = Gltf(out)
+    channels = {c["target"]["extensions"]["KHR_animation_pointer"]["pointer"]: (a, c)
+                for a in g.json.get("animations", []) for c in a["channels"] if c["target"]["path"] == "pointer"}
+    colour = "/extensions/KHR_lights_punctual/lights/0/color"
+    if check(colour in channels, "a channel of the light's colour: %s" % sorted(channels)):
+        animation, channel = channels[colour]
+        sampler = animation["samplers"][channel["sampler"]]
+        times, values = g.accessor(sampler["input"]), g.accessor(sampler["output"])
+        check(close(values[0], (1, 0, 0), 1e-6) and close(values[-1], (0, 0, 1), 1e-6) and
+              abs(times[-1] - 10 / 30.0) < 1e-6, "the colour runs from red to blue: %s %s" % (values[0], values[-1]))
+    for which, keys in (("innerConeAngle", (20, 40)), ("outerConeAngle", (30, 60))):
+        pointer = "/extensions/KHR_lights_punctual/lights/0/spot/" + which
+        if not check(pointer in channels, "a channel of %s: %s" % (pointer, sorted(channels))):
+            continue
+        animation, channel = channels[pointer]
+        sampler = animation["samplers"][channel["sampler"]]
+        times, values = g.accessor(sampler["input"]), g.accessor(sampler["output"])
+        for frame, degrees in zip((0, 10), keys):
+            at = [v for t, v in zip(times, values) if abs(t - frame / 30.0) < 1e-6]
+            check(at and abs(at[0] - math.radians(degrees) / 2) < 1e-5,
+                  "%s at frame %d: %s, expected %s" % (which, frame, at, math.radians(degrees) / 2))
+    validate(args, [out])
+
+
+def test_standard_input_streams_through(args, work):
+    """FILE - reads standard input and, without -o, writes the .glb to standard output: the same bytes as the
+    file converted to -o -."""
+    source = os.path.join(args.samples, "scene.3ds")
+    with open(source, "rb") as f:
+        piped = subprocess.run([args.tool, "--quiet", "-"], stdin=f, capture_output=True)
+    direct = subprocess.run([args.tool, "--quiet", source, "-o", "-"], capture_output=True, cwd=args.samples)
+    check(piped.returncode == 0 and piped.stdout[:4] == b"glTF", "- to standard output: %d %s" %
+          (piped.returncode, piped.stderr[-300:]))
+    check(piped.stdout == direct.stdout, "standard input gives the bytes the file does")
 
 
 def test_real_files(args, work):

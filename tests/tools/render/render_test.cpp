@@ -484,22 +484,32 @@ meshpeek::render::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
   return in;
 }
 
-// A triangle seen from its back is drawn only when its surface is
-// two-sided, and then lit as brightly as its front (its normal reversed).
-TEST(RenderCore, BackFacesAreDrawnOnlyForTwoSidedSurfaces) {
-  meshpeek::render::RenderOptions options;
-  options.width = options.height = 64;
+// By default the back of a one-sided face is drawn, lit from its own side
+// and at 0.8 of its brightness; with cull (the strict material rule) only
+// two-sided surfaces show their backs. A two-sided back is lit as its front.
+TEST(RenderCore, BackFacesAreDrawnDarkerUnlessCulledTwoSidedAlwaysAlike) {
   auto centre = [](const meshpeek::render::Image& image) { return &image.rgb[(32 * 64 + 32) * 3]; };
-  for (bool twoSided : {false, true}) {
-    meshpeek::render::RenderInput front = OneTriangle(twoSided, true), back = OneTriangle(twoSided, false);
-    meshpeek::render::View view = meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, meshpeek::render::BoundsOf(front), 64, 64);
-    meshpeek::render::Image seenFront = meshpeek::render::Render(front, view, options);
-    meshpeek::render::Image seenBack = meshpeek::render::Render(back, view, options);
-    EXPECT_TRUE(IsRed(centre(seenFront))) << twoSided;
-    if (twoSided) {
-      EXPECT_EQ(centre(seenBack)[0], centre(seenFront)[0]);
-    } else {
-      EXPECT_TRUE(IsBackground(centre(seenBack)));
+  for (bool cull : {false, true}) {
+    meshpeek::render::RenderOptions options;
+    options.width = options.height = 64;
+    options.cull = cull;
+    for (bool twoSided : {false, true}) {
+      meshpeek::render::RenderInput front = OneTriangle(twoSided, true), back = OneTriangle(twoSided, false);
+      meshpeek::render::View view = meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, meshpeek::render::BoundsOf(front), 64, 64);
+      meshpeek::render::Image seenFront = meshpeek::render::Render(front, view, options);
+      meshpeek::render::RenderStats stats;
+      meshpeek::render::Image seenBack = meshpeek::render::Render(back, view, options, &stats);
+      std::string what = std::string(cull ? "cull, " : "") + (twoSided ? "two-sided" : "one-sided");
+      EXPECT_TRUE(IsRed(centre(seenFront))) << what;
+      if (twoSided) {
+        EXPECT_EQ(centre(seenBack)[0], centre(seenFront)[0]) << what;
+      } else if (cull) {
+        EXPECT_TRUE(IsBackground(centre(seenBack))) << what;
+        EXPECT_EQ(stats.pixels, 0u) << what;
+      } else {
+        EXPECT_NEAR(centre(seenBack)[0], 0.8 * centre(seenFront)[0], 1.0) << what;
+        EXPECT_GT(stats.pixels, 0u) << what;
+      }
     }
   }
 }
@@ -785,24 +795,36 @@ TEST(RenderMaterials, FacesTakeTheDiffuseColourThenTheAmbientThenGrey) {
 // A square whose front faces away from the front view: drawn only when its
 // material is two-sided, and then lit as if it faced the viewer (its normal
 // turned round); facing the viewer it is drawn either way.
-TEST(RenderMaterials, BackFacesShowOnlyOnTwoSidedMaterials) {
+// A flat one-sided square seen from its back: drawn at 0.8 of its lit
+// colour by default; with --cull nothing is drawn, which is a warning and
+// exit status 1 (the empty picture still written).
+TEST(RenderMaterials, BackFacesShowDarkerByDefaultAndOnlyOnTwoSidedMaterialsWithCull) {
   std::string dir = Folder("sides");
-  for (bool twoSided : {false, true}) {
-    for (bool facingViewer : {true, false}) {
-      MeshSpec square = FrontSquare("Square", 0, -1, 1, "Paint");
-      if (!facingViewer) square.faces = {{0, 2, 1}, {0, 3, 2}};
-      std::vector<Chunk> parts = {ByteColour(kMaterialDiffuse, 240, 20, 20)};
-      if (twoSided) parts.push_back(C(kMaterialTwoSided));
-      WriteFile(dir + "/square.3ds", SceneFile({MaterialOf("Paint", parts), MeshChunk(square)}));
-      RunResult run = RunRender({"--view", "front", "--size", "64x64", "sides/square.3ds", "-o", "sides/square.png"});
-      ASSERT_EQ(run.status, 0) << run.err;
-      Picture p = ReadPicture(dir + "/square.png");
-      std::string what = std::string(twoSided ? "two-sided" : "one-sided") + (facingViewer ? ", front" : ", back");
-      if (!twoSided && !facingViewer) {
-        EXPECT_EQ(Find(p, [](const uint8_t* c) { return !IsBackground(c); }).count, 0) << what;
-        continue;
+  for (bool cull : {false, true}) {
+    for (bool twoSided : {false, true}) {
+      for (bool facingViewer : {true, false}) {
+        MeshSpec square = FrontSquare("Square", 0, -1, 1, "Paint");
+        if (!facingViewer) square.faces = {{0, 2, 1}, {0, 3, 2}};
+        std::vector<Chunk> parts = {ByteColour(kMaterialDiffuse, 240, 20, 20)};
+        if (twoSided) parts.push_back(C(kMaterialTwoSided));
+        WriteFile(dir + "/square.3ds", SceneFile({MaterialOf("Paint", parts), MeshChunk(square)}));
+        std::vector<std::string> args = {"--view", "front", "--size", "64x64", "sides/square.3ds", "-o", "sides/square.png"};
+        if (cull) args.push_back("--cull");
+        RunResult run = RunRender(args);
+        std::string what = std::string(cull ? "--cull, " : "") + (twoSided ? "two-sided" : "one-sided") +
+                           (facingViewer ? ", front" : ", back");
+        Picture p = ReadPicture(dir + "/square.png");
+        double lit = LitByte(240, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward);
+        if (!twoSided && !facingViewer && cull) {
+          EXPECT_EQ(run.status, 1) << what;
+          EXPECT_NE(run.err.find("nothing was drawn"), std::string::npos) << what << ": " << run.err;
+          EXPECT_EQ(Find(p, [](const uint8_t* c) { return !IsBackground(c); }).count, 0) << what;
+          continue;
+        }
+        ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+        double expected = !twoSided && !facingViewer ? 0.8 * lit : lit;
+        EXPECT_NEAR(p.At(32, 32)[0], expected, 1.5) << what;
       }
-      EXPECT_NEAR(p.At(32, 32)[0], LitByte(240, {0, -1, 0}, kFrontRight, kFrontUp, kFrontForward), 1) << what;
     }
   }
 }
@@ -1347,6 +1369,72 @@ TEST(RenderBudget, ProgramWarnsWhenTheBudgetRunsOutAndStillWritesThePicture) {
     run = RunRender({"--work-limit", bad, dir + "/sheet.3ds", "-o", dir + "/bad.png"});
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_NE(run.err.find("--work-limit"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle and stray vertices that no face names (garbage up to 1e35, a
+// NaN, as real files hold): the framing covers the triangle alone, which
+// then fills the picture less its margins instead of vanishing into a dot.
+TEST(RenderPictures, StrayVerticesNoFaceNamesLeaveTheFramingAlone) {
+  meshpeek::render::RenderInput in = OneTriangle(false, true);
+  meshpeek::render::Bounds alone = meshpeek::render::BoundsOf(in);
+  in.positions.push_back({1e35f, -1e35f, 3e34f});
+  in.positions.push_back({std::nanf(""), 0, 0});
+  meshpeek::render::Bounds bounds = meshpeek::render::BoundsOf(in);
+  EXPECT_EQ(bounds.min.x, alone.min.x);
+  EXPECT_EQ(bounds.max.z, alone.max.z);
+  EXPECT_EQ(bounds.min.y, alone.min.y);
+  meshpeek::render::RenderOptions options;
+  options.width = options.height = 64;
+  meshpeek::render::RenderStats stats;
+  meshpeek::render::Render(in, meshpeek::render::FixedAxisView(meshpeek::render::FixedView::Front, bounds, 64, 64), options, &stats);
+  // The triangle spans 90 % of the picture's width and height: about half of it covered.
+  EXPECT_GT(stats.pixels, 64u * 64u / 3) << stats.pixels;
+}
+
+// The same as a built file: a square whose mesh also stores two vertices no
+// face names, at 1e35. The front view frames the square (its centre pixel
+// is the square's, its corner the background), not a dot in a huge box.
+TEST(RenderPictures, ABuiltFileWithGarbageVerticesFramesItsFaces) {
+  std::string dir = Folder("garbage");
+  MeshSpec square = FrontSquare("Square", 0, -1, 1, "Paint");
+  square.vertices.push_back({1e35f, 1e35f, -1e35f});
+  square.vertices.push_back({-3e34f, 0, 1e35f});
+  square.uvs.push_back({0, 0});
+  square.uvs.push_back({0, 0});
+  WriteFile(dir + "/square.3ds",
+            SceneFile({MaterialOf("Paint", {ByteColour(kMaterialDiffuse, 240, 20, 20)}), MeshChunk(square)}));
+  RunResult run = RunRender({"--view", "front", "--size", "64x64", "garbage/square.3ds", "-o", "garbage/square.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture(dir + "/square.png");
+  EXPECT_FALSE(IsBackground(p.At(32, 32)));
+  EXPECT_FALSE(IsBackground(p.At(6, 6)));  // inside the 5 % margin's square: the framing is tight
+  EXPECT_TRUE(IsBackground(p.At(1, 1)));
+}
+
+// Every real file we have, and the samples, draw something in the default
+// view (exit status 0); a picture with nothing drawn would be exit status 1.
+TEST(RenderPictures, EveryRealFileDrawsSomethingInTheDefaultView) {
+  std::vector<std::string> files = {MESHPEEK_SOURCE_DIR "/samples/box.3ds", MESHPEEK_SOURCE_DIR "/samples/scene.3ds"};
+  const std::string real = "/usr/share/assimp/models/3DS";
+  if (DIR* d = opendir(real.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      std::string tail = name.size() > 4 ? name.substr(name.size() - 4) : "";
+      if (tail == ".3ds" || tail == ".3DS") files.push_back(real + "/" + name);
+    }
+    closedir(d);
+  }
+  std::string dir = Folder("every_real_file");
+  for (const std::string& file : files) {
+    RunResult run = RunRender({"--size", "96x96", file, "-o", "every_real_file/out.png"});
+    EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+    Picture p = ReadPicture(dir + "/out.png");
+    EXPECT_GT(Find(p, [](const uint8_t* c) { return !IsBackground(c); }).count, 0) << file;
   }
 }
 

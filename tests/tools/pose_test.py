@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Every tool's default pose puts the built files' meshes where the files
+store them (tests/support/pose_files.py: every mirror combination, with and
+without a pivot, and a mesh linked to an aiming camera).
+
+- meshpeek-gltf: the output read back by a reader of this test's own, each
+  vertex through its node's world matrix, against the stored vertex turned
+  into glTF's axes (x, z, −y).
+- meshpeek-json --full: the document's rule (WorldMatrix · T(−Pivot) · X ·
+  M⁻¹, X the mirror of local x where det WorldMatrix and det M differ in
+  sign) applied to its own fields gives the stored vertices.
+- meshpeek-render: the default pose's picture is the --pose mesh picture
+  (the vertices as stored), pixel for pixel, and not empty.
+
+  pose_test.py --gltf TOOL --json TOOL --render TOOL
+"""
+import argparse
+import json
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pose_files  # noqa: E402
+from pose_files import det3, invert_affine, mul, point, translation, scaling, MIRROR_X  # noqa: E402
+
+FAILURES = []
+TOLERANCE = 1e-4  # floats of the file and of the output: a misplaced part is off by whole units
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL: " + what)
+    return condition
+
+
+def matches(points, expected, what):
+    """Every expected vertex found among `points` (same count)."""
+    if not check(len(points) == len(expected), "%s: %d vertices, expected %d" % (what, len(points), len(expected))):
+        return
+    worst = max(min(max(abs(a - b) for a, b in zip(p, e)) for p in points) for e in expected)
+    check(worst <= TOLERANCE, "%s: a stored vertex is %.6g away from every output vertex" % (what, worst))
+
+
+# --- glTF, read back -----------------------------------------------------------
+
+def quat_matrix(x, y, z, w):
+    return [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0],
+            [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0],
+            [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0], [0, 0, 0, 1]]
+
+
+def read_glb(path):
+    raw = open(path, "rb").read()
+    json_length, = struct.unpack_from("<I", raw, 12)
+    document = json.loads(raw[20:20 + json_length])
+    pos = 20 + json_length
+    binary = raw[pos + 8:] if pos < len(raw) else b""
+    return document, binary
+
+
+def gltf_points(path):
+    document, binary = read_glb(path)
+    nodes = document["nodes"]
+
+    def local(n):
+        node = nodes[n]
+        if "matrix" in node:
+            m = node["matrix"]
+            return [[m[c * 4 + r] for c in range(4)] for r in range(4)]
+        return mul(mul(translation(node.get("translation", [0, 0, 0])), quat_matrix(*node.get("rotation", [0, 0, 0, 1]))),
+                   scaling(node.get("scale", [1, 1, 1])))
+
+    points = []
+    stack = [(n, [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]) for n in document["scenes"][0]["nodes"]]
+    while stack:
+        n, parent = stack.pop()
+        world = mul(parent, local(n))
+        stack += [(child, world) for child in nodes[n].get("children", [])]
+        if "mesh" not in nodes[n]:
+            continue
+        for primitive in document["meshes"][nodes[n]["mesh"]]["primitives"]:
+            accessor = document["accessors"][primitive["attributes"]["POSITION"]]
+            view = document["bufferViews"][accessor["bufferView"]]
+            start = view.get("byteOffset", 0) + accessor.get("byteOffset", 0)
+            values = struct.unpack_from("<%df" % (3 * accessor["count"]), binary, start)
+            points += [point(world, values[3 * i:3 * i + 3]) for i in range(accessor["count"])]
+    return points
+
+
+def test_gltf(tool, path, work):
+    out = os.path.join(work, os.path.basename(path) + ".glb")
+    result = subprocess.run([tool, "--quiet", path, "-o", out], capture_output=True, text=True)
+    if not check(result.returncode == 0, "meshpeek-gltf %s: exit %d: %s" % (path, result.returncode, result.stderr)):
+        return
+    expected = [(x, z, -y) for x, y, z in pose_files.VERTICES]
+    matches(gltf_points(out), expected, "glTF of " + os.path.basename(path))
+
+
+# --- meshpeek-json --full -----------------------------------------------------
+
+def test_json(tool, path):
+    result = subprocess.run([tool, "--full", path], capture_output=True)
+    if not check(result.returncode == 0, "meshpeek-json --full %s: exit %d" % (path, result.returncode)):
+        return
+    document = json.loads(result.stdout)
+    exchange = [[1, 0, 0, 0], [0, 0, 1, 0], [0, 1, 0, 0], [0, 0, 0, 1]]  # the document's Y and Z exchanged
+    for node in document["Nodes"]:
+        if node["Object"] < 0:
+            continue
+        obj = document["Objects"][node["Object"]]
+        f = obj["Matrix"]  # the raw 4160: columns X, Y, Z, O in the file's axes
+        m = mul(mul(exchange, [[f[0], f[3], f[6], f[9]], [f[1], f[4], f[7], f[10]], [f[2], f[5], f[8], f[11]],
+                              [0, 0, 0, 1]]), exchange)
+        w = node["WorldMatrix"]
+        track = next(t for t in document["Tracks"] if t["Name"] == obj["Name"])
+        pivot = track["Pivot"]
+        to_world = mul(w, translation([-pivot["X"], -pivot["Y"], -pivot["Z"]]))
+        if (det3(w) < 0) != (det3(m) < 0):
+            to_world = mul(to_world, MIRROR_X)
+        to_world = mul(to_world, invert_affine(m))
+        points = [point(to_world, (v["X"], v["Y"], v["Z"])) for v in obj["Vertices"]]
+        expected = [(x, z, y) for x, y, z in pose_files.VERTICES]
+        matches(points, expected, "meshpeek-json's rule on " + os.path.basename(path))
+
+
+# --- meshpeek-render ----------------------------------------------------------
+
+def png_rows(data):
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack_from(">II", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    return width, height, zlib.decompress(idat)
+
+
+def test_render(tool, path, work):
+    pictures = []
+    for pose in ("keyframer", "mesh"):
+        out = os.path.join(work, "%s.%s.png" % (os.path.basename(path), pose))
+        result = subprocess.run([tool, "--pose", pose, "--view", "front", "--size", "96x96", path, "-o", out],
+                                capture_output=True, text=True)
+        if not check(result.returncode == 0, "meshpeek-render --pose %s %s: exit %d: %s" %
+                     (pose, path, result.returncode, result.stderr)):
+            return
+        pictures.append(png_rows(open(out, "rb").read()))
+    check(pictures[0] == pictures[1], "meshpeek-render %s: the keyframer's pose differs from the stored vertices" %
+          os.path.basename(path))
+    width, height, raw = pictures[0]
+    check(len(set(raw)) > 2, "meshpeek-render %s: the picture is empty" % os.path.basename(path))
+
+
+# --- --up y -------------------------------------------------------------------
+
+# A file written Y-up: an upright triangle in its XY plane (apex at +Y),
+# facing its +Z, beside a flat one lying in its XZ plane (its floor).
+Y_UP_VERTICES = [(-2.0, 0.0, 0.0), (2.0, 0.0, 0.0), (0.0, 4.0, 0.0)]
+
+
+def y_up_file():
+    editor = [pose_files.mesh_object("Upright", Y_UP_VERTICES, [(0, 1, 2)],
+                                     [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])]
+    return pose_files.chunk(0x4D4D, b"", pose_files.chunk(0x3D3D, b"", *editor))
+
+
+def test_up_axis(args, work):
+    path = os.path.join(work, "y_up.3ds")
+    with open(path, "wb") as f:
+        f.write(y_up_file())
+    if args.gltf:
+        out = os.path.join(work, "y_up.glb")
+        result = subprocess.run([args.gltf, "--up", "y", path, "-o", out], capture_output=True, text=True)
+        if check(result.returncode == 0, "meshpeek-gltf --up y: exit %d: %s" % (result.returncode, result.stderr)):
+            matches(gltf_points(out), Y_UP_VERTICES, "glTF --up y: the positions are the stored ones")
+            check("up axis: y" in result.stderr, "meshpeek-gltf --up y: the report says so: " + result.stderr)
+    if args.render:
+        out = os.path.join(work, "y_up.png")
+        result = subprocess.run([args.render, "--up", "y", "--view", "front", "--size", "64x64", path, "-o", out],
+                                capture_output=True, text=True)
+        if check(result.returncode == 0, "meshpeek-render --up y: exit %d: %s" % (result.returncode, result.stderr)):
+            drawn = drawn_columns(out)
+            # Upright: the apex's row is narrow and in the middle, the base's row wide.
+            top = min(drawn)
+            bottom = max(drawn)
+            check(len(drawn[top]) < 8 and all(24 <= x <= 40 for x in drawn[top]),
+                  "meshpeek-render --up y: the apex is at the top, in the middle: %s" % drawn[top])
+            check(len(drawn[bottom]) > 40, "meshpeek-render --up y: the base is at the bottom: %s" % len(drawn[bottom]))
+        # Without it, the front view looks along the file's Y: the triangle is edge-on, nothing is drawn.
+        result = subprocess.run([args.render, "--view", "front", "--size", "64x64", path, "-o", out],
+                                capture_output=True, text=True)
+        check(result.returncode == 1 and "nothing was drawn" in result.stderr,
+              "meshpeek-render, Z up: an edge-on triangle draws nothing (exit 1 and a warning): %d %s" %
+              (result.returncode, result.stderr))
+
+
+def drawn_columns(path):
+    """{row: [columns]} of the pixels that are not the background (44, 48, 56)."""
+    width, height, raw = png_rows(open(path, "rb").read())
+    channels = (len(raw) // height - 1) // width
+    stride = width * channels + 1
+    rows, previous = {}, bytearray(width * channels)
+    for y in range(height):
+        kind = raw[y * stride]
+        line = bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(line)):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+        columns = [x for x in range(width) if tuple(line[x * channels:x * channels + 3]) != (44, 48, 56)]
+        if columns:
+            rows[y] = columns
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--gltf")
+    parser.add_argument("--json")
+    parser.add_argument("--render")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="meshpeek-pose-") as work:
+        paths = pose_files.write_all(work)
+        for path in paths:
+            if args.gltf:
+                test_gltf(args.gltf, path, work)
+            if args.json:
+                test_json(args.json, path)
+            if args.render:
+                test_render(args.render, path, work)
+        test_up_axis(args, work)
+    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
