@@ -6,7 +6,7 @@
 #   scripts/web.sh test           the module under Node.js against the native tools, then
 #                                 the page in headless Chromium (docs/web.md)
 #   scripts/web.sh bench [--reps N] [--only FILE]...
-#                                 the benchmark (bench/web/), figures in docs/benchmarks-web.md
+#                                 the benchmark (bench/web/), figures in docs/benchmarks.md
 #   scripts/web.sh screenshot     docs/web-screenshot.png from the page with a real model
 # MESHPEEK_JOBS sets the build jobs (default 4).
 set -euo pipefail

@@ -2,7 +2,7 @@
 // conversion in headless Chromium against native meshpeek-gltf on one thread
 // and against three.js's TDSLoader building its scene in the same browser,
 // and the memory a conversion takes. Prints a Markdown report (the figures
-// of docs/benchmarks-web.md) and writes it to OUT/bench-results.md.
+// of docs/benchmarks.md) and writes it to OUT/bench-results.md.
 //
 //   node bench/web/bench.mjs build/web [--reps N] [--only FILE]...   (scripts/web.sh bench)
 import { spawnSync } from 'node:child_process';
