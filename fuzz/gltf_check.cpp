@@ -353,6 +353,16 @@ bool CheckAnimations(Doc& d, const std::vector<AccessorInfo>& acc) {
       const JsonValue* target = channel.Get("target");
       const JsonValue* node = target ? target->Get("node") : nullptr;
       const JsonValue* path = target ? target->Get("path") : nullptr;
+      if (path != nullptr && path->S == "pointer") {
+        // KHR_animation_pointer: no node, a JSON pointer into the document
+        // instead (a camera's yfov, a light's colour or cone).
+        const JsonValue* extensions = target->Get("extensions");
+        const JsonValue* pointer = extensions ? extensions->Get("KHR_animation_pointer") : nullptr;
+        const JsonValue* text = pointer ? pointer->Get("pointer") : nullptr;
+        if (node != nullptr || text == nullptr || text->S.empty() || text->S[0] != '/')
+          return d.Fail(at + ": bad animation pointer");
+        continue;
+      }
       if (!IsInteger(node) || node->N < 0 || node->N >= double(nodeCount)) return d.Fail(at + ": bad target node");
       if (path == nullptr || (path->S != "translation" && path->S != "rotation" && path->S != "scale"))
         return d.Fail(at + ": bad path");
