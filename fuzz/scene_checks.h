@@ -338,6 +338,12 @@ inline uint64_t Number(std::string_view digits) {
 
 // Lines "<blanks> - WARNING! <text>" that report damage (the track-number
 // notice is not damage).
+// The loader's warnings are English sentences: the line of a name that holds
+// a line break starts with what the name holds.
+inline bool IsLoaderWarning(std::string_view text) {
+  return !text.empty() && text[0] >= 'A' && text[0] <= 'Z' && text.find("TRACK CHUNK MISSED!") == std::string_view::npos;
+}
+
 inline uint32_t DamageLines(std::string_view log) {
   uint32_t count = 0;
   size_t start = 0;
@@ -347,7 +353,7 @@ inline uint32_t DamageLines(std::string_view log) {
     std::string_view line = log.substr(start, end - start);
     size_t text = line.find_first_not_of(' ');
     if (text != std::string_view::npos && line.substr(text).starts_with("- WARNING! ") &&
-        line.find("TRACK CHUNK MISSED!") == std::string_view::npos)
+        IsLoaderWarning(line.substr(text + 11)))
       ++count;
     start = end + 2;
   }

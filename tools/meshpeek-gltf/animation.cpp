@@ -47,7 +47,9 @@ struct Builder {
 
   int TimeAccessor(const std::vector<double>& frames) {
     std::vector<float> times(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) times[i] = float(frames[i] / C.Options.Fps);
+    // glTF times are never negative: a key before the animation's start
+    // (the file's segment) is held at its start, spread like equal times.
+    for (size_t i = 0; i < frames.size(); ++i) times[i] = std::max(0.0f, float(frames[i] / C.Options.Fps));
     TimesSpread += SpreadEqualTimes(times);
     return AddFloatAccessor(C.Doc, times, 1, true, 0);
   }
