@@ -36,10 +36,12 @@ packages_of() {
     # tools' JSON writer (meshpeek-json, meshpeek-gltf, the Python module);
     # each built only when what it needs is there. nodejs, npm: the glTF
     # validator that checks meshpeek-gltf's output; strace: counting the
-    # texture folder's listings.
-    tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core ;;
+    # texture folder's listings. tinygltf: meshpeek-convert's glTF input.
+    # lib3ds and assimp-utils: outside readers of what meshpeek-convert writes.
+    tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core libtinygltf-dev ;;
     test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
-               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace ;;
+               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace libtinygltf-dev \
+               lib3ds-dev assimp-utils ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
     # {fmt}, libpng and stb: the tools' fuzz targets (fuzz_gltf, fuzz_render, fuzz_json).
     fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 libfmt-dev libpng-dev libstb-dev ;;
