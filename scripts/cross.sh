@@ -60,13 +60,10 @@ if [ "$static" = ON ]; then
   exit 0
 fi
 
-# The logs of the bench files, byte for byte. The files come from the build
-# machine's generator, as for scripts/bench.sh --check: the recorded
-# checksums are of those files (the aarch64 generator writes other ones).
-native=build/cross-native
-cmake -S . -B $native -DCMAKE_BUILD_TYPE=Release -DMESHPEEK_BENCH=ON -DMESHPEEK_TESTS=OFF >/dev/null
-cmake --build $native -j"$jobs" --target make_bench_files >/dev/null
-files=$native/bench-files
-$native/bench/make_bench_files $files >/dev/null
+# The logs of the bench files, byte for byte: the target's own generator
+# writes the files (the same bytes as the build machine's, which the
+# recorded checksums are of), and the target's loader logs them.
+files=$dir/bench-files
+$qemu -L $sysroot $dir/bench/make_bench_files $files >/dev/null
 $qemu -L $sysroot $dir/bench/load_bench --files $files --temp $dir --check bench/log_checksums.txt
 echo "cross $target: built in $((built - start)) s, tests in $((tested - built)) s, log check in $((SECONDS - tested)) s"

@@ -62,6 +62,17 @@ Bytes& PutVec3(Bytes& bytes, const Vec3& v) { return bytes.F32(float(v.X)).F32(f
 
 Vec3 RandomPoint(Random& random) { return {random.Coordinate(), random.Coordinate(), random.Coordinate()}; }
 
+// The centre of a box of the many-objects scene: its first two coordinates
+// are not rounded to floats, its third is. The recorded logs were made from
+// files drawn so (by a build whose optimiser kept a point's first two
+// coordinates unrounded), and writing it out keeps every target's files the
+// same as those.
+Vec3 RandomCentre(Random& random) {
+  double x = random.Between(-1000.0, 1000.0);
+  double y = random.Between(-1000.0, 1000.0);
+  return {x, y, random.Coordinate()};
+}
+
 std::string Numbered(const char* prefix, uint32_t number, int digits) {
   char text[64];
   std::snprintf(text, sizeof text, "%s%0*u", prefix, digits, number);
@@ -250,7 +261,11 @@ Chunk KeyList(KeyKind kind, uint32_t count, uint32_t frameStep, Random& random) 
     PutKeyStart(bytes, k * frameStep, SplineFlags(k, random), random);
     switch (kind) {
       case KeyKind::Position: PutVec3(bytes, RandomPoint(random)); break;
-      case KeyKind::Rotation: PutVec3(bytes.F32(random.Angle()), UnitVector(random)); break;
+      case KeyKind::Rotation: {
+        Vec3 axis = UnitVector(random);  // drawn before the angle: the files' recorded logs were made so
+        PutVec3(bytes.F32(random.Angle()), axis);
+        break;
+      }
       case KeyKind::Scale: bytes.F32(float(random.Between(0.5, 2))).F32(float(random.Between(0.5, 2))).F32(float(random.Between(0.5, 2))); break;
       case KeyKind::Fov: bytes.F32(float(random.Between(20, 90))); break;
       case KeyKind::Roll: bytes.F32(float(random.Between(-180, 180))); break;
@@ -311,7 +326,7 @@ std::vector<uint8_t> ManyObjectsScene(uint32_t count) {
   }
   std::vector<Vec3> centres;
   for (uint32_t i = 0; i < count; ++i) {
-    centres.push_back(RandomPoint(random));
+    centres.push_back(RandomCentre(random));
     editor.push_back(Mesh(Numbered("Obj_", i, 5), Box(centres.back(), random), {Numbered("Mat_", i, 5)}, true, random));
   }
   std::vector<Chunk> keyframer = {FramesInfo(0, 100)};
@@ -329,10 +344,11 @@ std::vector<uint8_t> KeyHeavyScene(uint32_t count) {
   std::vector<Chunk> keyframer = {FramesInfo(0, kKeys - 1)};
   for (uint32_t t = 0; t < count; ++t) {
     uint16_t parent = t == 0 ? 0xFFFF : uint16_t((t - 1) / 4);  // a hierarchy four wide
-    keyframer.push_back(TrackNode(test3ds::kObjectTrack, t, Numbered("Node_", t, 3), parent, RandomPoint(random),
-                                  {KeyList(KeyKind::Position, kKeys, 1, random),
-                                   KeyList(KeyKind::Rotation, kKeys, 1, random),
-                                   KeyList(KeyKind::Scale, kKeys, 1, random)}));
+    std::vector<Chunk> keys = {KeyList(KeyKind::Position, kKeys, 1, random),
+                               KeyList(KeyKind::Rotation, kKeys, 1, random),
+                               KeyList(KeyKind::Scale, kKeys, 1, random)};
+    Vec3 pivot = RandomPoint(random);  // after the keys, in the order the recorded files were drawn in
+    keyframer.push_back(TrackNode(test3ds::kObjectTrack, t, Numbered("Node_", t, 3), parent, pivot, std::move(keys)));
   }
   return Scene(EditorStart(), std::move(keyframer));
 }
@@ -364,7 +380,8 @@ std::vector<uint8_t> TypicalScene() {
                                                                    C(test3ds::kObjectVisibility, Bytes().U8(1))})}));
   for (uint32_t c = 1; c <= 3; ++c) {
     Bytes camera;
-    PutVec3(PutVec3(camera, RandomPoint(random)), RandomPoint(random));
+    Vec3 target = RandomPoint(random);  // drawn before the position, as the recorded files were
+    PutVec3(PutVec3(camera, RandomPoint(random)), target);
     camera.F32(float(random.Between(-10, 10))).F32(float(random.Between(30, 80)));
     editor.push_back(ObjectBlock(Numbered("Camera", c, 2), {C(test3ds::kCamera, camera)}));
   }
@@ -379,9 +396,10 @@ std::vector<uint8_t> TypicalScene() {
   for (uint32_t m = 0; m < meshes.size(); ++m) {
     uint32_t keys = 10 + random.Below(50);
     uint16_t parent = m % 4 == 3 ? uint16_t(m - 1) : 0xFFFF;
-    keyframer.push_back(TrackNode(test3ds::kObjectTrack, number++, meshes[m], parent, RandomPoint(random),
-                                  {KeyList(KeyKind::Position, keys, 2, random), KeyList(KeyKind::Rotation, keys, 2, random),
-                                   KeyList(KeyKind::Scale, keys / 4 + 1, 8, random)}));
+    std::vector<Chunk> lists = {KeyList(KeyKind::Position, keys, 2, random), KeyList(KeyKind::Rotation, keys, 2, random),
+                                KeyList(KeyKind::Scale, keys / 4 + 1, 8, random)};
+    Vec3 pivot = RandomPoint(random);  // after the keys, in the order the recorded files were drawn in
+    keyframer.push_back(TrackNode(test3ds::kObjectTrack, number++, meshes[m], parent, pivot, std::move(lists)));
   }
   {
     Bytes morph = KeyListHeader(2);
