@@ -169,7 +169,7 @@ Loaded LoadInput(const char* file, const Arguments& args) {
   options.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
-    meshpeek::json::BoundedInput input = meshpeek::json::ReadBounded(0, meshpeek::json::StandardInputCap());
+    meshpeek::tools::BoundedInput input = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
     if (!input.Ok()) {  // beyond the loader's cap or the memory: code 4, as the loader gives for a file
       loaded.Result.Error = input.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
       loaded.SystemError = input.Errno != 0 ? input.Errno : input.TooLarge ? EFBIG : ENOMEM;
