@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "info.h"
 #include "memory_failure.h"
 #include "model_files.h"
 
 namespace {
 
-const char kUsage[] = "usage: meshpeek-info [--json] FILE|FOLDER|-...\n";
+const char kUsage[] = "usage: meshpeek-info [--json] FILE|FOLDER|-...\n       meshpeek-info --version | --help\n";
 const char kHelp[] =
     "Sums up each .3DS file: counts (objects, vertices, faces, materials, maps\n"
     "found beside it or missing, cameras, lights, nodes, frames), the box and\n"
@@ -25,7 +26,8 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --json      one JSON document: {\"files\": [...]}, the same fields\n"
-    "  --help, --version\n"
+    "  --          what follows is FILE, even if it begins with -\n"
+    "  --help, -h, --version\n"
     "\n"
     "Exit status: 0 when every file was loaded (a damaged one, loaded as far\n"
     "as it was whole, counts: its warnings say so); 1 when one could not be\n"
@@ -35,29 +37,31 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe (| head) ends the output quietly, below
-  bool json = false;
+  meshpeek::tools::QuietBrokenPipe();  // a closed pipe (| head) ends the output quietly, below
+  bool json = false, optionsDone = false;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--json") {
+    if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
+      inputs.push_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--json") {
       json = true;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
       return 0;
     } else if (arg == "--version") {
       std::printf("meshpeek-info %s\n", MESHPEEK_VERSION);
       return 0;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else {
       std::fprintf(stderr, "meshpeek-info: unknown option %s\n%s", arg.c_str(), kUsage);
       return 2;
-    } else {
-      inputs.push_back(arg);
     }
   }
   if (inputs.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "meshpeek-info: no FILE given\n%s", kUsage);
     return 2;
   }
   std::vector<std::string> errors;
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
     }
     std::string block = meshpeek::info::InfoText(info);
     if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size() || std::fflush(stdout) != 0) {
-      if (errno == EPIPE) return status;  // the reader has gone (| head): quietly
+      if (meshpeek::tools::ReaderWentAway(errno)) return status;  // the reader has gone (| head): quietly
       std::fprintf(stderr, "meshpeek-info: standard output: %s\n", std::strerror(errno));
       return 1;
     }
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
     meshpeek::json::EndArray(out);
     meshpeek::json::EndObject(out);
     if (!meshpeek::json::Finish(out)) {
-      if (errno == EPIPE) return status;
+      if (meshpeek::tools::ReaderWentAway(errno)) return status;
       std::fprintf(stderr, "meshpeek-info: standard output: %s\n", std::strerror(errno));
       return 1;
     }
