@@ -101,10 +101,18 @@ std::vector<std::string> OutputPathsInFolder(const std::vector<std::string>& inp
   return outputs;
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 std::string UnwritableFolderProblem(const std::string& output) {
   if (output == "-" || IsExistingNonRegular(output)) return "";
-  size_t slash = output.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+  std::string folder = FolderOf(output);
   if (::access(folder.c_str(), W_OK | X_OK) == 0) return "";
   return "cannot write " + output + ": the folder " + folder + " is not writable (" + std::strerror(errno) +
          "); -o chooses another place";
@@ -131,7 +139,6 @@ std::vector<FileJob> PlanFileJobs(const std::vector<std::string>& inputs, const 
     for (const std::string& input : files) {
       std::string out = output;
       if (out.empty()) out = input == "-" ? "-" : DerivedOutputPath(input, extension);
-      else if (IsDirectory(out)) out = OutputPathsInFolder({input}, out, extension)[0];
       jobs.push_back({input, out});
     }
     return jobs;
@@ -149,14 +156,15 @@ std::vector<std::string> PrepareOutputPlaces(const std::vector<std::string>& inp
     problems.push_back(output + ": cannot make the folder: " + std::strerror(errno));
     return problems;
   }
-  std::string last;
+  std::set<std::string> told;  // the folders found unwritable: each told once
   for (const FileJob& job : jobs) {
     struct stat input;
     if (job.Input != "-" && ::stat(job.Input.c_str(), &input) != 0) continue;
+    if (told.count(FolderOf(job.Output)) != 0) continue;
     std::string problem = UnwritableFolderProblem(job.Output);
-    if (problem.empty() || problem == last) continue;
+    if (problem.empty()) continue;
     problems.push_back(InputName(job.Input) + ": " + problem);
-    last = problem;
+    told.insert(FolderOf(job.Output));
   }
   return problems;
 }

@@ -72,9 +72,9 @@ bool IsBatch(const std::vector<std::string>& inputs);
 
 // The jobs of `inputs` (folders searched as CollectModelFiles does, whose
 // `errors` it appends) for the -o value `output` ("" when not given) and
-// the default `extension` (".glb"). One input: to `output`, into it when it
-// is a folder (named as below), else beside the input (DerivedOutputPath;
-// "-" goes to "-"). A batch: each into the folder `output`
+// the default `extension` (".glb"). One input: to `output` (a file, which
+// the writer refuses when it is a folder), else beside the input
+// (DerivedOutputPath; "-" goes to "-"). A batch: each into the folder `output`
 // (OutputPathsInFolder), else each beside its input.
 std::vector<FileJob> PlanFileJobs(const std::vector<std::string>& inputs, const std::string& output,
                                   const char* extension, std::vector<std::string>& errors);
@@ -83,8 +83,8 @@ std::vector<FileJob> PlanFileJobs(const std::vector<std::string>& inputs, const 
 // batch's folder `output` is made when missing (one level); every job's
 // folder must be writable (UnwritableFolderProblem; jobs whose input does
 // not exist are left to their load, which names them). Returns the
-// problems, each "INPUT: reason" (the same reason once); empty when all is
-// ready.
+// problems, each "INPUT: reason" (a folder told once, with its first
+// job); empty when all is ready.
 std::vector<std::string> PrepareOutputPlaces(const std::vector<std::string>& inputs, const std::string& output,
                                              const std::vector<FileJob>& jobs);
 

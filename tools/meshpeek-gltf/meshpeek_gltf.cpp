@@ -26,7 +26,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: meshpeek-gltf [options] FILE.3ds [-o OUT.glb|OUT.gltf|DIR]\n"
+    "Usage: meshpeek-gltf [options] FILE.3ds [-o OUT.glb|OUT.gltf]\n"
     "       meshpeek-gltf [options] FILE.3ds|FOLDER... [-o DIR] [--jobs N]\n"
     "       meshpeek-gltf --version | --help\n";
 
@@ -37,7 +37,7 @@ const char kHelp[] =
     "Options:\n"
     "  -o, --output OUT    the output file, .glb or .gltf (default: FILE with .glb for its extension;\n"
     "                      - writes the .glb to standard output, the default when FILE is -, standard\n"
-    "                      input); a folder: the output in it, named after FILE\n"
+    "                      input)\n"
     "  FILE|FOLDER...      several inputs, folders searched for .3ds files in any letter case: one .glb\n"
     "                      each, beside its input or in the folder -o DIR (made when missing), named\n"
     "                      after the input (NAME.glb; a name met before gets NAME-2.glb, NAME-3.glb)\n"
@@ -228,7 +228,7 @@ int Parse(int argc, char** argv, Arguments& a) {
   for (const std::string& file : files)
     if (file == "-" && several) return UsageError("- (standard input) is the only input when given");
   if (several && !a.ReportPath.empty()) return UsageError("--report takes one input file");
-  if (!several && !a.Output.empty() && !IsDirectory(a.Output)) {
+  if (!several && !a.Output.empty()) {
     std::string problem = meshpeek::tools::ExtensionProblem(a.Output, {".glb", ".gltf"});
     if (!problem.empty()) return UsageError(problem);
   }

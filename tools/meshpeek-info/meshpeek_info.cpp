@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!info.Loaded) {
-      std::fprintf(stderr, "meshpeek-info: %s: %s\n", file.c_str(), info.Error.c_str());
+      std::fprintf(stderr, "meshpeek-info: %s: %s\n", meshpeek::tools::InputName(file).c_str(), info.Error.c_str());
       status = 1;
     }
     if (json) {

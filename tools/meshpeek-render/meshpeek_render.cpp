@@ -27,7 +27,7 @@ using namespace meshpeek::render;
 const char kProgram[] = "meshpeek-render";
 
 const char kUsage[] =
-    "usage: meshpeek-render [options] FILE.3ds [-o OUT.png|DIR]\n"
+    "usage: meshpeek-render [options] FILE.3ds [-o OUT.png]\n"
     "       meshpeek-render [options] FILE.3ds|FOLDER... [-o DIR] [--jobs N]\n"
     "       meshpeek-render --sheet [options] FILE.3ds|FOLDER... -o OUT.png\n";
 
@@ -44,8 +44,7 @@ const char kHelp[] =
     "Options:\n"
     "  -o, --output OUT.png    the picture to write (- for standard output; default:\n"
     "                          FILE with .png for its extension, beside it; - when\n"
-    "                          FILE is -, standard input); a folder: the picture\n"
-    "                          in it, named after FILE. Required with --sheet\n"
+    "                          FILE is -, standard input). Required with --sheet\n"
     "  FILE|FOLDER...          without --sheet, several inputs (folders searched\n"
     "                          for .3ds files in any letter case) give a picture\n"
     "                          each, beside its input or in the folder -o DIR\n"
@@ -297,7 +296,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.help || o.version) return true;
   bool batch = !o.sheet && meshpeek::tools::IsBatch(o.inputs);
-  bool toFolder = batch || (!o.output.empty() && o.output != "-" && IsDirectory(o.output));
+  bool toFolder = batch;
   int standardInputs = 0;
   for (const std::string& input : o.inputs) standardInputs += input == "-";
   if (o.inputs.empty()) error = "no input file";
