@@ -58,8 +58,9 @@ void MeasureBox(const meshpeek::Scene& scene, FileInfo& info) {
                   "): perhaps written by a Y-up program; if it looks lying down, try --up y";
 }
 
-void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& path, FileInfo& info) {
-  for (const meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, path, {})) {
+void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& path,
+               const std::vector<std::string>& textureDirs, FileInfo& info) {
+  for (const meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, path, textureDirs)) {
     if (!t.Lookup.File.empty()) {
       ++info.MapsFound;
       continue;
@@ -73,7 +74,7 @@ void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, 
 
 }  // namespace
 
-FileInfo InspectFile(const std::string& path) {
+FileInfo InspectFile(const std::string& path, const std::vector<std::string>& textureDirs) {
   FileInfo info;
   info.Path = path;
   meshpeek::LoadOptions options{};
@@ -132,7 +133,7 @@ FileInfo InspectFile(const std::string& path) {
     info.MasterScale = load.Whole->Settings.MasterScale;
   }
   MeasureBox(scene, info);
-  CountMaps(scene, load.Whole, path, info);
+  CountMaps(scene, load.Whole, path, textureDirs, info);
   return info;
 }
 

@@ -46,6 +46,7 @@
 #include "meshpeek/meshpeek.h"
 #include "memory_failure.h"
 #include "model_files.h"
+#include "output_file.h"
 #include "parallel_for.h"
 #include "scene_json.h"
 #include "standard_input.h"
@@ -59,8 +60,8 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusOutputFailed = 3;
 
 constexpr char kUsage[] =
-    "Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE\n"
-    "       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER...   (one document per line; - reads standard input)\n"
+    "Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE [-o OUT.json]\n"
+    "       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER... [-o OUT.jsonl]   (one document per line; - reads standard input)\n"
     "       meshpeek-json --version | --help\n";
 constexpr char kVersionLine[] = "meshpeek-json " MESHPEEK_VERSION "\n";
 constexpr char kStandardInput[] = "-";
@@ -69,6 +70,7 @@ struct Arguments {
   std::vector<std::string> Inputs;  // as given: files, folders, "-"
   std::vector<const char*> Files;   // the files: Inputs with folders searched (into FoundFiles)
   std::vector<std::string> FoundFiles;
+  bool FolderFailed = false;        // a folder could not be listed or held no .3ds file
   bool WriteLog = false;
   bool Full = false;             // --full: also the whole scene's fields
   bool Normals = false;          // --normals
@@ -77,6 +79,9 @@ struct Arguments {
   std::vector<std::string> TextureDirs;  // --textures DIR, repeatable
   bool Compact = false;          // --compact
   unsigned Jobs = 0;             // --jobs N; 0: the cores
+  const char* Output = nullptr;  // -o OUT: the documents go there instead of standard output
+  int OutputFd = 1;              // where they go
+  std::string OutputName = "standard output";  // for messages
   bool Help = false;
   bool Version = false;
   const char* Unknown = nullptr;  // the first option we do not know, or whose value is wrong
@@ -134,6 +139,9 @@ Arguments ParseArguments(int argc, char** argv) {
       if (valid) args.TextureDirs.push_back(dir);
     } else if (std::strcmp(arg, "--compact") == 0) {
       args.Compact = true;
+    } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
+      args.Output = OptionValue(argc, argv, i);
+      valid = args.Output != nullptr;
     } else if (std::strcmp(arg, "--jobs") == 0) {
       valid = ParseJobs(OptionValue(argc, argv, i), args.Jobs);
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -148,6 +156,15 @@ Arguments ParseArguments(int argc, char** argv) {
   return args;
 }
 
+// What is wrong with -o: one document is JSON (.json), several JSON Lines
+// (.jsonl or .ndjson); "" when nothing is.
+std::string OutputProblem(const Arguments& args) {
+  if (args.Output == nullptr) return "";
+  bool lines = args.Inputs.size() > 1 || meshpeek::tools::IsBatch(args.Inputs);
+  return lines ? meshpeek::tools::ExtensionProblem(args.Output, {".jsonl", ".ndjson"})
+               : meshpeek::tools::ExtensionProblem(args.Output, {".json"});
+}
+
 // Says on standard error what is wrong with the command line, followed by
 // the usage lines; false when nothing is.
 bool ReportUsageError(const Arguments& args) {
@@ -157,6 +174,8 @@ bool ReportUsageError(const Arguments& args) {
     std::fputs("meshpeek-json: no FILE given\n", stderr);
   } else if (args.WriteLog && (args.Files.size() > 1 || meshpeek::tools::IsBatch(args.Inputs))) {
     std::fputs("meshpeek-json: --log takes one FILE only (every load would write 3dsload.log)\n", stderr);
+  } else if (!OutputProblem(args).empty()) {
+    std::fprintf(stderr, "meshpeek-json: %s\n", OutputProblem(args).c_str());
   } else {
     return false;
   }
@@ -255,17 +274,17 @@ void WriteDocument(meshpeek::json::JsonOut& out, const char* file, const Loaded&
   meshpeek::json::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
 }
 
-void ReportOutputFailure(const meshpeek::json::JsonOut& out) {
+void ReportOutputFailure(const meshpeek::json::JsonOut& out, const Arguments& args) {
   if (out.FailedErrno != 0) {
-    std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(out.FailedErrno));
+    std::fprintf(stderr, "meshpeek-json: cannot write %s: %s\n", args.OutputName.c_str(), std::strerror(out.FailedErrno));
   } else {
-    std::fputs("meshpeek-json: cannot write standard output\n", stderr);
+    std::fprintf(stderr, "meshpeek-json: cannot write %s\n", args.OutputName.c_str());
   }
 }
 
 int RunOne(const char* file, const Arguments& args) {
   Loaded loaded = LoadInput(file, args);
-  meshpeek::json::JsonOut out{1};
+  meshpeek::json::JsonOut out{args.OutputFd};
   out.Compact = args.Compact;
   WriteDocument(out, file, loaded, args);
   bool written = meshpeek::json::Finish(out);
@@ -273,7 +292,7 @@ int RunOne(const char* file, const Arguments& args) {
   std::fputs(FailureText(file, loaded).c_str(), stderr);
   if (!written && meshpeek::tools::ReaderWentAway(out.FailedErrno)) return ok ? kStatusLoaded : kStatusLoadFailed;
   if (!written) {
-    ReportOutputFailure(out);
+    ReportOutputFailure(out, args);
     return kStatusOutputFailed;
   }
   return ok ? kStatusLoaded : kStatusLoadFailed;
@@ -307,14 +326,14 @@ struct Batch {
 
 // Writes `text` to standard output; false when it could not be written
 // (then said on standard error, unless the reader went away).
-bool WriteAll(const std::string& text, bool& readerGone) {
+bool WriteAll(const std::string& text, const Arguments& args, bool& readerGone) {
   size_t done = 0;
   while (done < text.size()) {
-    ssize_t written = ::write(1, text.data() + done, text.size() - done);
+    ssize_t written = ::write(args.OutputFd, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && meshpeek::tools::ReaderWentAway(errno)) return !(readerGone = true);  // | head: quietly
     if (written <= 0) {
-      std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n",
+      std::fprintf(stderr, "meshpeek-json: cannot write %s: %s\n", args.OutputName.c_str(),
                    std::strerror(written < 0 ? errno : EIO));
       return false;
     }
@@ -337,7 +356,7 @@ void WriteReady(Batch& batch) {
       failure.swap(batch.Failures[index]);
       batch.AnyFailed = batch.AnyFailed || batch.Failed[index];
       if (!failure.empty()) std::fputs(failure.c_str(), stderr);
-      if (!WriteAll(document, batch.ReaderGone)) {  // the other calls stop at their next file
+      if (!WriteAll(document, *batch.Args, batch.ReaderGone)) {  // the other calls stop at their next file
         index = SIZE_MAX;
         break;
       }
@@ -430,6 +449,42 @@ int RunBatch(const Arguments& args) {
   return batch.AnyFailed ? kStatusLoadFailed : kStatusLoaded;
 }
 
+// The loads and their documents, once the command line is known good.
+int Run(const Arguments& args) {
+  if (!meshpeek::tools::IsBatch(args.Inputs)) {
+    const char* file = args.Files[0];
+    return meshpeek::tools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
+                                        kStatusLoadFailed, [&] { return RunOne(file, args); });
+  }
+  if (args.Files.empty()) return kStatusLoadFailed;  // folders without .3ds files, said before
+  int status = RunBatch(args);
+  return status == kStatusLoaded && args.FolderFailed ? kStatusLoadFailed : status;
+}
+
+// The documents into the file -o names, through the safe output writer: a
+// reader sees the old file or the whole new one, never half of it.
+int RunIntoFile(Arguments& args) {
+  meshpeek::tools::OutputFile file;
+  std::string error;
+  if (!meshpeek::tools::OpenOutput(file, args.Output)) {
+    meshpeek::tools::CloseOutput(file, error);
+    std::fprintf(stderr, "meshpeek-json: cannot write %s\n", error.c_str());
+    return kStatusOutputFailed;
+  }
+  args.OutputFd = file.Fd;
+  args.OutputName = args.Output;
+  int status = Run(args);
+  if (status == kStatusOutputFailed) {
+    meshpeek::tools::AbandonOutput(file);
+    return status;
+  }
+  if (!meshpeek::tools::CloseOutput(file, error)) {
+    std::fprintf(stderr, "meshpeek-json: cannot write %s\n", error.c_str());
+    return kStatusOutputFailed;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,18 +494,13 @@ int main(int argc, char** argv) {
 
   Arguments args = ParseArguments(argc, argv);
   if (ReportUsageError(args)) return kStatusUsage;
+  if (args.Help) return PrintOut(kUsage) ? kStatusLoaded : kStatusOutputFailed;
+  if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;
   std::vector<std::string> folderErrors;
   args.FoundFiles = meshpeek::tools::CollectModelFiles(args.Inputs, folderErrors);
   for (const std::string& file : args.FoundFiles) args.Files.push_back(file.c_str());
   for (const std::string& e : folderErrors) std::fprintf(stderr, "meshpeek-json: %s\n", e.c_str());
-  if (args.Help) return PrintOut(kUsage) ? kStatusLoaded : kStatusOutputFailed;
-  if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;
-  if (!meshpeek::tools::IsBatch(args.Inputs)) {
-    const char* file = args.Files[0];
-    return meshpeek::tools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
-                                        kStatusLoadFailed, [&] { return RunOne(file, args); });
-  }
-  if (args.Files.empty()) return kStatusLoadFailed;  // folders without .3ds files, said above
-  int status = RunBatch(args);
-  return status == kStatusLoaded && !folderErrors.empty() ? kStatusLoadFailed : status;
+  args.FolderFailed = !folderErrors.empty();
+  if (args.Output != nullptr && std::strcmp(args.Output, "-") != 0) return RunIntoFile(args);
+  return Run(args);
 }

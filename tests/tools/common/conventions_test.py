@@ -15,8 +15,10 @@ four programs, run as processes on files built here with struct:
   quietly: nothing on standard error, exit status 0, no signal;
 - a missing file is named with the system's reason.
 
+- -o FILE holds what -o - (standard output) gets.
+
 A tool to which a convention does not apply (meshpeek-json and
-meshpeek-info write standard output only) has no row in that table.
+meshpeek-info have no default output file) has no row in that table.
 """
 import argparse
 import json
@@ -192,24 +194,46 @@ class Conventions(unittest.TestCase):
             code, out, err = run("json", "--jobs", "4", *self.inputs)
             self.assertEqual(code, 0, err)
             self.assertEqual(out, b"".join(run("json", "--compact", path)[1] for path in self.files))
-        with self.subTest(tool="info"):  # one file after another, no --jobs: each as alone
-            code, out, err = run("info", "--json", *self.inputs)
+        with self.subTest(tool="info"):
+            code, out, err = run("info", "--jobs", "4", "--json", *self.inputs)
             self.assertEqual(code, 0, err)
             self.assertEqual([without(f, "loadMs") for f in json.loads(out)["files"]],
                              [without(json.loads(run("info", "--json", p)[1])["files"][0], "loadMs") for p in self.files])
 
     def test_an_output_extension_that_does_not_fit_is_a_usage_error_naming_it(self):
-        cases = [("gltf", "out.png", ".png"), ("gltf", "out.obj", ".obj"), ("gltf", "out", "no extension"),
-                 ("render", "out.glb", ".glb"), ("render", "out.jpg", ".jpg"), ("render", "out", "no extension")]
-        for tool, output, named in cases:
-            with self.subTest(tool=tool, output=output):
+        one, two = [self.small], [self.small, self.clash]
+        cases = [("gltf", one, "out.png", ".png"), ("gltf", one, "out.obj", ".obj"), ("gltf", one, "out", "no extension"),
+                 ("render", one, "out.glb", ".glb"), ("render", one, "out.jpg", ".jpg"),
+                 ("render", one, "out", "no extension"), ("render", ["--sheet"] + two, "out.gif", ".gif"),
+                 ("json", one, "out.txt", ".txt"), ("json", two, "out.json", ".json"),  # JSON Lines: .jsonl
+                 ("info", one, "out.json", ".json"), ("info", ["--json"] + one, "out.txt", ".txt")]
+        for tool, inputs, output, named in cases:
+            with self.subTest(tool=tool, inputs=inputs, output=output):
                 folder = self.fresh("extension")
                 os.makedirs(folder)
-                code, out, err = run(tool, self.small, "-o", output, cwd=folder)
+                code, out, err = run(tool, *inputs, "-o", output, cwd=folder)
                 self.assertEqual((code, out, os.listdir(folder)), (2, b"", []))
                 first = err.decode().splitlines()[0]
                 self.assertIn(output, first)
                 self.assertIn(named, first)
+
+    def test_o_file_holds_what_standard_output_gets(self):
+        cases = [("json", [self.small], "out.json"), ("json", self.inputs, "out.jsonl"),
+                 ("info", ["--json", self.small], "out.json"), ("gltf", [self.small], "out.glb"),
+                 ("render", [self.small], "out.png")]
+        for tool, inputs, output in cases:
+            with self.subTest(tool=tool, output=output):
+                folder = self.fresh("to_file")
+                os.makedirs(folder)
+                code, to_file, err = run(tool, *inputs, "-o", output, cwd=folder)
+                self.assertEqual((code, to_file, os.listdir(folder)), (0, b"", [output]), err)
+                code, streamed, err = run(tool, *inputs, "-o", "-", cwd=folder)
+                self.assertEqual(code, 0, err)
+                written = read(os.path.join(folder, output))
+                if tool == "info":
+                    self.assertEqual(info_file(json.loads(streamed)), info_file(json.loads(written)))
+                else:
+                    self.assertEqual(streamed, written)
 
     def test_a_default_output_in_an_unwritable_folder_fails_before_loading_and_writes_nothing(self):
         locked = self.fresh("locked")

@@ -22,8 +22,10 @@ import json
 TOOL = MAKE_FILES = SAMPLE = VERSION = None
 FILES = None  # the folder of input files
 
-USAGE = (b"Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE\n"
-         b"       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER...   (one document per line; - reads standard input)\n"
+USAGE = (b"Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE"
+         b" [-o OUT.json]\n"
+         b"       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER... [-o OUT.jsonl]"
+         b"   (one document per line; - reads standard input)\n"
          b"       meshpeek-json --version | --help\n")
 # The loader's messages by error code.
 MESSAGES = {1: "Filename is empty!", 2: "Can't open .3DS file!", 3: "Can't read .3DS file!",
