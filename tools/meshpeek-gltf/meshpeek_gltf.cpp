@@ -258,15 +258,21 @@ meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions l
   return meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, load);
 }
 
-// printf into `text`.
+// printf into `text`, however long the line.
 void Say(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Say(std::string& text, const char* format, ...) {
-  char line[4096];
-  va_list values;
+  va_list values, again;
   va_start(values, format);
-  std::vsnprintf(line, sizeof line, format, values);
+  va_copy(again, values);
+  int length = std::vsnprintf(nullptr, 0, format, values);
   va_end(values);
-  text += line;
+  if (length > 0) {
+    size_t start = text.size();
+    text.resize(start + size_t(length) + 1);
+    std::vsnprintf(&text[start], size_t(length) + 1, format, again);
+    text.resize(start + size_t(length));
+  }
+  va_end(again);
 }
 
 }  // namespace

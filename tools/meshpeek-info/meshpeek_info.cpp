@@ -164,7 +164,7 @@ int Summarise(const Arguments& a, const std::vector<std::string>& files, int fd,
         continue;
       }
       if (!WriteAll(fd, meshpeek::info::InfoText(info))) {
-        if (meshpeek::tools::ReaderWentAway(errno)) return status;  // the reader has gone (| head): quietly
+        if (fd == 1 && meshpeek::tools::ReaderWentAway(errno)) return status;  // the reader has gone (| head): quietly
         std::fprintf(stderr, "meshpeek-info: cannot write %s: %s\n", outputName.c_str(), std::strerror(errno));
         outputFailed = true;
         return 1;
@@ -175,7 +175,7 @@ int Summarise(const Arguments& a, const std::vector<std::string>& files, int fd,
     meshpeek::json::EndArray(out);
     meshpeek::json::EndObject(out);
     if (!meshpeek::json::Finish(out)) {
-      if (meshpeek::tools::ReaderWentAway(out.FailedErrno)) return status;
+      if (fd == 1 && meshpeek::tools::ReaderWentAway(out.FailedErrno)) return status;
       std::fprintf(stderr, "meshpeek-info: cannot write %s: %s\n", outputName.c_str(), std::strerror(out.FailedErrno));
       outputFailed = true;
       return 1;

@@ -290,7 +290,8 @@ int RunOne(const char* file, const Arguments& args) {
   bool written = meshpeek::json::Finish(out);
   bool ok = loaded.Result.Ok();
   std::fputs(FailureText(file, loaded).c_str(), stderr);
-  if (!written && meshpeek::tools::ReaderWentAway(out.FailedErrno)) return ok ? kStatusLoaded : kStatusLoadFailed;
+  if (!written && args.OutputFd == 1 && meshpeek::tools::ReaderWentAway(out.FailedErrno))
+    return ok ? kStatusLoaded : kStatusLoadFailed;  // | head: quietly
   if (!written) {
     ReportOutputFailure(out, args);
     return kStatusOutputFailed;
@@ -331,7 +332,8 @@ bool WriteAll(const std::string& text, const Arguments& args, bool& readerGone) 
   while (done < text.size()) {
     ssize_t written = ::write(args.OutputFd, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && meshpeek::tools::ReaderWentAway(errno)) return !(readerGone = true);  // | head: quietly
+    if (written < 0 && args.OutputFd == 1 && meshpeek::tools::ReaderWentAway(errno))
+      return !(readerGone = true);  // | head: quietly
     if (written <= 0) {
       std::fprintf(stderr, "meshpeek-json: cannot write %s: %s\n", args.OutputName.c_str(),
                    std::strerror(written < 0 ? errno : EIO));
