@@ -2,8 +2,8 @@
 // sheet of many.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -295,8 +295,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   if (o.help || o.version) return true;
-  bool batch = !o.sheet && meshpeek::tools::IsBatch(o.inputs);
-  bool toFolder = batch;
+  bool batch = !o.sheet && meshpeek::tools::IsBatch(o.inputs);  // a picture each, -o a folder
   int standardInputs = 0;
   for (const std::string& input : o.inputs) standardInputs += input == "-";
   if (o.inputs.empty()) error = "no input file";
@@ -304,7 +303,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   else if (standardInputs > 1 || (batch && standardInputs > 0)) error = "- (standard input) is the only input when given";
   else if (batch && !o.output.empty() && !IsDirectory(o.output) && meshpeek::tools::HasExtension(o.output, ".png"))
     error = "-o " + o.output + ": several inputs need a folder for -o, not a file (--sheet makes one picture of them)";
-  else if (!toFolder && !o.output.empty() && !meshpeek::tools::ExtensionProblem(o.output, {".png"}).empty())
+  else if (!batch && !o.output.empty() && !meshpeek::tools::ExtensionProblem(o.output, {".png"}).empty())
     error = meshpeek::tools::ExtensionProblem(o.output, {".png"});
   else if (o.view.camera && o.view.fixed) error = "--camera and --view exclude each other";
   else if (o.columns != 0 && !o.sheet) error = "--columns needs --sheet";
