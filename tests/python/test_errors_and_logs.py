@@ -25,7 +25,8 @@ def failing_cases(tmp_path):
         # (source, options, code, errno, same code from meshpeek-json)
         ("", {}, 1, None, True),
         (str(tmp_path / "missing.3ds"), {}, 2, errno.ENOENT, True),
-        (str(tmp_path), {}, 2, errno.EISDIR, True),
+        # (meshpeek-json searches a folder for .3ds files instead of opening it.)
+        (str(tmp_path), {}, 2, errno.EISDIR, False),
         (str(SCENE), {"memory_limit": 1000}, 4, None, False),
         (SCENE.read_bytes(), {"memory_limit": 1000}, 4, None, False),
         (str(tmp_path / "text.3ds"), {}, 5, None, True),

@@ -1,24 +1,33 @@
 // meshpeek-gltf: converts a .3DS file into glTF 2.0 (.glb, or .gltf with a
 // .bin and image files beside it). See kHelp for the rules it follows.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "convert.h"
 #include "gltf_writer.h"
 #include "meshpeek/meshpeek.h"
 #include "memory_failure.h"
+#include "model_files.h"
 #include "output_file.h"
+#include "parallel_for.h"
+#include "standard_input.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: meshpeek-gltf [options] FILE.3ds [-o OUT]\n"
+    "Usage: meshpeek-gltf [options] FILE.3ds [-o OUT.glb|OUT.gltf]\n"
+    "       meshpeek-gltf [options] FILE.3ds|FOLDER... [-o DIR] [--jobs N]\n"
     "       meshpeek-gltf --version | --help\n";
 
 const char kHelp[] =
@@ -26,8 +35,13 @@ const char kHelp[] =
     "OUT.gltf with OUT.bin and the images as files beside it when OUT ends in .gltf.\n"
     "\n"
     "Options:\n"
-    "  -o OUT              the output file (default: FILE with .glb for its extension; - writes the .glb to\n"
-    "                      standard output, the default when FILE is -, standard input)\n"
+    "  -o, --output OUT    the output file, .glb or .gltf (default: FILE with .glb for its extension;\n"
+    "                      - writes the .glb to standard output, the default when FILE is -, standard\n"
+    "                      input)\n"
+    "  FILE|FOLDER...      several inputs, folders searched for .3ds files in any letter case: one .glb\n"
+    "                      each, beside its input or in the folder -o DIR (made when missing), named\n"
+    "                      after the input (NAME.glb; a name met before gets NAME-2.glb, NAME-3.glb)\n"
+    "  --jobs N            with several inputs: convert N files at once (default: the cores)\n"
     "  --scale S           metres per file unit, 1e-6 to 1e6 (default 1)\n"
     "  --master-scale      also multiply by the file's master scale (chunk 0100; not by default)\n"
     "  --up z|y            the file's up axis (default z, as the format has it): y for a file written\n"
@@ -74,14 +88,20 @@ const char kHelp[] =
     "  animation (reported); every number written is finite (tangents beyond 1e30 are clamped;\n"
     "  key times that a float cannot tell apart are moved apart by the smallest step; reported).\n"
     "\n"
-    "Exit status: 0 converted (also a damaged file, with a warning, unless --strict); 1 the file\n"
-    "could not be loaded or the output not written; 2 a usage error.\n";
+    "Exit status: 0 converted (also a damaged file, with a warning, unless --strict); 1 a file\n"
+    "could not be loaded or an output not written; 2 a usage error (an output whose extension is not\n"
+    ".glb or .gltf too).\n";
 
 struct Arguments {
-  std::string Input, Output, ReportPath;
+  std::vector<std::string> Inputs;  // as given: files, folders, "-"
+  std::string Output, ReportPath;   // Output: -o as given ("" without it)
   meshpeek::gltf::ConvertOptions Convert;
   bool Strict = false, Quiet = false, Timings = false;
+  unsigned Jobs = 0;  // --jobs; 0: the cores
 };
+
+// One conversion of a batch: the input and where its glTF goes.
+using Job = meshpeek::tools::FileJob;
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "meshpeek-gltf: %s\n%s", what.c_str(), kUsage);
@@ -107,12 +127,17 @@ bool ParseAspect(const std::string& text, double& out) {
   return std::isfinite(out);
 }
 
-std::string DefaultOutput(const std::string& input) {
-  size_t slash = input.find_last_of('/');
-  size_t dot = input.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == (slash == std::string::npos ? 0 : slash + 1))
-    return input + ".glb";
-  return input.substr(0, dot) + ".glb";
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Help and version text on standard output; a reader gone early is no failure.
+int PrintOut(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 || meshpeek::tools::ReaderWentAway(errno)) return 0;
+  std::fprintf(stderr, "meshpeek-gltf: cannot write standard output: %s\n", std::strerror(errno));
+  return 1;
 }
 
 // Returns -1 when the arguments are good, else the exit status to end with.
@@ -135,15 +160,16 @@ int Parse(int argc, char** argv, Arguments& a) {
     if (arg == "--") {
       endOfOptions = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return PrintOut(std::string(kUsage) + "\n" + kHelp);
     } else if (arg == "--version") {
-      std::printf("meshpeek-gltf %s\n", MESHPEEK_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if (arg == "-o") {
+      return PrintOut(std::string("meshpeek-gltf ") + MESHPEEK_VERSION + "\n");
+    } else if (arg == "-o" || arg == "--output") {
       if (!value("-o", a.Output)) return UsageError("-o needs a file name");
+    } else if (arg == "--jobs") {
+      double jobs;
+      if (!value("--jobs", v) || !ParseNumber(v.c_str(), jobs) || jobs < 1 || jobs > 1024 || jobs != std::floor(jobs))
+        return UsageError("--jobs needs a whole number from 1 to 1024");
+      a.Jobs = unsigned(jobs);
     } else if (arg == "--scale") {
       if (!value("--scale", v) || !ParseNumber(v.c_str(), a.Convert.Scale) ||
           !meshpeek::gltf::InRange(a.Convert.Scale, meshpeek::gltf::kSmallestScale, meshpeek::gltf::kLargestScale))
@@ -196,60 +222,103 @@ int Parse(int argc, char** argv, Arguments& a) {
       return UsageError("unknown option " + arg);
     }
   }
-  if (files.size() != 1) return UsageError(files.empty() ? "no input file" : "more than one input file");
-  a.Input = files[0];
-  if (a.Output.empty()) a.Output = a.Input == "-" ? "-" : DefaultOutput(a.Input);  // - streams through
+  if (files.empty()) return UsageError("no input file");
+  a.Inputs = files;
+  bool several = meshpeek::tools::IsBatch(files);
+  for (const std::string& file : files)
+    if (file == "-" && several) return UsageError("- (standard input) is the only input when given");
+  if (several && !a.ReportPath.empty()) return UsageError("--report takes one input file");
+  if (!several && !a.Output.empty()) {
+    std::string problem = meshpeek::tools::ExtensionProblem(a.Output, {".glb", ".gltf"});
+    if (!problem.empty()) return UsageError(problem);
+  }
+  if (several && !a.Output.empty() && !IsDirectory(a.Output) &&
+      (meshpeek::tools::HasExtension(a.Output, ".glb") || meshpeek::tools::HasExtension(a.Output, ".gltf")))
+    return UsageError("-o " + a.Output + ": several inputs need a folder for -o, not a file");
+  if (!a.ReportPath.empty()) {
+    std::string problem = meshpeek::tools::ExtensionProblem(a.ReportPath, {".json"});
+    if (!problem.empty()) return UsageError("--report " + problem);
+  }
   return -1;
 }
 
 // FILE, or the bytes of standard input for "-" (textures are then looked
-// for in the current folder).
-meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load) {
+// for in the current folder), at most what the loader takes.
+meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, int& systemError) {
+  systemError = 0;
   if (input != "-") return meshpeek::LoadFile(input.c_str(), load);
-  std::vector<char> bytes;
-  char block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
+  meshpeek::tools::BoundedInput bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
+  if (!bytes.Ok()) {
+    meshpeek::LoadResult failed;
+    failed.Error = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
+    systemError = bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM;
+    return failed;
+  }
   load.SourceName = "-";
-  return meshpeek::LoadMemory(bytes.data(), bytes.size(), load);
+  return meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, load);
+}
+
+// printf into `text`, however long the line.
+void Say(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(std::string& text, const char* format, ...) {
+  va_list values, again;
+  va_start(values, format);
+  va_copy(again, values);
+  int length = std::vsnprintf(nullptr, 0, format, values);
+  va_end(values);
+  if (length > 0) {
+    size_t start = text.size();
+    text.resize(start + size_t(length) + 1);
+    std::vsnprintf(&text[start], size_t(length) + 1, format, again);
+    text.resize(start + size_t(length));
+  }
+  va_end(again);
 }
 
 }  // namespace
 
-// Loads, converts and writes as `a` says; the exit status.
-static int ConvertFile(Arguments& a) {
+// Loads, converts and writes one job as `a` says; the exit status. What
+// goes to standard error is appended to `say`.
+static int ConvertFile(const Arguments& options, const Job& job, std::string& say) {
+  Arguments a = options;
+  a.Output = job.Output;
+  const std::string input = job.Input;
+  const std::string name = meshpeek::tools::InputName(input);
   using Clock = std::chrono::steady_clock;
   auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
   Clock::time_point started = Clock::now();
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   load.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
-  meshpeek::LoadResult result = LoadInput(a.Input, load);
+  int systemError = 0;
+  meshpeek::LoadResult result = LoadInput(input, load, systemError);
   if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
-    if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {
-      std::FILE* probe = std::fopen(a.Input.c_str(), "rb");
+    if (systemError != 0) {
+      why += std::string(" (") + std::strerror(systemError) + ")";
+    } else if (input != "-" && (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead)) {
+      std::FILE* probe = std::fopen(input.c_str(), "rb");
       if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
       else std::fclose(probe);
     }
-    std::fprintf(stderr, "meshpeek-gltf: %s: %s\n", a.Input.c_str(), why.c_str());
+    Say(say, "meshpeek-gltf: %s: %s\n", name.c_str(), why.c_str());
     return 1;
   }
   if (result.Error != 0) {
-    std::fprintf(stderr, "meshpeek-gltf: warning: %s: %s\n", a.Input.c_str(), result.Message());
+    Say(say, "meshpeek-gltf: warning: %s: %s\n", name.c_str(), result.Message());
     for (const meshpeek::Warning& w : result.Warnings)
-      std::fprintf(stderr, "meshpeek-gltf: warning: %s (chunk %04X at offset %u)\n", w.Text.c_str(), w.ChunkId(),
+      Say(say, "meshpeek-gltf: warning: %s (chunk %04X at offset %u)\n", w.Text.c_str(), w.ChunkId(),
                    w.ChunkOffset);
     if (a.Strict) {
-      std::fprintf(stderr, "meshpeek-gltf: %s: not converted (--strict)\n", a.Input.c_str());
+      Say(say, "meshpeek-gltf: %s: not converted (--strict)\n", name.c_str());
       return 1;
     }
-    std::fprintf(stderr, "meshpeek-gltf: converting what was read\n");
+    Say(say, "meshpeek-gltf: converting what was read\n");
   }
 
   double loadMs = since(started);
   Clock::time_point converting = Clock::now();
-  a.Convert.ModelPath = a.Input;
+  a.Convert.ModelPath = input;
   meshpeek::gltf::Document doc;
   meshpeek::gltf::Report report;
   meshpeek::gltf::ConvertForOutput(*result.Scene, result.Whole, a.Convert, a.Output, doc, report);
@@ -258,24 +327,64 @@ static int ConvertFile(Arguments& a) {
   Clock::time_point writing = Clock::now();
   std::string error;
   if (!meshpeek::gltf::WriteOutputFiles(doc, a.Output, error)) {
-    std::fprintf(stderr, "meshpeek-gltf: cannot write %s\n", error.c_str());
+    if (a.Output == "-" && meshpeek::tools::ReaderWentAway(errno)) return 0;  // | head: quietly
+    Say(say, "meshpeek-gltf: %s: cannot write %s\n", name.c_str(), error.c_str());
     return 1;
   }
   if (a.Timings)
-    std::fprintf(stderr, "meshpeek-gltf: load %.1f ms, conversion %.1f ms, writing %.1f ms\n", loadMs, convertMs,
+    Say(say, "meshpeek-gltf: load %.1f ms, conversion %.1f ms, writing %.1f ms\n", loadMs, convertMs,
                  since(writing));
-  if (!a.Quiet) std::fputs(meshpeek::gltf::ReportText(report).c_str(), stderr);
+  if (!a.Quiet) say += meshpeek::gltf::ReportText(report);
   std::string reportJson = a.ReportPath.empty() ? "" : meshpeek::gltf::ReportJson(report);
   if (!a.ReportPath.empty() && !meshpeek::tools::WriteWholeFile(a.ReportPath, reportJson.data(), reportJson.size(), error)) {
-    std::fprintf(stderr, "meshpeek-gltf: cannot write the report: %s\n", error.c_str());
+    if (a.ReportPath == "-" && meshpeek::tools::ReaderWentAway(errno)) return 0;
+    Say(say, "meshpeek-gltf: cannot write the report: %s\n", error.c_str());
     return 1;
   }
   return 0;
 }
 
+// Converts the jobs, N at once (each with one thread unless --threads says
+// otherwise); what each says goes to standard error in the order of the
+// jobs, each under its input's name when there are several.
+static int ConvertAll(const Arguments& a, const std::vector<Job>& jobs) {
+  if (jobs.size() == 1) {
+    std::string say;
+    int status = meshpeek::tools::ExitOnMemoryFailure("meshpeek-gltf", meshpeek::tools::InputName(jobs[0].Input), 1,
+                                                      [&] { return ConvertFile(a, jobs[0], say); });
+    std::fputs(say.c_str(), stderr);
+    return status;
+  }
+  unsigned threads = a.Jobs != 0 ? a.Jobs : meshpeek::tools::CoreCount();
+  Arguments each = a;
+  if (each.Convert.Threads == 0 && threads > 1) each.Convert.Threads = 1;  // the files are the parallel work
+  std::vector<int> status(jobs.size(), 0);
+  std::vector<std::string> said(jobs.size());
+  meshpeek::tools::ParallelFor(jobs.size(), threads, [&](size_t i) {
+    std::string say;
+    status[i] = meshpeek::tools::ExitOnMemoryFailure("meshpeek-gltf", jobs[i].Input, 1,
+                                                     [&] { return ConvertFile(each, jobs[i], say); });
+    said[i] = a.Quiet && say.empty() ? "" : jobs[i].Input + " -> " + jobs[i].Output + "\n" + say;
+  });
+  int worst = 0;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::fputs(said[i].c_str(), stderr);
+    worst = std::max(worst, status[i]);
+  }
+  return worst;
+}
+
 int main(int argc, char** argv) {
+  meshpeek::tools::QuietBrokenPipe();
   Arguments a;
   int status = Parse(argc, argv, a);
   if (status >= 0) return status;
-  return meshpeek::tools::ExitOnMemoryFailure("meshpeek-gltf", a.Input, 1, [&] { return ConvertFile(a); });
+  std::vector<std::string> errors;
+  std::vector<Job> jobs = meshpeek::tools::PlanFileJobs(a.Inputs, a.Output, ".glb", errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "meshpeek-gltf: %s\n", e.c_str());
+  std::vector<std::string> problems = meshpeek::tools::PrepareOutputPlaces(a.Inputs, a.Output, jobs);
+  for (const std::string& p : problems) std::fprintf(stderr, "meshpeek-gltf: %s\n", p.c_str());
+  if (!problems.empty()) return 1;
+  int converted = ConvertAll(a, jobs);
+  return errors.empty() ? converted : 1;
 }

@@ -1,6 +1,8 @@
 #include "info.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "meshpeek/load_api.h"
 #include "meshpeek/meshpeek.h"
 #include "meshpeek/textures.h"
+#include "standard_input.h"
 
 namespace meshpeek::info {
 
@@ -55,8 +58,9 @@ void MeasureBox(const meshpeek::Scene& scene, FileInfo& info) {
                   "): perhaps written by a Y-up program; if it looks lying down, try --up y";
 }
 
-void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& path, FileInfo& info) {
-  for (const meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, path, {})) {
+void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const std::string& path,
+               const std::vector<std::string>& textureDirs, FileInfo& info) {
+  for (const meshpeek::MaterialTexture& t : meshpeek::ResolveSceneTextures(scene, whole, path, textureDirs)) {
     if (!t.Lookup.File.empty()) {
       ++info.MapsFound;
       continue;
@@ -70,21 +74,29 @@ void CountMaps(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, 
 
 }  // namespace
 
-FileInfo InspectFile(const std::string& path) {
+FileInfo InspectFile(const std::string& path, const std::vector<std::string>& textureDirs) {
   FileInfo info;
   info.Path = path;
   meshpeek::LoadOptions options{};
   options.WholeScene = true;
-  std::vector<char> bytes;
-  if (path == "-") {  // standard input, read whole
-    char block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
+  meshpeek::tools::BoundedInput bytes;
+  if (path == "-") {  // standard input, read whole within the loader's cap
+    bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
+    if (!bytes.Ok()) {
+      info.ErrorCode = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
+      info.Error = std::string(meshpeek::ErrorText3DS(info.ErrorCode)) + " (" +
+                   std::strerror(bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM) + ")";
+      return info;
+    }
     options.SourceName = "-";
   }
   auto started = std::chrono::steady_clock::now();
-  meshpeek::LoadResult load = path == "-" ? meshpeek::LoadMemory(bytes.data(), bytes.size(), options)
+  errno = 0;
+  meshpeek::LoadResult load = path == "-" ? meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, options)
                                       : meshpeek::LoadFile(path.c_str(), options);
+  // The loader stops at the system call that failed, so errno still says
+  // why a file could not be opened or read.
+  int reason = errno;
   info.LoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   info.ErrorCode = load.Error;
   for (const meshpeek::Warning& w : load.Warnings) {
@@ -97,6 +109,8 @@ FileInfo InspectFile(const std::string& path) {
   }
   if (load.Scene == nullptr) {
     info.Error = meshpeek::ErrorText3DS(load.Error);
+    bool systemFailure = load.Error >= meshpeek::kErrorCannotOpen && load.Error <= meshpeek::kErrorNoMemory;
+    if (systemFailure && path != "-" && reason != 0) info.Error += std::string(" (") + std::strerror(reason) + ")";
     return info;
   }
   if (load.Error != 0) info.Error = meshpeek::ErrorText3DS(load.Error);
@@ -119,7 +133,7 @@ FileInfo InspectFile(const std::string& path) {
     info.MasterScale = load.Whole->Settings.MasterScale;
   }
   MeasureBox(scene, info);
-  CountMaps(scene, load.Whole, path, info);
+  CountMaps(scene, load.Whole, path, textureDirs, info);
   return info;
 }
 

@@ -36,9 +36,10 @@ struct FileInfo {
   double LoadMs = 0.0;
 };
 
-// Loads `path` (the whole scene, no debug log) and sums it up. Never throws
-// but for want of memory.
-FileInfo InspectFile(const std::string& path);
+// Loads `path` (the whole scene, no debug log; "-": standard input) and
+// sums it up; its maps are looked for beside it, then in `textureDirs`.
+// Never throws but for want of memory.
+FileInfo InspectFile(const std::string& path, const std::vector<std::string>& textureDirs = {});
 
 // The human-readable summary: a heading line with the path, then indented lines.
 std::string InfoText(const FileInfo& info);

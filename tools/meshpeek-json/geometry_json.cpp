@@ -25,19 +25,31 @@ void SceneBox(JsonOut& out, const Vector3& min, const Vector3& max) {
   EndObject(out);
 }
 
+// A box of the file's axes in the document's frame: the scene's convention,
+// or the frame of --up (z: (x, y, z) -> (x, z, -y), so Y's extent is Z's and
+// Z's is Y's negated; y: as stored).
+void FileBox(JsonOut& out, const std::string& up, const Vec3d& min, const Vec3d& max) {
+  if (up.empty()) return SceneBox(out, SceneFromFile(min), SceneFromFile(max));
+  auto single = [](double x, double y, double z) { return Vector3{float(x), float(y), float(z)}; };
+  if (up == "y") return SceneBox(out, single(min.X, min.Y, min.Z), single(max.X, max.Y, max.Z));
+  SceneBox(out, single(min.X, min.Z, -max.Y + 0.0), single(max.X, max.Z, -min.Y + 0.0));
+}
+
 // The node's B014 box when it has one; else, for a node that places a mesh,
 // the box of the mesh's vertices in the object's own space (what B014
 // describes); else null.
 void WriteBoundingBox(JsonOut& out, const GeometryJson& g, size_t node) {
   const WholeNode& details = TrackDetails(g.Whole, node);
   if (details.HasBoundBox) {
-    return SceneBox(out, Vector3{details.BoundMin.X, details.BoundMin.Y, details.BoundMin.Z},
-                    Vector3{details.BoundMax.X, details.BoundMax.Y, details.BoundMax.Z});
+    Vector3 min{details.BoundMin.X, details.BoundMin.Y, details.BoundMin.Z};
+    Vector3 max{details.BoundMax.X, details.BoundMax.Y, details.BoundMax.Z};
+    if (g.UpAxis.empty()) return SceneBox(out, min, max);
+    return FileBox(out, g.UpAxis, FileFromScene(min), FileFromScene(max));
   }
   int object = g.Geometry.Nodes.Nodes[node].Object;
   const MeshObject* mesh = object >= 0 ? g.Scene->Objects[object] : nullptr;
   if (mesh == nullptr || mesh->Vertices == nullptr || mesh->VertexCount == 0) return Null(out);
-  SceneBox(out, SceneFromFile(g.BoxMin[object]), SceneFromFile(g.BoxMax[object]));
+  FileBox(out, g.UpAxis, g.BoxMin[object], g.BoxMax[object]);
 }
 
 // The box of each object's vertices in the object's own space.
@@ -60,8 +72,23 @@ void MeasureObjects(GeometryJson& g) {
   }
 }
 
-void WriteMatrix(JsonOut& out, const Matrix4& fileAxes) {
-  Matrix4 m = ExchangeYZ(fileAxes);
+// T·M·T^-1 for the turn T of --up z, (x, y, z) -> (x, z, -y): row 1 of the
+// result is row 2 of M, row 2 minus row 1, and the same for the columns.
+Matrix4 TurnedToYUp(const Matrix4& m) {
+  const int from[3] = {0, 2, 1};
+  const double sign[3] = {1, 1, -1};
+  Matrix4 turned = m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double rowSign = r < 3 ? sign[r] : 1, columnSign = c < 3 ? sign[c] : 1;
+      // + 0.0: a zero negated is written as a plain 0
+      turned.M[r][c] = rowSign * columnSign * m.M[r < 3 ? from[r] : 3][c < 3 ? from[c] : 3] + 0.0;
+    }
+  return turned;
+}
+
+void WriteMatrix(JsonOut& out, const Matrix4& fileAxes, const std::string& up) {
+  Matrix4 m = up.empty() ? ExchangeYZ(fileAxes) : up == "z" ? TurnedToYUp(fileAxes) : fileAxes;
   BeginArray(out, kInline);
   for (const auto& row : m.M) {
     BeginArray(out, kInline);
@@ -88,7 +115,7 @@ void WriteNormals(JsonOut& out, const GeometryJson& g, uint32_t position) {
 }  // namespace
 
 GeometryJson PrepareGeometryJson(const Scene& scene, const WholeScene* whole, const char* path, double frame,
-                                 bool normals) {
+                                 bool normals, const std::vector<std::string>& textureDirs) {
   GeometryJson g;
   g.Scene = &scene;
   g.Whole = whole;
@@ -99,7 +126,7 @@ GeometryJson PrepareGeometryJson(const Scene& scene, const WholeScene* whole, co
   if (DetailsWereRead(whole)) {
     g.Resolved.resize(scene.Materials == nullptr ? 0 : scene.MaterialCount);
     for (size_t m = 0; m < g.Resolved.size(); ++m) g.Resolved[m].resize(MaterialDetails(whole, m).MapCount);
-    for (const MaterialTexture& t : ResolveSceneTextures(scene, whole, path, {}))
+    for (const MaterialTexture& t : ResolveSceneTextures(scene, whole, path, textureDirs))
       if (t.Map >= 0 && size_t(t.Material) < g.Resolved.size() && size_t(t.Map) < g.Resolved[t.Material].size())
         g.Resolved[t.Material][t.Map] = t.Lookup.File.empty() ? std::string() : t.Lookup.Path;  // a refused link: null
   }
@@ -125,6 +152,10 @@ void WriteResolvedMap(JsonOut& out, const GeometryJson* g, uint32_t material, ui
 void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& g) {
   const SceneNodeTree& nodes = g.Geometry.Nodes;
   std::vector<Matrix4> world = NodeWorldMatrices(g.Geometry, g.Frame);
+  if (!g.UpAxis.empty()) {
+    Key(out, "UpAxis");
+    String(out, g.UpAxis);
+  }
   Key(out, "Nodes");
   BeginArray(out, kMultiline);
   for (size_t i = 0; i < nodes.Nodes.size(); ++i) {
@@ -148,7 +179,7 @@ void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& g) {
     Key(out, "BoundingBox");
     WriteBoundingBox(out, g, i);
     Key(out, "WorldMatrix");
-    WriteMatrix(out, world[i]);
+    WriteMatrix(out, world[i], g.UpAxis);
     EndObject(out);
   }
   EndArray(out);

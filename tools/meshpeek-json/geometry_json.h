@@ -21,6 +21,11 @@ struct GeometryJson {
   meshpeek::SceneGeometry Geometry;
   double Frame;   // where "WorldMatrix" is evaluated
   bool Normals;   // --normals: "Normals" for every object
+  // --up: "" for the scene's convention (as without it); "z" for a Y-up
+  // world turned from the file's Z up, (x, y, z) -> (x, z, -y), as
+  // meshpeek-gltf's nodes; "y" for the file's axes as stored. The nodes'
+  // "WorldMatrix" and "BoundingBox" are written in it, and "UpAxis" says which.
+  std::string UpAxis;
   // Per material, per map of its whole-scene record: the file found, or "".
   std::vector<std::vector<std::string>> Resolved;
   // Per object: the box of its vertices in its own space (file's axes), for
@@ -29,10 +34,10 @@ struct GeometryJson {
 };
 
 // Prepares the geometry of `scene` (and `whole`) for the document: node tree
-// and curves, texture lookup beside the file at `path`; "WorldMatrix" at
-// `frame`.
+// and curves, texture lookup beside the file at `path` and then in
+// `textureDirs`; "WorldMatrix" at `frame`.
 GeometryJson PrepareGeometryJson(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, const char* path,
-                                 double frame, bool normals);
+                                 double frame, bool normals, const std::vector<std::string>& textureDirs = {});
 
 // The fields the geometry adds inside the record of a kind at `position`:
 // "FieldOfView" for cameras, "Normals" for objects (with --normals).
@@ -42,7 +47,7 @@ void WriteGeometryRecordFields(JsonOut& out, const GeometryJson& geometry, Whole
 // path, or null when the lookup found none.
 void WriteResolvedMap(JsonOut& out, const GeometryJson* geometry, uint32_t material, uint32_t map);
 
-// The document's "Nodes": one per track, in track order.
+// The document's "UpAxis" (with --up) and "Nodes": one per track, in track order.
 void WriteGeometrySceneFields(JsonOut& out, const GeometryJson& geometry);
 
 }  // namespace meshpeek::json

@@ -1,23 +1,29 @@
 // meshpeek-json: loads .3DS files and prints the scene each gives as a JSON
 // document on standard output.
 //
-//   meshpeek-json [--log] [--full [--normals] [--frame N]] [--compact] FILE
-//   meshpeek-json [--full ...] [--jobs N] FILE FILE...     ("-" for FILE reads standard input)
+//   meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y]] [--compact] FILE
+//   meshpeek-json [--full ...] [--jobs N] FILE|FOLDER...     ("-" for FILE reads standard input)
 //   meshpeek-json --version | --help
 //
 // One FILE gives one document, laid out on many lines (one line with
-// --compact). Several give one compact document per line (JSON Lines), in
-// the order of the arguments, loaded on N threads (--jobs, default: the
+// --compact). Several, or a folder (searched for .3ds files in any letter
+// case), give one compact document per line (JSON Lines), in the order of
+// the arguments, loaded on N threads (--jobs, default: the
 // cores) and written as they become ready, so that memory holds at most N
 // documents. --full adds the whole scene and the geometry ("FieldOfView" per
 // camera, "Nodes", maps' "Resolved"); --normals adds "Normals" to every
 // object, --frame N evaluates the nodes' "WorldMatrix" at frame N (a real
-// number; the start frame without it). Both imply --full.
+// number; the start frame without it); --up z|y writes the nodes'
+// "WorldMatrix" and "BoundingBox" in a Y-up world as meshpeek-gltf does (z:
+// the file's Z up turned to Y up; y: the file's axes as stored) and says
+// which in "UpAxis"; --textures DIR also looks for maps in DIR. All imply
+// --full.
 //
 // Exit status: 0 when every load succeeded, 1 when one failed (its document
 // then holds the error and whatever scene the load handed out), 2 on a usage
 // error, 3 when standard output could not be written. Every failure says on
-// standard error what went wrong.
+// standard error what went wrong; a reader that goes away early (| head)
+// ends the output quietly, with the status of the loads so far.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,10 +40,13 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "geometry_json.h"
 #include "json_out.h"
 #include "meshpeek/meshpeek.h"
 #include "memory_failure.h"
+#include "model_files.h"
+#include "output_file.h"
 #include "parallel_for.h"
 #include "scene_json.h"
 #include "standard_input.h"
@@ -51,20 +60,28 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusOutputFailed = 3;
 
 constexpr char kUsage[] =
-    "Usage: meshpeek-json [--log] [--full [--normals] [--frame N]] [--compact] FILE   (FILE - reads standard input)\n"
-    "       meshpeek-json [--full [--normals] [--frame N]] [--jobs N] FILE FILE...\n"
+    "Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE [-o OUT.json]\n"
+    "       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER... [-o OUT.jsonl]   (one document per line; - reads standard input)\n"
     "       meshpeek-json --version | --help\n";
 constexpr char kVersionLine[] = "meshpeek-json " MESHPEEK_VERSION "\n";
 constexpr char kStandardInput[] = "-";
 
 struct Arguments {
-  std::vector<const char*> Files;
+  std::vector<std::string> Inputs;  // as given: files, folders, "-"
+  std::vector<const char*> Files;   // the files: Inputs with folders searched (into FoundFiles)
+  std::vector<std::string> FoundFiles;
+  bool FolderFailed = false;        // a folder could not be listed or held no .3ds file
   bool WriteLog = false;
   bool Full = false;             // --full: also the whole scene's fields
   bool Normals = false;          // --normals
   std::optional<double> Frame;   // --frame N
+  const char* UpAxis = nullptr;  // --up z|y; nullptr: the scene's convention, as without it
+  std::vector<std::string> TextureDirs;  // --textures DIR, repeatable
   bool Compact = false;          // --compact
   unsigned Jobs = 0;             // --jobs N; 0: the cores
+  const char* Output = nullptr;  // -o OUT: the documents go there instead of standard output
+  int OutputFd = 1;              // where they go
+  std::string OutputName = "standard output";  // for messages
   bool Help = false;
   bool Version = false;
   const char* Unknown = nullptr;  // the first option we do not know, or whose value is wrong
@@ -98,7 +115,7 @@ Arguments ParseArguments(int argc, char** argv) {
     bool option = !optionsDone && arg[0] == '-' && arg[1] != '\0';
     bool valid = true;
     if (!option) {
-      args.Files.push_back(arg);
+      args.Inputs.push_back(arg);
     } else if (std::strcmp(arg, "--") == 0) {
       optionsDone = true;
     } else if (std::strcmp(arg, "--log") == 0) {
@@ -110,8 +127,21 @@ Arguments ParseArguments(int argc, char** argv) {
     } else if (std::strcmp(arg, "--frame") == 0) {
       args.Full = true;
       valid = ParseFrame(OptionValue(argc, argv, i), args.Frame);
+    } else if (std::strcmp(arg, "--up") == 0) {
+      args.Full = true;
+      const char* up = OptionValue(argc, argv, i);
+      valid = up != nullptr && (std::strcmp(up, "z") == 0 || std::strcmp(up, "y") == 0);
+      if (valid) args.UpAxis = up;
+    } else if (std::strcmp(arg, "--textures") == 0) {
+      args.Full = true;
+      const char* dir = OptionValue(argc, argv, i);
+      valid = dir != nullptr;
+      if (valid) args.TextureDirs.push_back(dir);
     } else if (std::strcmp(arg, "--compact") == 0) {
       args.Compact = true;
+    } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
+      args.Output = OptionValue(argc, argv, i);
+      valid = args.Output != nullptr;
     } else if (std::strcmp(arg, "--jobs") == 0) {
       valid = ParseJobs(OptionValue(argc, argv, i), args.Jobs);
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -126,15 +156,26 @@ Arguments ParseArguments(int argc, char** argv) {
   return args;
 }
 
+// What is wrong with -o: one document is JSON (.json), several JSON Lines
+// (.jsonl or .ndjson); "" when nothing is.
+std::string OutputProblem(const Arguments& args) {
+  if (args.Output == nullptr) return "";
+  bool lines = args.Inputs.size() > 1 || meshpeek::tools::IsBatch(args.Inputs);
+  return lines ? meshpeek::tools::ExtensionProblem(args.Output, {".jsonl", ".ndjson"})
+               : meshpeek::tools::ExtensionProblem(args.Output, {".json"});
+}
+
 // Says on standard error what is wrong with the command line, followed by
 // the usage lines; false when nothing is.
 bool ReportUsageError(const Arguments& args) {
   if (args.Unknown != nullptr) {
     std::fprintf(stderr, "meshpeek-json: unknown option or bad value: %s\n", args.Unknown);
-  } else if (args.Files.empty() && !args.Help && !args.Version) {
+  } else if (args.Inputs.empty() && !args.Help && !args.Version) {
     std::fputs("meshpeek-json: no FILE given\n", stderr);
-  } else if (args.WriteLog && args.Files.size() > 1) {
+  } else if (args.WriteLog && (args.Files.size() > 1 || meshpeek::tools::IsBatch(args.Inputs))) {
     std::fputs("meshpeek-json: --log takes one FILE only (every load would write 3dsload.log)\n", stderr);
+  } else if (!OutputProblem(args).empty()) {
+    std::fprintf(stderr, "meshpeek-json: %s\n", OutputProblem(args).c_str());
   } else {
     return false;
   }
@@ -146,6 +187,7 @@ bool ReportUsageError(const Arguments& args) {
 // standard error.
 bool PrintOut(const char* text) {
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return true;
+  if (meshpeek::tools::ReaderWentAway(errno)) return true;  // | head: quietly
   std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(errno));
   return false;
 }
@@ -169,7 +211,7 @@ Loaded LoadInput(const char* file, const Arguments& args) {
   options.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
   Loaded loaded;
   if (standardInput) {
-    meshpeek::json::BoundedInput input = meshpeek::json::ReadBounded(0, meshpeek::json::StandardInputCap());
+    meshpeek::tools::BoundedInput input = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
     if (!input.Ok()) {  // beyond the loader's cap or the memory: code 4, as the loader gives for a file
       loaded.Result.Error = input.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
       loaded.SystemError = input.Errno != 0 ? input.Errno : input.TooLarge ? EFBIG : ENOMEM;
@@ -226,29 +268,32 @@ void WriteDocument(meshpeek::json::JsonOut& out, const char* file, const Loaded&
   std::optional<meshpeek::json::GeometryJson> geometry;
   if (args.Full && r.Scene != nullptr) {
     geometry = meshpeek::json::PrepareGeometryJson(*r.Scene, whole, file, args.Frame.value_or(r.Scene->StartFrame),
-                                           args.Normals);
+                                           args.Normals, args.TextureDirs);
+    if (args.UpAxis != nullptr) geometry->UpAxis = args.UpAxis;
   }
   meshpeek::json::WriteSceneDocument(out, file, r.Scene, r.Error, whole, geometry ? &*geometry : nullptr);
 }
 
-void ReportOutputFailure(const meshpeek::json::JsonOut& out) {
+void ReportOutputFailure(const meshpeek::json::JsonOut& out, const Arguments& args) {
   if (out.FailedErrno != 0) {
-    std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n", std::strerror(out.FailedErrno));
+    std::fprintf(stderr, "meshpeek-json: cannot write %s: %s\n", args.OutputName.c_str(), std::strerror(out.FailedErrno));
   } else {
-    std::fputs("meshpeek-json: cannot write standard output\n", stderr);
+    std::fprintf(stderr, "meshpeek-json: cannot write %s\n", args.OutputName.c_str());
   }
 }
 
 int RunOne(const char* file, const Arguments& args) {
   Loaded loaded = LoadInput(file, args);
-  meshpeek::json::JsonOut out{1};
+  meshpeek::json::JsonOut out{args.OutputFd};
   out.Compact = args.Compact;
   WriteDocument(out, file, loaded, args);
   bool written = meshpeek::json::Finish(out);
   bool ok = loaded.Result.Ok();
   std::fputs(FailureText(file, loaded).c_str(), stderr);
+  if (!written && args.OutputFd == 1 && meshpeek::tools::ReaderWentAway(out.FailedErrno))
+    return ok ? kStatusLoaded : kStatusLoadFailed;  // | head: quietly
   if (!written) {
-    ReportOutputFailure(out);
+    ReportOutputFailure(out, args);
     return kStatusOutputFailed;
   }
   return ok ? kStatusLoaded : kStatusLoadFailed;
@@ -277,15 +322,20 @@ struct Batch {
   std::mutex SpareLock;
   std::vector<std::unique_ptr<char[]>> SpareBuffers;
   bool AnyFailed = false;              // a load failed (read and written by the writing call only)
+  bool ReaderGone = false;             // the output failed because its reader went away (likewise)
 };
 
-bool WriteAll(const std::string& text) {
+// Writes `text` to standard output; false when it could not be written
+// (then said on standard error, unless the reader went away).
+bool WriteAll(const std::string& text, const Arguments& args, bool& readerGone) {
   size_t done = 0;
   while (done < text.size()) {
-    ssize_t written = ::write(1, text.data() + done, text.size() - done);
+    ssize_t written = ::write(args.OutputFd, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && args.OutputFd == 1 && meshpeek::tools::ReaderWentAway(errno))
+      return !(readerGone = true);  // | head: quietly
     if (written <= 0) {
-      std::fprintf(stderr, "meshpeek-json: cannot write standard output: %s\n",
+      std::fprintf(stderr, "meshpeek-json: cannot write %s: %s\n", args.OutputName.c_str(),
                    std::strerror(written < 0 ? errno : EIO));
       return false;
     }
@@ -308,7 +358,7 @@ void WriteReady(Batch& batch) {
       failure.swap(batch.Failures[index]);
       batch.AnyFailed = batch.AnyFailed || batch.Failed[index];
       if (!failure.empty()) std::fputs(failure.c_str(), stderr);
-      if (!WriteAll(document)) {  // the other calls stop at their next file
+      if (!WriteAll(document, *batch.Args, batch.ReaderGone)) {  // the other calls stop at their next file
         index = SIZE_MAX;
         break;
       }
@@ -397,25 +447,62 @@ int RunBatch(const Arguments& args) {
   batch.Ready.reset(new std::atomic<uint8_t>[count]);
   for (size_t i = 0; i < count; ++i) batch.Ready[i].store(0, std::memory_order_relaxed);
   meshpeek::tools::ParallelFor(count, jobs, [&](size_t index) { MakeDocument(batch, index); });
-  if (batch.NextToWrite.load() == SIZE_MAX) return kStatusOutputFailed;
+  if (batch.NextToWrite.load() == SIZE_MAX && !batch.ReaderGone) return kStatusOutputFailed;
   return batch.AnyFailed ? kStatusLoadFailed : kStatusLoaded;
+}
+
+// The loads and their documents, once the command line is known good.
+int Run(const Arguments& args) {
+  if (!meshpeek::tools::IsBatch(args.Inputs)) {
+    const char* file = args.Files[0];
+    return meshpeek::tools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
+                                        kStatusLoadFailed, [&] { return RunOne(file, args); });
+  }
+  if (args.Files.empty()) return kStatusLoadFailed;  // folders without .3ds files, said before
+  int status = RunBatch(args);
+  return status == kStatusLoaded && args.FolderFailed ? kStatusLoadFailed : status;
+}
+
+// The documents into the file -o names, through the safe output writer: a
+// reader sees the old file or the whole new one, never half of it.
+int RunIntoFile(Arguments& args) {
+  meshpeek::tools::OutputFile file;
+  std::string error;
+  if (!meshpeek::tools::OpenOutput(file, args.Output)) {
+    meshpeek::tools::CloseOutput(file, error);
+    std::fprintf(stderr, "meshpeek-json: cannot write %s\n", error.c_str());
+    return kStatusOutputFailed;
+  }
+  args.OutputFd = file.Fd;
+  args.OutputName = args.Output;
+  int status = Run(args);
+  if (status == kStatusOutputFailed) {
+    meshpeek::tools::AbandonOutput(file);
+    return status;
+  }
+  if (!meshpeek::tools::CloseOutput(file, error)) {
+    std::fprintf(stderr, "meshpeek-json: cannot write %s\n", error.c_str());
+    return kStatusOutputFailed;
+  }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that goes away early (`| head`) is a failed write, not the end of
-  // the process: exit status 3 and a message instead of death by SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
+  // A reader that goes away early (`| head`) ends the output quietly, not the
+  // process by SIGPIPE.
+  meshpeek::tools::QuietBrokenPipe();
 
   Arguments args = ParseArguments(argc, argv);
   if (ReportUsageError(args)) return kStatusUsage;
   if (args.Help) return PrintOut(kUsage) ? kStatusLoaded : kStatusOutputFailed;
   if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;
-  if (args.Files.size() == 1) {
-    const char* file = args.Files[0];
-    return meshpeek::tools::ExitOnMemoryFailure("meshpeek-json", std::strcmp(file, kStandardInput) == 0 ? "standard input" : file,
-                                        kStatusLoadFailed, [&] { return RunOne(file, args); });
-  }
-  return RunBatch(args);
+  std::vector<std::string> folderErrors;
+  args.FoundFiles = meshpeek::tools::CollectModelFiles(args.Inputs, folderErrors);
+  for (const std::string& file : args.FoundFiles) args.Files.push_back(file.c_str());
+  for (const std::string& e : folderErrors) std::fprintf(stderr, "meshpeek-json: %s\n", e.c_str());
+  args.FolderFailed = !folderErrors.empty();
+  if (args.Output != nullptr && std::strcmp(args.Output, "-") != 0) return RunIntoFile(args);
+  return Run(args);
 }

@@ -34,7 +34,8 @@ struct FileResult {
   Image image;
 };
 
-// Loads `path` with the loader's load API (the whole scene too, no debug
+// Loads `path` ("-": standard input, whose textures are looked for in the
+// current folder) with the loader's load API (the whole scene too, no debug
 // log; safe on any number of threads at once) and renders it as `request`
 // and `options` say: at the requested frame (else the file's start frame),
 // or in the modelling pose. A damaged file is rendered from what was

@@ -1,5 +1,8 @@
 // meshpeek-render: .3DS scenes into PNG pictures, one file or a contact
 // sheet of many.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "image_io.h"
 #include "job.h"
 #include "memory_failure.h"
+#include "parallel_for.h"
 #include "sheet.h"
 #include "text.h"
 
@@ -22,7 +27,8 @@ using namespace meshpeek::render;
 const char kProgram[] = "meshpeek-render";
 
 const char kUsage[] =
-    "usage: meshpeek-render [options] FILE.3ds -o OUT.png\n"
+    "usage: meshpeek-render [options] FILE.3ds [-o OUT.png]\n"
+    "       meshpeek-render [options] FILE.3ds|FOLDER... [-o DIR] [--jobs N]\n"
     "       meshpeek-render --sheet [options] FILE.3ds|FOLDER... -o OUT.png\n";
 
 const char kHelp[] =
@@ -36,7 +42,16 @@ const char kHelp[] =
     "one-sided; --cull leaves them out).\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.png    the picture to write (required; - for standard output)\n"
+    "  -o, --output OUT.png    the picture to write (- for standard output; default:\n"
+    "                          FILE with .png for its extension, beside it; - when\n"
+    "                          FILE is -, standard input). Required with --sheet\n"
+    "  FILE|FOLDER...          without --sheet, several inputs (folders searched\n"
+    "                          for .3ds files in any letter case) give a picture\n"
+    "                          each, beside its input or in the folder -o DIR\n"
+    "                          (made when missing), NAME.png (a name met before:\n"
+    "                          NAME-2.png, NAME-3.png, ...)\n"
+    "  --jobs N                files rendered at once (several inputs, sheets;\n"
+    "                          default: the cores)\n"
     "  --size WxH              picture size in pixels, 1 to 8192 each (default\n"
     "                          512x512; on a sheet the size of each tile, default\n"
     "                          256x256)\n"
@@ -111,8 +126,14 @@ struct Options {
   TextureFilter filter = TextureFilter::Bilinear;
   bool cull = false;  // --cull
   uint64_t workLimit = 0;
+  unsigned jobs = 0;  // --jobs; 0: the cores
   bool help = false, version = false;
 };
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 bool ParseInt(const std::string& text, long low, long high, long& value) {
   if (text.empty() || text.size() > 12) return false;
@@ -239,6 +260,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--filter wants nearest or bilinear: " + value;
         return false;
       }
+    } else if (arg == "--jobs") {
+      long n;
+      if (!takeValue()) return false;
+      if (!ParseInt(value, 1, 1024, n)) {
+        error = "--jobs wants a whole number from 1 to 1024: " + value;
+        return false;
+      }
+      o.jobs = unsigned(n);
     } else if (arg == "--cull") {
       o.cull = true;
     } else if (arg == "--up") {
@@ -266,9 +295,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   if (o.help || o.version) return true;
+  bool batch = !o.sheet && meshpeek::tools::IsBatch(o.inputs);  // a picture each, -o a folder
+  int standardInputs = 0;
+  for (const std::string& input : o.inputs) standardInputs += input == "-";
   if (o.inputs.empty()) error = "no input file";
-  else if (o.output.empty()) error = "no output file (-o OUT.png)";
-  else if (!o.sheet && o.inputs.size() > 1) error = "several input files need --sheet";
+  else if (o.sheet && o.output.empty()) error = "no output file (-o OUT.png)";
+  else if (standardInputs > 1 || (batch && standardInputs > 0)) error = "- (standard input) is the only input when given";
+  else if (batch && !o.output.empty() && !IsDirectory(o.output) && meshpeek::tools::HasExtension(o.output, ".png"))
+    error = "-o " + o.output + ": several inputs need a folder for -o, not a file (--sheet makes one picture of them)";
+  else if (!batch && !o.output.empty() && !meshpeek::tools::ExtensionProblem(o.output, {".png"}).empty())
+    error = meshpeek::tools::ExtensionProblem(o.output, {".png"});
   else if (o.view.camera && o.view.fixed) error = "--camera and --view exclude each other";
   else if (o.columns != 0 && !o.sheet) error = "--columns needs --sheet";
   else if (o.view.modellingPose && o.view.frame) error = "--pose mesh and --frame exclude each other";
@@ -277,29 +313,65 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 
 void Report(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str()); }
 
-std::vector<TextChunk> TextChunks(const Options& o) {
-  std::string sources;
-  for (const std::string& input : o.inputs) sources += (sources.empty() ? "" : "\n") + input;
-  return {{"Source", sources}, {"Software", std::string(kProgram) + " " + MESHPEEK_VERSION}};
-}
-
-bool Write(const Options& o, const Image& image) {
+// Writes the picture to `output`; false, with why in `said`, when it could
+// not be (a reader of standard output gone away is no failure, and quiet).
+bool Write(const std::string& output, const std::vector<std::string>& sources, const Image& image, std::string& said) {
   std::string error;
-  if (WritePng(o.output, image, TextChunks(o), error)) return true;
-  Report(o.output + ": cannot write: " + error);
+  std::string source;
+  for (const std::string& input : sources) source += (source.empty() ? "" : "\n") + input;
+  std::vector<TextChunk> chunks = {{"Source", source}, {"Software", std::string(kProgram) + " " + MESHPEEK_VERSION}};
+  if (WritePng(output, image, chunks, error)) return true;
+  if (output == "-" && meshpeek::tools::ReaderWentAway(errno)) return true;
+  said += std::string(kProgram) + ": " + output + ": cannot write: " + error + "\n";
   return false;
 }
 
-int RenderOne(const Options& o, const RenderOptions& render) {
-  const std::string& path = o.inputs[0];
-  FileResult r = RenderFile(path, o.view, render);
-  for (const std::string& warning : r.warnings) Report(path + ": warning: " + warning);
+bool Write(const Options& o, const Image& image) {
+  std::string said;
+  bool written = Write(o.output, o.inputs, image, said);
+  std::fputs(said.c_str(), stderr);
+  return written;
+}
+
+// One picture of one file: what it says goes to `said`; the exit status.
+int RenderJob(const meshpeek::tools::FileJob& job, const Options& o, const RenderOptions& render, std::string& said) {
+  std::string name = meshpeek::tools::InputName(job.Input);
+  FileResult r = RenderFile(job.Input, o.view, render);
+  for (const std::string& warning : r.warnings) said += std::string(kProgram) + ": " + name + ": warning: " + warning + "\n";
   if (!r.loaded || r.failed) {
-    Report(path + ": error: " + r.error);
+    said += std::string(kProgram) + ": " + name + ": error: " + r.error + "\n";
     return 1;
   }
-  bool written = Write(o, r.image);
+  bool written = Write(job.Output, {job.Input}, r.image, said);
   return written && !r.empty ? 0 : 1;
+}
+
+// One picture per input (one input, or a batch of files and folders): the
+// outputs' places are checked before anything is loaded; a batch renders N
+// files at once and tells what each said in the order of the inputs.
+int RenderEach(const Options& o, const RenderOptions& render) {
+  std::vector<std::string> errors;
+  std::vector<meshpeek::tools::FileJob> jobs = meshpeek::tools::PlanFileJobs(o.inputs, o.output, ".png", errors);
+  for (const std::string& e : errors) Report(e);
+  std::vector<std::string> problems = meshpeek::tools::PrepareOutputPlaces(o.inputs, o.output, jobs);
+  for (const std::string& p : problems) Report(p);
+  if (!problems.empty()) return 1;
+  bool batch = meshpeek::tools::IsBatch(o.inputs);
+  std::vector<int> status(jobs.size(), 0);
+  std::vector<std::string> said(jobs.size());
+  unsigned threads = o.jobs != 0 ? o.jobs : meshpeek::tools::CoreCount();
+  meshpeek::tools::ParallelFor(jobs.size(), batch ? threads : 1, [&](size_t i) {
+    std::string text;
+    status[i] = meshpeek::tools::ExitOnMemoryFailure(kProgram, jobs[i].Input, 1,
+                                                     [&] { return RenderJob(jobs[i], o, render, text); });
+    said[i] = text;
+  });
+  int worst = errors.empty() ? 0 : 1;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::fputs(said[i].c_str(), stderr);
+    worst = std::max(worst, status[i]);
+  }
+  return worst;
 }
 
 int RenderSheet(const Options& o, const RenderOptions& render) {
@@ -317,15 +389,25 @@ int RenderSheet(const Options& o, const RenderOptions& render) {
   sheet.request = o.view;
   sheet.request.missingCameraIsError = false;
   sheet.columns = o.columns;
+  sheet.threads = int(o.jobs);
   SheetOutcome outcome = MakeSheet(entries, sheet, font.get());
   for (const std::string& message : outcome.messages) Report(message);
   bool written = Write(o, outcome.image);
   return written && outcome.failures == 0 ? 0 : 1;
 }
 
+// Help and version text on standard output; a reader gone early is no failure.
+int PrintOut(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 || meshpeek::tools::ReaderWentAway(errno)) return 0;
+  Report(std::string("cannot write standard output: ") + std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  meshpeek::tools::QuietBrokenPipe();
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, o, error)) {
@@ -333,16 +415,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (o.help) {
-    std::fputs(kUsage, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (o.version) {
-    std::printf("%s %s\n", kProgram, MESHPEEK_VERSION);
-    return 0;
-  }
+  if (o.help) return PrintOut(std::string(kUsage) + "\n" + kHelp);
+  if (o.version) return PrintOut(std::string(kProgram) + " " + MESHPEEK_VERSION + "\n");
   meshpeek::images::DecodeAllowance allowance(meshpeek::images::kDefaultDecodeAllowance);
   o.view.allowance = &allowance;
   RenderOptions render;
@@ -352,7 +426,7 @@ int main(int argc, char** argv) {
   render.filter = o.filter;
   render.workLimit = o.workLimit;
   render.cull = o.cull;
-  std::string subject = o.sheet ? o.output + " (a sheet of " + std::to_string(o.inputs.size()) + " inputs)" : o.inputs[0];
-  return meshpeek::tools::ExitOnMemoryFailure(kProgram, subject, 1,
-                                      [&] { return o.sheet ? RenderSheet(o, render) : RenderOne(o, render); });
+  if (!o.sheet) return RenderEach(o, render);
+  std::string subject = o.output + " (a sheet of " + std::to_string(o.inputs.size()) + " inputs)";
+  return meshpeek::tools::ExitOnMemoryFailure(kProgram, subject, 1, [&] { return RenderSheet(o, render); });
 }

@@ -53,6 +53,20 @@ def scene_file():
     return chunk(0x4D4D, b"", [editor, keyframer])
 
 
+def turned_node_file():
+    """One mesh "Box" (no 4160: its own space is as stored) on a node with a
+    position (10, 20, 30), a rotation key of +90 degrees about Z (which the
+    format turns by -90 degrees) and a scale (2, 3, 4), all at frame 0."""
+    vertices = struct.pack("<H", 3) + floats(0, 0, 0, 1, 2, 3, -1.5, 0, 4)
+    faces = struct.pack("<HHHHH", 1, 0, 1, 2, 7)
+    mesh = chunk(0x4000, cstr("Box"), [chunk(0x4100, b"", [chunk(0x4110, vertices), chunk(0x4120, faces)])])
+    tracks = [chunk(0xB020, keys(0, [(0, floats(10, 20, 30))])),
+              chunk(0xB021, keys(0, [(0, floats(1.5707963267948966, 0, 0, 1))])),
+              chunk(0xB022, keys(0, [(0, floats(2, 3, 4))]))]
+    keyframer = chunk(0xB000, b"", [chunk(0xB008, struct.pack("<II", 0, 10)), node(0xB002, 0, "Box", 0xFFFF, tracks)])
+    return chunk(0x4D4D, b"", [chunk(0x3D3D, b"", [mesh]), keyframer])
+
+
 def run(*args):
     done = subprocess.run([TOOL] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     return done.returncode, done.stdout, done.stderr
@@ -138,6 +152,61 @@ class GeometryJson(unittest.TestCase):
             code, out, _ = run(*bad, self.path)
             self.assertEqual(code, 2, bad)
             self.assertEqual(out, b"")
+
+
+class UpAxis(unittest.TestCase):
+    """--up z|y: the nodes' WorldMatrix and BoundingBox in a Y-up world, as
+    meshpeek-gltf places its nodes. Worked out by hand for turned_node_file:
+    in the file's axes W = T(10,20,30) R S with R the turn of -90 degrees
+    about Z ((x, y) -> (y, -x)) and S = diag(2, 3, 4), so W's first three
+    columns are (0,-2,0), (3,0,0), (0,0,4). --up y keeps that; --up z is
+    A W A^-1 for A: (x, y, z) -> (x, z, -y); without --up the scene's
+    convention P W P (P exchanges Y and Z) stays as it was."""
+
+    EXPECTED = {
+        "y": ([[0, 3, 0, 10], [-2, 0, 0, 20], [0, 0, 4, 30], [0, 0, 0, 1]],
+              {"Min": {"X": -1.5, "Y": 0, "Z": 0}, "Max": {"X": 1, "Y": 2, "Z": 4}}),
+        "z": ([[0, 0, -3, 10], [0, 4, 0, 30], [2, 0, 0, -20], [0, 0, 0, 1]],
+              {"Min": {"X": -1.5, "Y": 0, "Z": -2}, "Max": {"X": 1, "Y": 4, "Z": 0}}),
+        None: ([[0, 0, 3, 10], [0, 4, 0, 30], [-2, 0, 0, 20], [0, 0, 0, 1]],
+               {"Min": {"X": -1.5, "Y": 0, "Z": 0}, "Max": {"X": 1, "Y": 4, "Z": 2}}),
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.path = os.path.join(cls.dir.name, "turned.3ds")
+        with open(cls.path, "wb") as f:
+            f.write(turned_node_file())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def assertMatrixAlmostEqual(self, actual, expected):
+        self.assertEqual([len(row) for row in actual], [4] * 4)
+        for r in range(4):
+            for c in range(4):
+                self.assertAlmostEqual(actual[r][c], expected[r][c], delta=1e-5, msg="%s [%d][%d]" % (actual, r, c))
+
+    def test_world_matrix_and_box_follow_the_up_axis_and_the_document_says_which(self):
+        for up, (matrix, box) in self.EXPECTED.items():
+            with self.subTest(up=up):
+                code, out, err = run(*(["--up", up] if up else ["--full"]), self.path)
+                self.assertEqual((code, err), (0, b""))
+                doc = json.loads(out)
+                self.assertEqual(doc.get("UpAxis"), up)
+                self.assertMatrixAlmostEqual(doc["Nodes"][0]["WorldMatrix"], matrix)
+                self.assertEqual(doc["Nodes"][0]["BoundingBox"], box)
+
+    def test_up_implies_full_and_takes_only_z_or_y(self):
+        code, out, _ = run("--up", "y", self.path)
+        self.assertEqual(code, 0)
+        self.assertIn("Nodes", json.loads(out))
+        for bad in (["--up"], ["--up", "x"], ["--up", "Z"]):
+            code, out, err = run(*bad, self.path)
+            self.assertEqual((code, out), (2, b""), bad)
+            self.assertIn(b"--up", err)
 
 
 def main():

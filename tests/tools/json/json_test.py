@@ -22,8 +22,10 @@ import json
 TOOL = MAKE_FILES = SAMPLE = VERSION = None
 FILES = None  # the folder of input files
 
-USAGE = (b"Usage: meshpeek-json [--log] [--full [--normals] [--frame N]] [--compact] FILE   (FILE - reads standard input)\n"
-         b"       meshpeek-json [--full [--normals] [--frame N]] [--jobs N] FILE FILE...\n"
+USAGE = (b"Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE"
+         b" [-o OUT.json]\n"
+         b"       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER... [-o OUT.jsonl]"
+         b"   (one document per line; - reads standard input)\n"
          b"       meshpeek-json --version | --help\n")
 # The loader's messages by error code.
 MESSAGES = {1: "Filename is empty!", 2: "Can't open .3DS file!", 3: "Can't read .3DS file!",
@@ -546,8 +548,10 @@ class HostileFiles(DocumentTest):
         no_scene = {"MemoryUsed": 0, "ObjectCount": 0, "Objects": [], "CameraCount": 0, "Cameras": [],
                     "LightCount": 0, "Lights": [], "MaterialCount": 0, "Materials": [], "FrameCount": 0,
                     "StartFrame": 0, "EndFrame": 0, "TrackCount": 0, "Tracks": []}
+        # (A folder is no longer opened as a file: it is searched, see
+        # test_a_folder_without_3ds_files_is_named_with_exit_1.)
         cases = [(input_path("missing.3ds"), 2, "Can't open .3DS file!", errno.ENOENT),
-                 (FILES, 2, "Can't open .3DS file!", errno.EISDIR), ("", 1, "Filename is empty!", None)]
+                 ("", 1, "Filename is empty!", None)]
         if os.geteuid() != 0:  # root reads any file
             unreadable = write_input("unreadable.3ds", b"MM")
             os.chmod(unreadable, 0)
@@ -642,20 +646,30 @@ class CommandLine(DocumentTest):
             code, _, stderr = run_tool(SAMPLE, stdout=full)
         self.assertEqual((code, stderr), (3, output_failure(errno.ENOSPC)))
 
-    def test_a_reader_that_has_gone_away_gives_exit_3_not_death_by_sigpipe(self):
+    def test_a_folder_without_3ds_files_is_named_with_exit_1(self):
+        with tempfile.TemporaryDirectory() as folder:
+            code, stdout, stderr = run_tool(folder)
+        self.assertEqual((code, stdout), (1, b""))
+        self.assertEqual(stderr, os.fsencode("meshpeek-json: %s: no .3ds files in this folder\n" % folder))
+
+    def test_a_reader_that_has_gone_away_ends_quietly_not_by_sigpipe(self):
         # The child starts with SIGPIPE at its default (subprocess restores it), so
-        # only the tool's own handling keeps it alive.
+        # only the tool's own handling keeps it alive; the exit status is the
+        # loads' (a failed load still says why).
         read_end, write_end = os.pipe()
         os.close(read_end)
+        missing = input_path("missing.3ds")
+        failed = os.fsencode("meshpeek-json: %s: Can't open .3DS file! (No such file or directory)\n" % missing)
         try:
-            for args in [["--version"], ["--help"], [SAMPLE]]:
+            for args, status, said in [(["--version"], 0, b""), (["--help"], 0, b""), ([SAMPLE], 0, b""),
+                                       ([SAMPLE, SAMPLE], 0, b""), ([missing], 1, failed)]:
                 with self.subTest(args=args):
                     code, _, stderr = run_tool(*args, stdout=write_end)
-                    self.assertEqual((code, stderr), (3, output_failure(errno.EPIPE)))
+                    self.assertEqual((code, stderr), (status, said))
         finally:
             os.close(write_end)
 
-    def test_a_reader_that_stops_early_gives_exit_3_after_what_it_read(self):
+    def test_a_reader_that_stops_early_ends_it_quietly_after_what_it_read(self):
         # Megabytes of document: the writes outlast `head`, whatever it buffers.
         tool = subprocess.Popen([TOOL, input_path("big_mesh.3ds")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL)
@@ -663,7 +677,7 @@ class CommandLine(DocumentTest):
         tool.stdout.close()
         stderr = tool.stderr.read()
         tool.stderr.close()
-        self.assertEqual((tool.wait(timeout=120), stderr), (3, output_failure(errno.EPIPE)))
+        self.assertEqual((tool.wait(timeout=120), stderr), (0, b""))
         self.assertEqual(head.stdout, b'{\n  "Sourc')
 
 

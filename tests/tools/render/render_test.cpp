@@ -646,7 +646,8 @@ TEST(RenderProgram, ExitStatusAndCauseOnStandardError) {
   };
   const Case cases[] = {
       {{"missing.3ds", "-o", "out.png"}, 1, {"missing.3ds", "No such file or directory"}},
-      {{".", "-o", "out.png"}, 1, {".", "Is a directory"}},
+      // A folder is searched for .3ds files: a picture each, so -o names a folder.
+      {{".", "-o", "out.png"}, 2, {"out.png", "folder"}},
       {{"notes.3ds", "-o", "out.png"}, 1, {"notes.3ds", "Not a 3DS file"}},
       {{"good.3ds", "-o", "no/such/folder/out.png"}, 1, {"no/such/folder/out.png", "No such file or directory"}},
       {{"good.3ds", "--camera", "Nobody", "-o", "out.png"}, 1, {"good.3ds", "no camera named Nobody"}},
@@ -658,7 +659,8 @@ TEST(RenderProgram, ExitStatusAndCauseOnStandardError) {
       {{"good.3ds", "--pose", "posed", "-o", "out.png"}, 2, {"--pose"}},
       {{"good.3ds", "--pose", "mesh", "--frame", "3", "-o", "out.png"}, 2, {"exclude"}},
       {{}, 2, {"usage"}},
-      {{"good.3ds"}, 2, {"-o"}},
+      {{"good.3ds"}, 0, {}},  // the picture beside it: good.png
+      {{"--sheet", "good.3ds"}, 2, {"-o"}},
       {{"good.3ds", "good.3ds", "-o", "out.png"}, 2, {"--sheet"}},
       {{"good.3ds", "--size", "0x10", "-o", "out.png"}, 2, {"--size"}},
       {{"good.3ds", "--view", "back", "-o", "out.png"}, 2, {"--view"}},

@@ -1,4 +1,4 @@
-// Reading a .3DS file from standard input (meshpeek-json -) within the
+// Reading a .3DS file from standard input (FILE "-" of every tool) within the
 // loader's cap: a pipe may bring any number of bytes, and nothing beyond the
 // cap is read or kept.
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace meshpeek::json {
+namespace meshpeek::tools {
 
 // The loader takes less than 4 GiB (LoadMemory: code 4 from 4 GiB on).
 constexpr uint64_t kMostInputBytes = uint64_t(UINT32_MAX);
@@ -38,4 +38,4 @@ BoundedInput ReadBounded(int fd, uint64_t cap);
 // tests, which need not pipe 4 GiB through; it never raises the cap).
 uint64_t StandardInputCap();
 
-}  // namespace meshpeek::json
+}  // namespace meshpeek::tools

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace meshpeek::json {
+namespace meshpeek::tools {
 
 namespace {
 
@@ -72,4 +72,4 @@ uint64_t StandardInputCap() {
   return value < kMostInputBytes ? uint64_t(value) : kMostInputBytes;
 }
 
-}  // namespace meshpeek::json
+}  // namespace meshpeek::tools
