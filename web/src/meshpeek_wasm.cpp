@@ -428,15 +428,17 @@ uint32_t ComponentsOf(const char* type) {
 // The converted document for the three.js builder, without a .glb: the
 // buffer views' bytes go out into the blob as they would lie in a .glb's
 // binary chunk ("bin": each view at a multiple of 4), each released once it
-// is out; the records that come in the thousands go as tables beside them
-// ("views": per buffer view its offset in bin and length; "accessors": per accessor its offset in bin, count, component type and
-// components; "bounds": its min and max xyz, NaN without; "meshes": first
-// primitive and count; "primitives": position, normal, texcoord, indices
-// and material accessor or index, -1 for none; "nodeTransforms":
-// translation, rotation xyzw and scale; "nodeLinks": mesh, camera, light,
-// first child in "children" and child count), with "nodeNames" and
-// "meshNames"; all else as glTF's JSON text under "document" (materials,
-// textures, images, cameras, lights, animations, the scene's roots).
+// is out; the records that come in the thousands go as tables beside them:
+//   "views"           per buffer view its offset in bin and length
+//   "accessors"       per accessor its offset in bin, count, component type, components
+//   "bounds"          per accessor min and max xyz (a VEC3's; NaN for the others)
+//   "meshes"          per mesh its first primitive and count
+//   "primitives"      position, normal, texcoord, indices accessors, material (-1: none)
+//   "nodeTransforms"  translation, rotation xyzw, scale
+//   "nodeLinks"       mesh, camera, light, first child in "children", child count
+// with "nodeNames" and "meshNames"; all else as glTF's JSON text under
+// "document" (materials, textures, images, cameras, lights, animations, the
+// scene's roots).
 void WriteParts(json::JsonOut& out, gltf::Document& doc) {
   std::vector<uint32_t> viewOffsets, views;  // views: per view its offset in bin and length
   size_t binLength = 0;
@@ -470,8 +472,9 @@ void WriteParts(json::JsonOut& out, gltf::Document& doc) {
   for (const gltf::Accessor& a : doc.Accessors) {
     accessors.insert(accessors.end(), {a.View >= 0 ? viewOffsets[size_t(a.View)] : 0u, a.Count, a.ComponentType,
                                        ComponentsOf(a.Type)});
+    bool box = a.Min.size() == 3 && a.Max.size() == 3;  // a VEC3's (the positions')
     for (const std::vector<double>* v : {&a.Min, &a.Max})
-      for (size_t k = 0; k < 3; ++k) bounds.push_back(k < v->size() ? float((*v)[k]) : NAN);
+      for (size_t k = 0; k < 3; ++k) bounds.push_back(box ? float((*v)[k]) : NAN);
   }
   BlobArray(out, blob, "accessors", accessors.data(), accessors.size());
   BlobArray(out, blob, "bounds", bounds.data(), bounds.size());
