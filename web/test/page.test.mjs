@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { compareValues } from './glb_compare.mjs';
+import { compareGlb, compareValues, parseGlb } from './glb_compare.mjs';
 import { serve } from './static_server.mjs';
 
 const root = join(dirname(new URL(import.meta.url).pathname), '..', '..');
@@ -107,6 +107,25 @@ test('the panel counts what meshpeek-json counts, and the offered .glb is valid'
   const glb = readFileSync(await download.path());
   const report = await validator.validateBytes(new Uint8Array(glb), { uri: 'scene.glb', maxIssues: 0 });
   assert.equal(report.issues.numErrors, 0, JSON.stringify(report.issues.messages.slice(0, 3)));
+  await page.close();
+});
+
+// The up toggle converts the open model again with the converter's up axis:
+// the offered .glb is then meshpeek-gltf --up y's, and back again --up z's.
+test('Up: Y converts the model again as meshpeek-gltf --up y does, Up: Z as --up z', async () => {
+  const page = await openPage();
+  const sample = join(root, 'samples/scene.3ds');
+  await drop(page, [{ name: 'scene.3ds', bytes: readFileSync(sample) }]);
+  for (const [up, label] of [['y', 'Up: Y'], ['z', 'Up: Z']]) {
+    await page.click('#up');
+    await page.waitForFunction(() => document.body.dataset.status === 'ready', null, { timeout: 30000 });
+    assert.equal(await page.textContent('#up'), label);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#getGlb')]);
+    const offered = readFileSync(await download.path());
+    const run = spawnSync(join(native, 'tools/meshpeek-gltf/meshpeek-gltf'), ['--quiet', '--threads', '1', '--up', up, sample, '-o', '-']);
+    assert.equal(run.status, 0);
+    assert.deepEqual(compareGlb(parseGlb(run.stdout), parseGlb(offered), 1e-5), [], `up ${up}`);
+  }
   await page.close();
 });
 
