@@ -16,6 +16,9 @@ const WANT_LOG = 1, STREAM_LOG = 2, WANT_WHOLE = 4, FULL = 8, NORMALS = 16, HAS_
 const GLB_DEVICE = '/dev/meshpeek-glb';
 const JOB = '/job';
 const NO_MEMORY = 4;
+// The module's reply when memory ran out (OutOfMemoryReply in meshpeek_wasm.cpp).
+const OUT_OF_MEMORY_META =
+    '{"error":{"code":4,"message":"Not enough memory available to load .3DS file!"},"warnings":[],"outOfMemory":true}';
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
 
@@ -59,6 +62,8 @@ class Runtime {
     this.compiled = compiled;
     this.glb = null;  // the .glb being written: { header, bytes, at }
     this.blob = null;  // the scene's arrays being handed out (a Uint8Array)
+    this.metaParts = [];  // the Meta text's parts handed out so far, decoded
+    this.metaDecoder = new TextDecoder();
     this.logSink = null;
     this.instance = null;
   }
@@ -88,6 +93,10 @@ class Runtime {
       },
       meshpeekBlobPart(at, from, length) {
         runtime.blob.set(moduleArg.HEAPU8.subarray(from, from + length), at);
+      },
+      // The first parts of a long Meta text, before the reply holds the rest.
+      meshpeekMetaPart(from, length) {
+        runtime.metaParts.push(runtime.metaDecoder.decode(moduleArg.HEAPU8.subarray(from, from + length), { stream: true }));
       },
     };
     createMeshpeekModule(moduleArg).catch(() => {});
@@ -130,13 +139,20 @@ class Runtime {
   readReply(m, reply) {
     const words = new Uint32Array(m.HEAPU8.buffer, reply, 6);
     const view = (i) => m.HEAPU8.subarray(words[i], words[i] + words[i + 3]);
-    return { meta: JSON.parse(textDecoder.decode(view(0))), blob: view(1), log: view(2) };
+    const parts = this.metaParts;
+    this.metaParts = [];
+    const last = this.metaDecoder.decode(view(0));  // (the end of the stream: the decoder starts afresh)
+    // The reply that says memory ran out stands alone, whatever parts went before it.
+    const text = last === OUT_OF_MEMORY_META ? last : parts.join('') + last;
+    return { meta: JSON.parse(text), blob: view(1), log: view(2) };
   }
 
   // Runs `work(m)` with the module; a trap (an abort, memory exhausted past
   // what the heap can report) gives `onTrap(error)` and a fresh module for
   // the next call.
   call(work, onTrap) {
+    this.metaParts = [];
+    this.metaDecoder = new TextDecoder();
     let m;
     try {
       m = this.module();

@@ -138,6 +138,24 @@ EM_JS(void, HandBlobPartToModule, (double at, const void* bytes, size_t length),
 });
 // clang-format on
 
+// The Meta text of a big scene goes out in parts too: once the text holds
+// kMetaPart bytes it is handed to the JavaScript side (which keeps the
+// parts) and emptied, so that the module never holds the whole text, nor
+// the copies of its growth.
+// clang-format off
+EM_JS(void, HandMetaPartToModule, (const char* text, size_t length), {
+  Module["meshpeekMetaPart"](text, length);
+});
+// clang-format on
+constexpr size_t kMetaPart = size_t(1) << 16;
+
+void HandOutMetaPart(json::JsonOut& out) {
+  std::string& text = *out.Text;
+  if (text.size() < kMetaPart) return;
+  HandMetaPartToModule(text.data(), text.size());
+  text.clear();
+}
+
 struct BlobOut {
   size_t Size = 0;      // bytes handed out so far
   size_t Capacity = 0;  // what the JavaScript side allocated
@@ -306,7 +324,10 @@ void WriteScene(json::JsonOut& out, const meshpeek::Scene& s, const meshpeek::Wh
   json::Field(out, "frameCount", s.FrameCount);
   json::Key(out, "objects");
   json::BeginArray(out, json::kInline);
-  for (uint32_t i = 0; i < s.ObjectCount; ++i) WriteObject(out, blob, *s.Objects[i], whole, i);
+  for (uint32_t i = 0; i < s.ObjectCount; ++i) {
+    WriteObject(out, blob, *s.Objects[i], whole, i);
+    HandOutMetaPart(out);
+  }
   json::EndArray(out);
   json::Key(out, "materials");
   json::BeginArray(out, json::kInline);
@@ -348,7 +369,10 @@ void WriteScene(json::JsonOut& out, const meshpeek::Scene& s, const meshpeek::Wh
   json::EndArray(out);
   json::Key(out, "tracks");
   json::BeginArray(out, json::kInline);
-  for (uint32_t i = 0; i < s.TrackCount; ++i) WriteTrack(out, blob, *s.Tracks[i]);
+  for (uint32_t i = 0; i < s.TrackCount; ++i) {
+    WriteTrack(out, blob, *s.Tracks[i]);
+    HandOutMetaPart(out);
+  }
   json::EndArray(out);
   json::EndObject(out);
 }
