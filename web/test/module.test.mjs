@@ -9,6 +9,7 @@
 //   MESHPEEK_NATIVE       the native build (driver/meshpeek, tools/meshpeek-json/..., tools/meshpeek-gltf/...)
 //   MESHPEEK_BENCH_FILES  the bench generator's files (empty: that test is skipped)
 //   MESHPEEK_VALIDATOR    the gltf-validator package folder
+//   MESHPEEK_MODULES      the pinned npm packages with the package among them (its three.js loader)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -243,6 +244,29 @@ test('toParts gives the records and arrays of meshpeek-gltf\'s .glb, as tables o
       assert.deepEqual(fromParts(parts.document), fromGlb(glb.glb), `${name} up ${up}`);
     }
   }
+});
+
+// The three.js loader runs where the package does, Node.js too (without
+// createImageBitmap its textures are left out): one mesh per primitive of
+// the conversion, its cameras and lights, one clip, every mesh's positions
+// the primitive's own array (a view, not a copy).
+test('MeshpeekLoader builds its scene under Node.js from the conversion\'s arrays', async () => {
+  const modules = resolve(process.env.MESHPEEK_MODULES || join(root, 'build/web/node_modules'));
+  const { MeshpeekLoader } = await import(pathToFileURL(join(modules, 'meshpeek/three.js')));
+  const bytes = readFileSync(join(root, 'samples/scene.3ds'));
+  const parts = mp.toParts(bytes, { name: 'scene.3ds' }).document;
+  const built = await new MeshpeekLoader().setMeshpeek(mp).parseAsync(new Uint8Array(bytes).buffer, null, 'scene.3ds');
+  const meshes = [], counts = { cameras: 0, lights: 0 };
+  built.scene.traverse((o) => {
+    if (o.isMesh) meshes.push(o);
+    counts.cameras += o.isCamera ? 1 : 0;
+    counts.lights += o.isLight ? 1 : 0;
+  });
+  assert.equal(meshes.length, parts.primitives.length / 5);
+  assert.deepEqual(counts, { cameras: parts.json.cameras.length, lights: parts.json.extensions.KHR_lights_punctual.lights.length });
+  assert.equal(built.animations.length, 1);
+  for (const mesh of meshes) assert.ok(mesh.geometry.attributes.position.array.buffer === built.document.bin.buffer);
+  assert.ok(built.glb instanceof Uint8Array && built.glb.length > 0, 'the .glb when asked for');
 });
 
 test('the bench files\' logs have the checksums recorded in bench/log_checksums.txt', { skip: !benchFiles }, () => {
