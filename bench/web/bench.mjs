@@ -72,6 +72,9 @@ async function memoryOf(file, kind) {
   if (kind === 'load') {
     const scene = mp.load(bytes, { name: file, whole: true }).scene;
     handed = scene && scene.objects.length ? scene.objects[0].positions.buffer.byteLength : 0;
+  } else if (kind === 'toParts') {
+    const document = mp.toParts(bytes, { name: file }).document;
+    handed = document ? document.bin.buffer.byteLength : 0;
   } else {
     const glb = mp.toGlb(bytes, { name: file }).glb;
     handed = glb ? glb.length : 0;
@@ -137,14 +140,16 @@ await browser.close();
 await server.close();
 
 say();
-for (const kind of ['toGlb', 'load']) {
+const handedOut = { load: 'the scene\'s arrays (with `whole`) are then one ArrayBuffer beside it',
+                    toGlb: 'the .glb is then one JavaScript buffer beside it',
+                    toParts: 'the document\'s arrays and tables are then one ArrayBuffer beside it' };
+for (const kind of ['toGlb', 'toParts', 'load']) {
   say();
   say(`## Memory of one ${kind} (Node.js, a fresh module per file)`);
   say();
-  say('The heap\'s high-water mark (what the module\'s allocator held at most), before and after the call; ' +
-      (kind === 'load' ? 'the scene\'s arrays (with `whole`) are then one ArrayBuffer beside it.' : 'the .glb is then one JavaScript buffer beside it.'));
+  say(`The heap's high-water mark (what the module's allocator held at most), before and after the call; ${handedOut[kind]}.`);
   say();
-  say(`| file | MB | peak before, MB | peak after, MB | peak / file | ${kind === 'load' ? 'arrays' : '.glb'} MB | (peak + it) / file | cold time, ms |`);
+  say(`| file | MB | peak before, MB | peak after, MB | peak / file | ${kind === 'toGlb' ? '.glb' : 'arrays'} MB | (peak + it) / file | cold time, ms |`);
   say('|---|---:|---:|---:|---:|---:|---:|---:|');
   for (const file of files) {
     const m = await memoryOf(file, kind);
