@@ -151,8 +151,9 @@ class Runtime {
   // what the heap can report) gives `onTrap(error)` and a fresh module for
   // the next call.
   call(work, onTrap) {
-    this.metaParts = [];
+    this.metaParts = [];  // (nothing of a call that trapped is left for the next)
     this.metaDecoder = new TextDecoder();
+    this.blob = null;
     let m;
     try {
       m = this.module();
