@@ -58,17 +58,29 @@ function nativeRun(file) {
   return { inside: best, wall };
 }
 
-// The memory of one conversion: a fresh module's heap after it (the heap
-// only grows), beside the file's size; and the time it took in Node.js.
-async function memoryOf(file) {
+// The memory of one call: a fresh module's heap high-water mark after it
+// (the module's own allocator), beside the file's size, and what the call
+// handed out into JavaScript memory (the .glb; the scene's one ArrayBuffer);
+// and the time it took in Node.js.
+async function memoryOf(file, kind) {
   const { createMeshpeek } = await import(pathToFileURL(join(out, 'npm/index.js')));
   const bytes = readFileSync(join(out, 'bench-files', file));
   const mp = await createMeshpeek();
   const start = mp.memory().peak;
   const t = performance.now();
-  const glb = mp.toGlb(bytes, { name: file }).glb;
+  let handed = 0;
+  if (kind === 'load') {
+    const scene = mp.load(bytes, { name: file, whole: true }).scene;
+    handed = scene && scene.objects.length ? scene.objects[0].positions.buffer.byteLength : 0;
+  } else if (kind === 'toParts') {
+    const document = mp.toParts(bytes, { name: file }).document;
+    handed = document ? document.bin.buffer.byteLength : 0;
+  } else {
+    const glb = mp.toGlb(bytes, { name: file }).glb;
+    handed = glb ? glb.length : 0;
+  }
   const time = performance.now() - t;
-  return { start, heap: mp.memory().peak, glb: glb ? glb.length : 0, size: bytes.length, time };
+  return { start, heap: mp.memory().peak, handed, size: bytes.length, time };
 }
 
 // The bench page: the npm package, three.js and its TDSLoader, and the bench files.
@@ -104,8 +116,8 @@ say(`createMeshpeek() in Chromium, fetch and compile included: ${ms(Math.min(...
 say();
 say('## Conversion to .glb (warm, least of ' + reps + ' runs), ms');
 say();
-say('| file | MB | native 1 thread | browser toGlb | ratio | toGlb (mesh pose) + GLTFLoader | three TDSLoader.parse | TDSLoader / ours | meshes: ours, TDSLoader\'s |');
-say('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+say('| file | MB | native 1 thread | browser toGlb | ratio | MeshpeekLoader (mesh pose) | toGlb + GLTFLoader | three TDSLoader.parse | TDSLoader / MeshpeekLoader | meshes: ours, TDSLoader\'s |');
+say('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
 const memory = [];
 for (const file of files) {
   const n = nativeRun(file);
@@ -120,7 +132,7 @@ for (const file of files) {
   const tds = typeof r.tds === 'number' ? ms(r.tds) : r.tds;
   const vs = typeof r.tds === 'number' ? (r.tds / r.withThree).toFixed(2) : '';
   say(`| ${file} | ${mb(r.size)} | ${ms(n.inside)} | ${ms(r.toGlb)} | ${(r.toGlb / n.inside).toFixed(2)} | ` +
-      `${ms(r.withThree)} | ${tds} | ${vs} | ${r.ourMeshes}, ${r.tdsMeshes} |`);
+      `${ms(r.withThree)} | ${ms(r.withGltfLoader)} | ${tds} | ${vs} | ${r.ourMeshes}, ${r.tdsMeshes} |`);
   await page.reload();
   await page.waitForFunction(() => typeof window.runBench === 'function');
 }
@@ -128,16 +140,21 @@ await browser.close();
 await server.close();
 
 say();
-say('## Memory of one conversion (Node.js, a fresh module per file)');
-say();
-say('The heap\'s high-water mark (what the module\'s allocator held at most), before and after the conversion; ' +
-    'the .glb is then a JavaScript copy beside it.');
-say();
-say('| file | MB | peak before, MB | peak after, MB | peak / file | .glb MB | (peak + .glb) / file | cold time, ms |');
-say('|---|---:|---:|---:|---:|---:|---:|---:|');
-for (const file of files) {
-  const m = await memoryOf(file);
-  say(`| ${file} | ${mb(m.size)} | ${mb(m.start)} | ${mb(m.heap)} | ${(m.heap / m.size).toFixed(2)} | ${mb(m.glb)} | ` +
-      `${((m.heap + m.glb) / m.size).toFixed(2)} | ${ms(m.time)} |`);
+const handedOut = { load: 'the scene\'s arrays (with `whole`) are then one ArrayBuffer beside it',
+                    toGlb: 'the .glb is then one JavaScript buffer beside it',
+                    toParts: 'the document\'s arrays and tables are then one ArrayBuffer beside it' };
+for (const kind of ['toGlb', 'toParts', 'load']) {
+  say();
+  say(`## Memory of one ${kind} (Node.js, a fresh module per file)`);
+  say();
+  say(`The heap's high-water mark (what the module's allocator held at most), before and after the call; ${handedOut[kind]}.`);
+  say();
+  say(`| file | MB | peak before, MB | peak after, MB | peak / file | ${kind === 'toGlb' ? '.glb' : 'arrays'} MB | (peak + it) / file | cold time, ms |`);
+  say('|---|---:|---:|---:|---:|---:|---:|---:|');
+  for (const file of files) {
+    const m = await memoryOf(file, kind);
+    say(`| ${file} | ${mb(m.size)} | ${mb(m.start)} | ${mb(m.heap)} | ${(m.heap / m.size).toFixed(2)} | ${mb(m.handed)} | ` +
+        `${((m.heap + m.handed) / m.size).toFixed(2)} | ${ms(m.time)} |`);
+  }
 }
 writeFileSync(join(out, 'bench-results.md'), lines.join('\n') + '\n');

@@ -84,7 +84,13 @@ struct FloatSink {
     std::memcpy(Bytes.data() + Used * sizeof(float), values, count * sizeof(float));
     Used += count;
   }
-  void Finish() { Bytes.resize(Used * sizeof(float)); }
+  // The view keeps only what was used: it was made for every corner apart,
+  // and shared corners leave most of that unused (the mesh file's views
+  // held four times their bytes until the .glb was written).
+  void Finish() {
+    Bytes.resize(Used * sizeof(float));
+    Bytes.shrink_to_fit();
+  }
 };
 
 MeshData BuildMeshData(const MeshInput& in) {

@@ -94,6 +94,8 @@ export interface Scene {
   cameras: Camera[];
   lights: Light[];
   tracks: Track[];
+  /** The up axis the call was given (the records are as read either way). */
+  up: 'z' | 'y';
 }
 
 export interface LoadOptions {
@@ -103,8 +105,8 @@ export interface LoadOptions {
   whole?: boolean;
   /** The file name the log's header shows, as meshpeek shows the name it is given (default "model.3ds"). */
   name?: string;
-  /** The file's up axis: only 'z' (the format's own) for now. */
-  up?: 'z';
+  /** The file's up axis, as meshpeek-gltf's --up: accepted for the same calls as toGlb's; the records stay as read, `scene.up` tells it. */
+  up?: 'z' | 'y';
 }
 
 export interface LoadResult {
@@ -149,8 +151,8 @@ export interface GlbOptions {
   pose?: 'keyframer' | 'mesh';
   /** --normals */
   normals?: 'smooth' | 'always';
-  /** The file's up axis: only 'z' for now. */
-  up?: 'z';
+  /** --up: 'z' (the format's own, default) or 'y' (a file written Y-up: its axes kept as stored). */
+  up?: 'z' | 'y';
 }
 
 export interface MapLookup {
@@ -176,10 +178,52 @@ export interface GlbResult {
   maps: MapLookup[];
 }
 
+/**
+ * The converted document as records and typed arrays (what MeshpeekLoader
+ * builds from), all views of one ArrayBuffer: `json` holds glTF's records
+ * other than nodes, meshes, accessors and buffer views, which are tables.
+ */
+export interface PartsDocument {
+  /** glTF's JSON (materials, textures, samplers, images, cameras, lights, animations, scenes). */
+  json: any;
+  /** The buffer views' bytes as a .glb's binary chunk lays them out (each at a multiple of 4). */
+  bin: Uint8Array;
+  /** Per buffer view: its offset in `bin`, its length. */
+  views: Uint32Array;
+  /** Per accessor: its offset in `bin`, count, component type, components (1 to 4). */
+  accessors: Uint32Array;
+  /** Per accessor: min x y z, max x y z (a VEC3 accessor's; NaN for the others). */
+  bounds: Float32Array;
+  /** Per mesh: its first primitive, its primitive count. */
+  meshes: Int32Array;
+  /** Per primitive: position, normal, texcoord and indices accessors, material (-1: none). */
+  primitives: Int32Array;
+  /** Per node: translation x y z, rotation x y z w, scale x y z. */
+  nodeTransforms: Float64Array;
+  /** Per node: mesh, camera, light (-1: none), first child in `children`, child count. */
+  nodeLinks: Int32Array;
+  children: Int32Array;
+  nodeNames: string[];
+  meshNames: string[];
+}
+
+export interface PartsResult {
+  ok: boolean;
+  error: MeshpeekError;
+  warnings: Warning[];
+  /** null when the file gave no scene. */
+  document: PartsDocument | null;
+  report: any;
+  reportText: string;
+  maps: MapLookup[];
+}
+
 export interface Meshpeek {
   load(bytes: Bytes, options?: LoadOptions): LoadResult;
   toJson(bytes: Bytes, options?: JsonOptions): JsonResult;
   toGlb(bytes: Bytes, options?: GlbOptions): GlbResult;
+  /** toGlb's conversion without the .glb: its records and arrays. */
+  toParts(bytes: Bytes, options?: GlbOptions): PartsResult;
   memory(): { inUse: number; peak: number; heapSize: number };
 }
 

@@ -12,10 +12,13 @@
 import createMeshpeekModule from './meshpeek.mjs';
 
 const WANT_LOG = 1, STREAM_LOG = 2, WANT_WHOLE = 4, FULL = 8, NORMALS = 16, HAS_FRAME = 32, MESH_POSE = 64,
-      ALL_NORMALS = 128;
+      ALL_NORMALS = 128, Y_UP = 256, PARTS = 512;
 const GLB_DEVICE = '/dev/meshpeek-glb';
 const JOB = '/job';
 const NO_MEMORY = 4;
+// The module's reply when memory ran out (OutOfMemoryReply in meshpeek_wasm.cpp).
+const OUT_OF_MEMORY_META =
+    '{"error":{"code":4,"message":"Not enough memory available to load .3DS file!"},"warnings":[],"outOfMemory":true}';
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
 
@@ -40,9 +43,11 @@ function bytesOf(input, what) {
   throw new TypeError(`meshpeek: ${what} must be an ArrayBuffer or a typed array`);
 }
 
+// The file's up axis, as meshpeek-gltf's --up: 'z' (the format's own) or
+// 'y' (a file written Y-up, its axes kept as stored).
 function checkUp(up) {
-  if (up !== undefined && up !== 'z')
-    throw new RangeError("meshpeek: up must be 'z' (the converter has no other up axis yet)");
+  if (up !== undefined && up !== 'z' && up !== 'y') throw new RangeError("meshpeek: up is 'z' or 'y'");
+  return up === 'y' ? 'y' : 'z';
 }
 
 function noMemory(message) {
@@ -55,7 +60,10 @@ function noMemory(message) {
 class Runtime {
   constructor(compiled) {
     this.compiled = compiled;
-    this.glbChunks = null;
+    this.glb = null;  // the .glb being written: { header, bytes, at }
+    this.blob = null;  // the scene's arrays being handed out (a Uint8Array)
+    this.metaParts = [];  // the Meta text's parts handed out so far, decoded
+    this.metaDecoder = new TextDecoder();
     this.logSink = null;
     this.instance = null;
   }
@@ -73,6 +81,23 @@ class Runtime {
       meshpeekLogBlock(at, length) {
         return runtime.logSink ? runtime.logSink(at, length) : false;
       },
+      // The scene's arrays: one buffer of `size` bytes, allocated before the
+      // first array is made; false when JavaScript has no room for it.
+      meshpeekBlobBegin(size) {
+        try {
+          runtime.blob = new Uint8Array(size);
+          return true;
+        } catch (error) {
+          return false;
+        }
+      },
+      meshpeekBlobPart(at, from, length) {
+        runtime.blob.set(moduleArg.HEAPU8.subarray(from, from + length), at);
+      },
+      // The first parts of a long Meta text, before the reply holds the rest.
+      meshpeekMetaPart(from, length) {
+        runtime.metaParts.push(runtime.metaDecoder.decode(moduleArg.HEAPU8.subarray(from, from + length), { stream: true }));
+      },
     };
     createMeshpeekModule(moduleArg).catch(() => {});
     if (typeof moduleArg._mp_load !== 'function') throw new Error('meshpeek: the module could not be started');
@@ -82,7 +107,8 @@ class Runtime {
   }
 
   // The character device the converter writes its .glb to: each block goes
-  // out of the module's memory at once.
+  // out of the module's memory at once, into the one buffer of the .glb's
+  // length, which its header tells (made when its first 12 bytes are in).
   makeGlbDevice(m) {
     const FS = m.FS, runtime = this;
     const device = FS.makedev(64, 0);
@@ -91,7 +117,8 @@ class Runtime {
       close() {},
       llseek() { return 0; },
       write(stream, buffer, offset, length) {
-        if (runtime.glbChunks) runtime.glbChunks.push(buffer.slice(offset, offset + length));
+        const glb = runtime.glb;
+        if (glb) writeGlbPart(glb, buffer.subarray(offset, offset + length));
         return length;
       },
     });
@@ -112,13 +139,21 @@ class Runtime {
   readReply(m, reply) {
     const words = new Uint32Array(m.HEAPU8.buffer, reply, 6);
     const view = (i) => m.HEAPU8.subarray(words[i], words[i] + words[i + 3]);
-    return { meta: JSON.parse(textDecoder.decode(view(0))), blob: view(1), log: view(2) };
+    const parts = this.metaParts;
+    this.metaParts = [];
+    const last = this.metaDecoder.decode(view(0));  // (the end of the stream: the decoder starts afresh)
+    // The reply that says memory ran out stands alone, whatever parts went before it.
+    const text = last === OUT_OF_MEMORY_META ? last : parts.join('') + last;
+    return { meta: JSON.parse(text), blob: view(1), log: view(2) };
   }
 
   // Runs `work(m)` with the module; a trap (an abort, memory exhausted past
   // what the heap can report) gives `onTrap(error)` and a fresh module for
   // the next call.
   call(work, onTrap) {
+    this.metaParts = [];  // (nothing of a call that trapped is left for the next)
+    this.metaDecoder = new TextDecoder();
+    this.blob = null;
     let m;
     try {
       m = this.module();
@@ -135,9 +170,38 @@ class Runtime {
   }
 }
 
-function sceneFrom(meta, blobBytes) {
+// A block of the .glb into `glb`: its header's length makes the buffer; a
+// .glb longer than its header says (never written), or one JavaScript has
+// no room for, is refused at the end.
+function writeGlbPart(glb, part) {
+  let from = 0;
+  if (glb.overrun) return;
+  if (!glb.bytes) {
+    from = Math.min(part.length, 12 - glb.header.length);
+    glb.header = [...glb.header, ...part.subarray(0, from)];
+    if (glb.header.length < 12) return;
+    const length = new DataView(new Uint8Array(glb.header).buffer).getUint32(8, true);
+    try {
+      glb.bytes = new Uint8Array(length);
+    } catch (error) {
+      glb.overrun = true;
+      return;
+    }
+    glb.bytes.set(glb.header);
+    glb.at = 12;
+  }
+  const rest = part.subarray(from);
+  if (glb.at + rest.length > glb.bytes.length) {
+    glb.overrun = true;
+    return;
+  }
+  glb.bytes.set(rest, glb.at);
+  glb.at += rest.length;
+}
+
+function sceneFrom(meta, blob) {
   if (!meta.scene) return null;
-  const buffer = blobBytes.slice().buffer;  // one copy, owned by JavaScript
+  const buffer = blob.buffer;  // made by the module's calls as it went (meshpeekBlobPart)
   const array = (Type, place) => new Type(buffer, place.at, place.count);
   for (const o of meta.scene.objects) {
     o.positions = array(Float32Array, o.positions);
@@ -151,6 +215,20 @@ function sceneFrom(meta, blobBytes) {
   for (const t of meta.scene.tracks)
     for (const k of ['positionKeys', 'rotationKeys', 'scaleKeys', 'fovKeys', 'rollKeys']) t[k] = array(Float32Array, t[k]);
   return meta.scene;
+}
+
+// The converted document of WriteParts: glTF's JSON (without nodes,
+// meshes, accessors and buffer views), the binary data and the tables,
+// views of one buffer owned by JavaScript.
+function documentFrom(meta, blob) {
+  const array = (Type, place) => new Type(blob.buffer, place.at, place.count);
+  return {
+    json: JSON.parse(meta.document), bin: array(Uint8Array, meta.bin), views: array(Uint32Array, meta.views),
+    accessors: array(Uint32Array, meta.accessors), bounds: array(Float32Array, meta.bounds),
+    meshes: array(Int32Array, meta.meshes), primitives: array(Int32Array, meta.primitives),
+    nodeTransforms: array(Float64Array, meta.nodeTransforms), nodeLinks: array(Int32Array, meta.nodeLinks),
+    children: array(Int32Array, meta.children), nodeNames: meta.nodeNames, meshNames: meta.meshNames,
+  };
 }
 
 function outcome(meta) {
@@ -216,7 +294,7 @@ export async function createMeshpeek(options = {}) {
 
   function load(input, opts = {}) {
     const bytes = bytesOf(input, 'the file');
-    checkUp(opts.up);
+    const up = checkUp(opts.up);
     const streamed = typeof opts.log === 'function';
     const flags = (opts.log === true ? WANT_LOG : 0) | (streamed ? STREAM_LOG : 0) | (opts.whole ? WANT_WHOLE : 0);
     let sinkError = null;
@@ -244,9 +322,12 @@ export async function createMeshpeek(options = {}) {
         runtime.logSink = null;
         m._free(name);
       }
-      const { meta, blob, log } = runtime.readReply(m, reply);
+      const blob = runtime.blob;
+      runtime.blob = null;
+      const { meta, log } = runtime.readReply(m, reply);
       const result = { ...outcome(meta), log: opts.log === true && !meta.logFailed ? log.slice() : null,
                        scene: sceneFrom(meta, blob) };
+      if (result.scene) result.scene.up = up;
       m._mp_reply_free(reply);
       if (sinkError) throw sinkError;
       return result;
@@ -282,15 +363,19 @@ export async function createMeshpeek(options = {}) {
     }, (error) => ({ ok: false, error: noMemory(String(error)), warnings: [], json: null }));
   }
 
-  function toGlb(input, opts = {}) {
+  // The conversion of meshpeek-gltf: into a .glb, or (`parts`) into the
+  // document's records and typed arrays that MeshpeekLoader builds from.
+  function convert(input, opts, parts) {
     const bytes = bytesOf(input, 'the file');
-    checkUp(opts.up);
+    const up = checkUp(opts.up);
     if (opts.pose !== undefined && opts.pose !== 'keyframer' && opts.pose !== 'mesh')
       throw new RangeError("meshpeek: pose is 'keyframer' or 'mesh'");
     if (opts.normals !== undefined && opts.normals !== 'smooth' && opts.normals !== 'always')
       throw new RangeError("meshpeek: normals is 'smooth' or 'always'");
-    const flags = (opts.pose === 'mesh' ? MESH_POSE : 0) | (opts.normals === 'always' ? ALL_NORMALS : 0);
-    const empty = (error) => ({ ok: false, error, warnings: [], glb: null, report: null, reportText: '', maps: [] });
+    const flags = (opts.pose === 'mesh' ? MESH_POSE : 0) | (opts.normals === 'always' ? ALL_NORMALS : 0) |
+                  (up === 'y' ? Y_UP : 0) | (parts ? PARTS : 0);
+    const empty = (error) => ({ ok: false, error, warnings: [], [parts ? 'document' : 'glb']: null, report: null,
+                                reportText: '', maps: [] });
     return runtime.call((m) => {
       const FS = m.FS;
       removeTree(FS, JOB);
@@ -300,7 +385,7 @@ export async function createMeshpeek(options = {}) {
       const taken = [];
       const take = (at) => (taken.push(at), at);
       let reply = 0;
-      runtime.glbChunks = [];
+      runtime.glb = parts ? null : { header: [], bytes: null, at: 0, overrun: false };
       try {
         const data = runtime.copyIn(m, bytes);  // taken over by the call, freed here otherwise
         const path = take(runtime.stringIn(m, modelPath));
@@ -321,29 +406,37 @@ export async function createMeshpeek(options = {}) {
         taken.forEach((at) => m._free(at));
         removeTree(FS, JOB);
       }
-      const chunks = runtime.glbChunks;
-      runtime.glbChunks = null;
+      const glb = runtime.glb, blob = runtime.blob;
+      runtime.glb = null;
+      runtime.blob = null;
       if (!reply) return empty(noMemory());
       const { meta } = runtime.readReply(m, reply);
       m._mp_reply_free(reply);
       const base = modelPath.slice(0, modelPath.lastIndexOf('/') + 1);
       const maps = (meta.maps || []).map((m) => ({ ...m, found: m.found.startsWith(base) ? m.found.slice(base.length)
                                                                                     : m.found }));
-      const result = { ...outcome(meta), glb: null, report: meta.report ? JSON.parse(meta.report) : null,
+      const result = { ...outcome(meta), [parts ? 'document' : 'glb']: null, report: meta.report ? JSON.parse(meta.report) : null,
                        reportText: meta.reportText || '', maps };
-      if (meta.report !== undefined && !meta.writeError) {
-        let length = 0;
-        for (const c of chunks) length += c.length;
-        const glb = new Uint8Array(length);
-        let at = 0;
-        for (const c of chunks) glb.set(c, at), at += c.length;
-        result.glb = glb;
-      } else if (meta.writeError) {
+      const whole = parts ? meta.document !== undefined : glb.bytes && !glb.overrun && glb.at === glb.bytes.length;
+      if (meta.report !== undefined && !meta.writeError && whole) {
+        if (parts) result.document = documentFrom(meta, blob);
+        else result.glb = glb.bytes;
+      } else if (meta.report !== undefined) {
         result.ok = false;
-        result.error = { code: NO_MEMORY, message: meta.writeError };
+        result.error = { code: NO_MEMORY, message: meta.writeError || 'meshpeek: the .glb was not written whole' };
       }
       return result;
     }, (error) => empty(noMemory(String(error))));
+  }
+
+  function toGlb(input, opts = {}) {
+    return convert(input, opts, false);
+  }
+
+  // The conversion's document as records and typed arrays, without a .glb
+  // (what MeshpeekLoader builds its three.js objects from).
+  function toParts(input, opts = {}) {
+    return convert(input, opts, true);
   }
 
   // The module's memory: bytes of its heap in use (for leak checks), the
@@ -353,7 +446,7 @@ export async function createMeshpeek(options = {}) {
     return { inUse: m._mp_heap_in_use(), peak: m._mp_heap_peak(), heapSize: m.HEAPU8.length };
   }
 
-  return { load, toJson, toGlb, memory };
+  return { load, toJson, toGlb, toParts, memory };
 }
 
 export default createMeshpeek;

@@ -1,14 +1,27 @@
 import { AnimationClip, Camera, Group, Loader, LoadingManager } from 'three';
-import { GLTF } from 'three/examples/jsm/loaders/GLTFLoader.js';
 
-import { GlbOptions, MapLookup, Meshpeek, MeshpeekError, Warning } from './index.js';
+import { GlbOptions, MapLookup, Meshpeek, MeshpeekError, PartsDocument, Warning } from './index.js';
+
+/** The scene's parts as three's glTF reader names them, with the document's JSON records. */
+export interface MeshpeekGltf {
+  scene: Group;
+  scenes: Group[];
+  animations: AnimationClip[];
+  cameras: Camera[];
+  asset: any;
+  json: any;
+  userData: Record<string, any>;
+}
 
 export interface MeshpeekLoadResult {
   scene: Group;
   animations: AnimationClip[];
   cameras: Camera[];
-  gltf: GLTF;
-  glb: Uint8Array;
+  gltf: MeshpeekGltf;
+  /** The converted document the scene was built from. */
+  document: PartsDocument;
+  /** The same conversion as a .glb, made when first read. */
+  readonly glb: Uint8Array | null;
   report: any;
   warnings: Warning[];
   error: MeshpeekError;
@@ -17,12 +30,12 @@ export interface MeshpeekLoadResult {
 
 export class MeshpeekLoader extends Loader<MeshpeekLoadResult> {
   constructor(manager?: LoadingManager);
-  setMeshpeek(meshpeek: Meshpeek): this;
+  setMeshpeek(meshpeek: Meshpeek | Promise<Meshpeek>): this;
   setResourceMap(map: Record<string, ArrayBuffer | ArrayBufferView>): this;
   setConvertOptions(options: Pick<GlbOptions, 'pose' | 'normals' | 'up'>): this;
   load(url: string, onLoad: (result: MeshpeekLoadResult) => void, onProgress?: (event: ProgressEvent) => void,
        onError?: (error: unknown) => void): void;
   parse(buffer: ArrayBuffer, resourcePath: string, onLoad: (result: MeshpeekLoadResult) => void,
         onError?: (error: unknown) => void): void;
-  parseAsync(buffer: ArrayBuffer, resourcePath?: string, name?: string): Promise<MeshpeekLoadResult>;
+  parseAsync(buffer: ArrayBuffer, resourcePath?: string | null, name?: string): Promise<MeshpeekLoadResult>;
 }

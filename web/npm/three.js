@@ -1,17 +1,19 @@
 // A three.js loader for .3DS files, in the manner of three's own loaders:
-// the file is converted by meshpeek's WebAssembly module into a .glb (the
-// conversion of meshpeek-gltf: hierarchy, pivots, smooth normals from the
-// smoothing groups, materials, textures, cameras, lights, the keyframer's
-// animation), which three's GLTFLoader then builds.
+// the file is converted by meshpeek's WebAssembly module (the conversion of
+// meshpeek-gltf: hierarchy, pivots, smooth normals from the smoothing
+// groups, materials, textures, cameras, lights, the keyframer's animation)
+// and the three.js objects are made straight from the conversion's records
+// and arrays (three_scene.js): one geometry per object and material, its
+// attributes views of the converter's buffer.
 //
 //   import { MeshpeekLoader } from 'meshpeek/three';
 //   new MeshpeekLoader().load('models/ship.3ds', (result) => scene.add(result.scene));
 //
 // The result: { scene, animations, cameras, gltf, report, warnings, error, maps, glb }.
 import { FileLoader, Loader, LoaderUtils } from 'three';
-import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
 import { createMeshpeek } from './index.js';
+import { buildScene } from './three_scene.js';
 
 let shared = null;  // one module for all loaders that are given none
 
@@ -43,7 +45,7 @@ export class MeshpeekLoader extends Loader {
     return this;
   }
 
-  // Options of the conversion: { pose: 'keyframer' | 'mesh', normals: 'smooth' | 'always', up: 'z' }.
+  // Options of the conversion: { pose: 'keyframer' | 'mesh', normals: 'smooth' | 'always', up: 'z' | 'y' }.
   setConvertOptions(options) {
     this.convertOptions = { ...options };
     return this;
@@ -89,8 +91,9 @@ export class MeshpeekLoader extends Loader {
     const mp = await this.module();
     const files = new Map();
     for (const [key, bytes] of Object.entries(this.resourceMap || {})) files.set(key, bytes);
-    let converted = mp.toGlb(buffer, { ...this.convertOptions, name, files });
-    if (!converted.glb) throw meshpeekError(converted.error);
+    const options = { ...this.convertOptions, name, files };
+    let converted = mp.toParts(buffer, options);
+    if (!converted.document) throw meshpeekError(converted.error);
     // Maps not among the given files: asked from resourcePath, then converted again.
     const missing = [...new Set(converted.maps.filter((m) => m.found === '').map((m) => m.file))];
     if (missing.length > 0 && resourcePath !== null) {
@@ -99,12 +102,21 @@ export class MeshpeekLoader extends Loader {
       fetched.forEach((bytes, i) => {
         if (bytes) files.set(missing[i].split(/[\\/]/).pop(), bytes), any = true;
       });
-      if (any) converted = mp.toGlb(buffer, { ...this.convertOptions, name, files });
-      if (!converted.glb) throw meshpeekError(converted.error);
+      if (any) converted = mp.toParts(buffer, options);
+      if (!converted.document) throw meshpeekError(converted.error);
     }
-    const gltf = await new GLTFLoader(this.manager).parseAsync(converted.glb.buffer, resourcePath || '');
-    return { scene: gltf.scene, animations: gltf.animations, cameras: gltf.cameras, gltf, glb: converted.glb,
-             report: converted.report, warnings: converted.warnings, error: converted.error, maps: converted.maps };
+    const built = await buildScene(converted.document);
+    // `gltf`: the scene's parts as three's glTF reader names them, with the
+    // document's JSON records (nodes, meshes and accessors are tables of `document`).
+    const gltf = { scene: built.scene, scenes: [built.scene], animations: built.animations, cameras: built.cameras,
+                   asset: converted.document.json.asset, json: converted.document.json, userData: {} };
+    const result = { scene: built.scene, animations: built.animations, cameras: built.cameras, gltf,
+                     document: converted.document, report: converted.report, warnings: converted.warnings,
+                     error: converted.error, maps: converted.maps };
+    // The same conversion as a .glb, made when asked for (a download, say).
+    let glb;
+    Object.defineProperty(result, 'glb', { enumerable: true, get: () => (glb ??= mp.toGlb(buffer, options).glb) });
+    return result;
   }
 
   // A map's file from resourcePath: its name as the material gives it, then

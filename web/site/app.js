@@ -85,14 +85,13 @@ function frameScene() {
   selectCamera(-1);
 }
 
-// The converter turns the file's Z up into glTF's Y up; a file made with
-// Y up is turned back by a quarter turn about X.
+// Which of the file's axes is up: Z (the format's own, which the converter
+// turns into glTF's Y) or Y (a file made with Y up, converted with the
+// converter's up axis y: its axes kept as stored). A change converts the
+// open model again.
 function setUp(upY) {
   state.upY = upY;
-  root.rotation.x = upY ? Math.PI / 2 : 0;
-  root.updateMatrixWorld(true);
   $('up').textContent = upY ? 'Up: Y' : 'Up: Z';
-  frameScene();
 }
 
 // Smooth: the normals of the smoothing groups (the converter writes none for
@@ -289,7 +288,7 @@ async function showModel(glb) {
   }
   setSmooth($('smooth').checked);
   setFileLights($('lights').checked);
-  setUp(state.upY);
+  frameScene();
 }
 
 // ---------------------------------------------------------------------------
@@ -370,7 +369,7 @@ async function open(files, model = null) {
   say(`Reading ${files.length} file${files.length > 1 ? 's' : ''}…`);
   try {
     const read = await Promise.all(files.map(async (f) => ({ path: f.path, bytes: new Uint8Array(await f.file.arrayBuffer()) })));
-    worker.postMessage({ id: state.job, files: read, model }, read.map((f) => f.bytes.buffer));
+    worker.postMessage({ id: state.job, files: read, model, up: state.upY ? 'y' : 'z' }, read.map((f) => f.bytes.buffer));
   } catch (error) {
     state.status = 'error';
     document.body.dataset.status = 'error';
@@ -420,7 +419,10 @@ view.addEventListener('drop', async (e) => {
 // The tools
 
 $('frame').addEventListener('click', frameScene);
-$('up').addEventListener('click', () => setUp(!state.upY));
+$('up').addEventListener('click', () => {
+  setUp(!state.upY);
+  if (state.files) open(state.files, $('model').value || null);
+});
 $('smooth').addEventListener('change', (e) => setSmooth(e.target.checked));
 $('grid').addEventListener('change', (e) => { grid.visible = e.target.checked; });
 $('lights').addEventListener('change', (e) => setFileLights(e.target.checked));

@@ -2,7 +2,7 @@
 // picks the model, and runs meshpeek's module on it (the log, the scene's
 // records, the .glb, the JSON document), so that the page never waits.
 //
-// In:  { id, files: [{ path, bytes }], model: path or null }
+// In:  { id, files: [{ path, bytes }], model: path or null, up: 'z' | 'y' (the converter's up axis) }
 // Out: { id, stage, detail }   progress
 //      { id, done: { ... } }   the outcome (ArrayBuffers transferred)
 import { createMeshpeek } from './meshpeek/index.js';
@@ -47,7 +47,7 @@ function folderOf(path) {
 }
 
 self.onmessage = async (event) => {
-  const { id, files, model: wanted } = event.data;
+  const { id, files, model: wanted, up } = event.data;
   const progress = (stage, detail = '') => self.postMessage({ id, stage, detail });
   try {
     progress('starting', 'the WebAssembly module');
@@ -86,7 +86,7 @@ self.onmessage = async (event) => {
     let glb = null, json = null, report = null, maps = [];
     if (loaded.scene && loaded.error.code !== 5) {
       progress('converting', `${name} to glTF`);
-      const converted = mp.toGlb(model.bytes, { name, files: textures });
+      const converted = mp.toGlb(model.bytes, { name, files: textures, up: up === 'y' ? 'y' : 'z' });
       glb = converted.glb;
       report = converted.report;
       maps = converted.maps;

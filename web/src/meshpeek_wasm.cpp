@@ -12,6 +12,7 @@
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,8 @@ enum : uint32_t {
   kHasFrame = 32,      // mp_to_json: --frame
   kMeshPose = 64,      // mp_to_glb: --pose mesh
   kAllNormals = 128,   // mp_to_glb: --normals always
+  kYUp = 256,          // mp_to_glb: --up y
+  kParts = 512,        // mp_to_glb: the document's records and arrays handed out (WriteParts), no .glb
 };
 
 bool KeepLogBlock(void* context, const char* bytes, size_t length) {
@@ -123,13 +126,52 @@ void WriteOutcome(json::JsonOut& out, const meshpeek::LoadResult& result, const 
   json::EndArray(out);
 }
 
-// Appends `count` values to the blob at a multiple of 4 bytes and writes
-// the member {"at": offset, "count": count} under `key`.
+// The scene's arrays go out of the module as they are made, into one
+// ArrayBuffer that the JavaScript side allocated for them (BlobSize bytes):
+// the module never holds them all at once.
+// clang-format off
+EM_JS(int, BeginBlobInModule, (double size), {
+  return Module["meshpeekBlobBegin"](size) === false ? 0 : 1;
+});
+EM_JS(void, HandBlobPartToModule, (double at, const void* bytes, size_t length), {
+  Module["meshpeekBlobPart"](at, bytes, length);
+});
+// clang-format on
+
+// The Meta text of a big scene goes out in parts too: once the text holds
+// kMetaPart bytes it is handed to the JavaScript side (which keeps the
+// parts) and emptied, so that the module never holds the whole text, nor
+// the copies of its growth.
+// clang-format off
+EM_JS(void, HandMetaPartToModule, (const char* text, size_t length), {
+  Module["meshpeekMetaPart"](text, length);
+});
+// clang-format on
+constexpr size_t kMetaPart = size_t(1) << 16;
+
+void HandOutMetaPart(json::JsonOut& out) {
+  std::string& text = *out.Text;
+  if (text.size() < kMetaPart) return;
+  HandMetaPartToModule(text.data(), text.size());
+  text.clear();
+}
+
+struct BlobOut {
+  size_t Size = 0;      // bytes handed out so far
+  size_t Capacity = 0;  // what the JavaScript side allocated
+};
+
+// Hands `count` values out at a multiple of 4 bytes and writes the member
+// {"at": offset, "count": count} under `key`.
+// (Values of 8 bytes at a multiple of 8.)
 template <typename Value>
-void BlobArray(json::JsonOut& out, std::string& blob, std::string_view key, const Value* values, size_t count) {
-  blob.resize((blob.size() + 3) & ~size_t(3));
-  size_t at = blob.size();
-  blob.append(reinterpret_cast<const char*>(values), count * sizeof(Value));
+void BlobArray(json::JsonOut& out, BlobOut& blob, std::string_view key, const Value* values, size_t count) {
+  size_t align = sizeof(Value) > 4 ? 8 : 4;
+  size_t at = (blob.Size + align - 1) & ~(align - 1);
+  size_t bytes = count * sizeof(Value);
+  if (at + bytes > blob.Capacity) throw std::bad_alloc();  // never: the capacity counts every array
+  if (bytes > 0) HandBlobPartToModule(double(at), values, bytes);
+  blob.Size = at + bytes;
   json::Key(out, key);
   json::BeginObject(out, json::kInline);
   json::Field(out, "at", uint64_t(at));
@@ -155,7 +197,7 @@ void Triple(json::JsonOut& out, std::string_view key, float x, float y, float z)
 // normals as the scene's records hold triples: the file's second value in
 // Z), normals per face corner from the smoothing groups (faceted without the
 // whole scene).
-void WriteObject(json::JsonOut& out, std::string& blob, const meshpeek::MeshObject& object,
+void WriteObject(json::JsonOut& out, BlobOut& blob, const meshpeek::MeshObject& object,
                  const meshpeek::WholeScene* whole, uint32_t index) {
   json::BeginObject(out, json::kInline);
   NameField(out, "name", object.Name, meshpeek::kNameCapacity);
@@ -210,7 +252,7 @@ void WriteObject(json::JsonOut& out, std::string& blob, const meshpeek::MeshObje
 // word, tension, continuity, bias, ease to, ease from, then its `width`
 // values (all exact in a float: frames and flags are 16-bit).
 template <typename Key, typename Values>
-void WriteKeys(json::JsonOut& out, std::string& blob, std::string_view name, const Key* keys, uint16_t count,
+void WriteKeys(json::JsonOut& out, BlobOut& blob, std::string_view name, const Key* keys, uint16_t count,
                size_t width, Values values) {
   std::vector<float> row, all;
   all.reserve(count * (7 + width));
@@ -223,7 +265,7 @@ void WriteKeys(json::JsonOut& out, std::string& blob, std::string_view name, con
   BlobArray(out, blob, name, all.data(), all.size());
 }
 
-void WriteTrack(json::JsonOut& out, std::string& blob, const meshpeek::Track& t) {
+void WriteTrack(json::JsonOut& out, BlobOut& blob, const meshpeek::Track& t) {
   json::BeginObject(out, json::kInline);
   NameField(out, "name", t.Name, meshpeek::kNameCapacity);
   json::Field(out, "trackNumber", t.TrackNumber);
@@ -270,8 +312,10 @@ size_t BlobSize(const meshpeek::Scene& s, const meshpeek::WholeScene* whole) {
   return bytes;
 }
 
-void WriteScene(json::JsonOut& out, std::string& blob, const meshpeek::Scene& s, const meshpeek::WholeScene* whole) {
-  blob.reserve(BlobSize(s, whole));
+void WriteScene(json::JsonOut& out, const meshpeek::Scene& s, const meshpeek::WholeScene* whole) {
+  BlobOut blob;
+  blob.Capacity = BlobSize(s, whole);
+  if (!BeginBlobInModule(double(blob.Capacity))) throw std::bad_alloc();
   json::Key(out, "scene");
   json::BeginObject(out, json::kInline);
   json::Field(out, "memoryUsed", s.MemoryUsed);
@@ -280,7 +324,10 @@ void WriteScene(json::JsonOut& out, std::string& blob, const meshpeek::Scene& s,
   json::Field(out, "frameCount", s.FrameCount);
   json::Key(out, "objects");
   json::BeginArray(out, json::kInline);
-  for (uint32_t i = 0; i < s.ObjectCount; ++i) WriteObject(out, blob, *s.Objects[i], whole, i);
+  for (uint32_t i = 0; i < s.ObjectCount; ++i) {
+    WriteObject(out, blob, *s.Objects[i], whole, i);
+    HandOutMetaPart(out);
+  }
   json::EndArray(out);
   json::Key(out, "materials");
   json::BeginArray(out, json::kInline);
@@ -322,7 +369,10 @@ void WriteScene(json::JsonOut& out, std::string& blob, const meshpeek::Scene& s,
   json::EndArray(out);
   json::Key(out, "tracks");
   json::BeginArray(out, json::kInline);
-  for (uint32_t i = 0; i < s.TrackCount; ++i) WriteTrack(out, blob, *s.Tracks[i]);
+  for (uint32_t i = 0; i < s.TrackCount; ++i) {
+    WriteTrack(out, blob, *s.Tracks[i]);
+    HandOutMetaPart(out);
+  }
   json::EndArray(out);
   json::EndObject(out);
 }
@@ -391,6 +441,108 @@ struct InputBytes {
   }
 };
 
+
+size_t Padded4(size_t n) { return (n + 3) & ~size_t(3); }
+
+uint32_t ComponentsOf(const char* type) {
+  std::string_view t = type;
+  return t == "VEC2" ? 2 : t == "VEC3" ? 3 : t == "VEC4" ? 4 : 1;
+}
+
+// The converted document for the three.js builder, without a .glb: the
+// buffer views' bytes go out into the blob as they would lie in a .glb's
+// binary chunk ("bin": each view at a multiple of 4), each released once it
+// is out; the records that come in the thousands go as tables beside them:
+//   "views"           per buffer view its offset in bin and length
+//   "accessors"       per accessor its offset in bin, count, component type, components
+//   "bounds"          per accessor min and max xyz (a VEC3's; NaN for the others)
+//   "meshes"          per mesh its first primitive and count
+//   "primitives"      position, normal, texcoord, indices accessors, material (-1: none)
+//   "nodeTransforms"  translation, rotation xyzw, scale
+//   "nodeLinks"       mesh, camera, light, first child in "children", child count
+// with "nodeNames" and "meshNames"; all else as glTF's JSON text under
+// "document" (materials, textures, images, cameras, lights, animations, the
+// scene's roots).
+void WriteParts(json::JsonOut& out, gltf::Document& doc) {
+  std::vector<uint32_t> viewOffsets, views;  // views: per view its offset in bin and length
+  size_t binLength = 0;
+  for (const gltf::BufferView& v : doc.Views) {
+    viewOffsets.push_back(uint32_t(binLength));
+    views.insert(views.end(), {uint32_t(binLength), uint32_t(v.Bytes.size())});
+    binLength = Padded4(binLength + v.Bytes.size());
+  }
+  size_t primitiveCount = 0, childCount = 0;
+  for (const gltf::Mesh& m : doc.Meshes) primitiveCount += m.Primitives.size();
+  for (const gltf::Node& n : doc.Nodes) childCount += n.Children.size();
+  BlobOut blob;
+  blob.Capacity = binLength + 8 * doc.Views.size() + 40 * doc.Accessors.size() + 8 * doc.Meshes.size() + 24 * primitiveCount +
+                  100 * doc.Nodes.size() + 4 * childCount + 8 * 8;  // the tables, each aligned to 8 at most
+  if (!BeginBlobInModule(double(blob.Capacity))) throw std::bad_alloc();
+  for (size_t i = 0; i < doc.Views.size(); ++i) {
+    std::vector<uint8_t>& bytes = doc.Views[i].Bytes;
+    if (!bytes.empty()) HandBlobPartToModule(double(viewOffsets[i]), bytes.data(), bytes.size());
+    std::vector<uint8_t>().swap(bytes);
+  }
+  blob.Size = binLength;
+  json::Key(out, "bin");
+  json::BeginObject(out, json::kInline);
+  json::Field(out, "at", uint64_t(0));
+  json::Field(out, "count", uint64_t(binLength));
+  json::EndObject(out);
+  BlobArray(out, blob, "views", views.data(), views.size());  // the images' bytes are found by their view
+
+  std::vector<uint32_t> accessors;
+  std::vector<float> bounds;
+  for (const gltf::Accessor& a : doc.Accessors) {
+    accessors.insert(accessors.end(), {a.View >= 0 ? viewOffsets[size_t(a.View)] : 0u, a.Count, a.ComponentType,
+                                       ComponentsOf(a.Type)});
+    bool box = a.Min.size() == 3 && a.Max.size() == 3;  // a VEC3's (the positions')
+    for (const std::vector<double>* v : {&a.Min, &a.Max})
+      for (size_t k = 0; k < 3; ++k) bounds.push_back(box ? float((*v)[k]) : NAN);
+  }
+  BlobArray(out, blob, "accessors", accessors.data(), accessors.size());
+  BlobArray(out, blob, "bounds", bounds.data(), bounds.size());
+
+  std::vector<int32_t> meshes, primitives;
+  for (const gltf::Mesh& m : doc.Meshes) {
+    meshes.insert(meshes.end(), {int32_t(primitives.size() / 5), int32_t(m.Primitives.size())});
+    for (const gltf::Primitive& p : m.Primitives)
+      primitives.insert(primitives.end(), {p.Position, p.Normal, p.TexCoord, p.Indices, p.Material});
+  }
+  BlobArray(out, blob, "meshes", meshes.data(), meshes.size());
+  BlobArray(out, blob, "primitives", primitives.data(), primitives.size());
+
+  std::vector<double> transforms;
+  std::vector<int32_t> links, children;
+  for (const gltf::Node& n : doc.Nodes) {
+    transforms.insert(transforms.end(), n.Translation, n.Translation + 3);
+    transforms.insert(transforms.end(), n.Rotation, n.Rotation + 4);
+    transforms.insert(transforms.end(), n.Scale, n.Scale + 3);
+    links.insert(links.end(), {n.Mesh, n.Camera, n.Light, int32_t(children.size()), int32_t(n.Children.size())});
+    children.insert(children.end(), n.Children.begin(), n.Children.end());
+  }
+  BlobArray(out, blob, "nodeTransforms", transforms.data(), transforms.size());
+  BlobArray(out, blob, "nodeLinks", links.data(), links.size());
+  BlobArray(out, blob, "children", children.data(), children.size());
+
+  json::Key(out, "nodeNames");
+  json::BeginArray(out, json::kInline);
+  for (const gltf::Node& n : doc.Nodes) json::Utf8String(out, n.Name);
+  json::EndArray(out);
+  json::Key(out, "meshNames");
+  json::BeginArray(out, json::kInline);
+  for (const gltf::Mesh& m : doc.Meshes) json::Utf8String(out, m.Name);
+  json::EndArray(out);
+
+  // The rest as glTF's JSON: the writer leaves out the emptied sections.
+  std::vector<gltf::Node>().swap(doc.Nodes);
+  std::vector<gltf::Mesh>().swap(doc.Meshes);
+  std::vector<gltf::Accessor>().swap(doc.Accessors);
+  std::vector<gltf::BufferView>().swap(doc.Views);
+  json::Key(out, "document");
+  json::Utf8String(out, gltf::DocumentJson(doc, ""));
+}
+
 }  // namespace
 
 extern "C" {
@@ -406,7 +558,7 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_load(const uint8_t* bytes, uint32_t size, const c
     input.Release();
     json::JsonOut out = MetaWriter(*reply);
     WriteOutcome(out, result, *reply);
-    if (result.Scene != nullptr) WriteScene(out, reply->Blob, *result.Scene, result.Whole);
+    if (result.Scene != nullptr) WriteScene(out, *result.Scene, result.Whole);
     FinishMeta(*reply, out);
     return reply.release();
   } catch (...) {  // std::bad_alloc, or a length past what the heap can hold
@@ -453,7 +605,8 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_json(const uint8_t* bytes, uint32_t size, cons
 // in-memory file system), the .glb written to `glbDevice`. Meta: {"error",
 // "warnings", "writeError", "report" (the converter's report as JSON text),
 // "reportText"}. A file that is no scene (codes 1 to 5) gives no .glb, as
-// the tool writes none.
+// the tool writes none. With kParts, no .glb: the document goes out as
+// WriteParts hands it.
 EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const char* modelPath,
                                       const char* const* dirs, uint32_t dirCount, uint32_t flags,
                                       const char* glbDevice) {
@@ -473,6 +626,7 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
       for (uint32_t i = 0; i < dirCount; ++i) convert.TextureDirs.push_back(dirs[i]);
       convert.MeshPose = (flags & kMeshPose) != 0;
       convert.AllNormals = (flags & kAllNormals) != 0;
+      convert.YUp = (flags & kYUp) != 0;
       convert.Threads = 1;
       WriteMaps(out, *result.Scene, result.Whole, convert);
       gltf::Document doc;
@@ -483,7 +637,8 @@ EMSCRIPTEN_KEEPALIVE Reply* mp_to_glb(const uint8_t* bytes, uint32_t size, const
       // character device: the writer writes it directly), which passes
       // every block on out of the module's memory as it comes.
       std::string glbError;
-      gltf::WriteGlb(doc, glbDevice, glbError);
+      if (flags & kParts) WriteParts(out, doc);
+      else gltf::WriteGlb(doc, glbDevice, glbError);
       json::Field(out, "writeError", glbError.c_str());
       json::Key(out, "report");
       json::Utf8String(out, gltf::ReportJson(report));

@@ -9,6 +9,7 @@
 //   MESHPEEK_NATIVE       the native build (driver/meshpeek, tools/meshpeek-json/..., tools/meshpeek-gltf/...)
 //   MESHPEEK_BENCH_FILES  the bench generator's files (empty: that test is skipped)
 //   MESHPEEK_VALIDATOR    the gltf-validator package folder
+//   MESHPEEK_MODULES      the pinned npm packages with the package among them (its three.js loader)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -156,11 +157,12 @@ test('toGlb gives meshpeek-gltf\'s .glb within a tolerance, and the validator pa
   const validator = require(validatorPath);
   for (const path of files) {
     const name = basename(path), folder = dirname(path), bytes = readFileSync(path);
-    for (const args of [[], ['--pose', 'mesh', '--normals', 'always']]) {
+    for (const args of [[], ['--pose', 'mesh', '--normals', 'always'], ['--up', 'y']]) {
       const out = join(work, 'native.glb');
       const run = runNative(MESHPEEK_GLTF, ['--quiet', '--threads', '1', ...args, name, '-o', out], folder);
       const result = mp.toGlb(bytes, { name, files: besideFiles(path), pose: args.includes('mesh') ? 'mesh' : undefined,
-                                       normals: args.includes('always') ? 'always' : undefined });
+                                       normals: args.includes('always') ? 'always' : undefined,
+                                       up: args.includes('--up') ? 'y' : undefined });
       if (run.status !== 0) {  // not a scene: neither writes a .glb
         assert.equal(result.glb, null, name);
         assert.ok(result.error.code >= 1 && result.error.code <= 5, name);
@@ -178,6 +180,93 @@ test('toGlb gives meshpeek-gltf\'s .glb within a tolerance, and the validator pa
       if (parseGlb(result.glb).json.nodes) assert.deepEqual(errors, [], name);
     }
   }
+});
+
+// The document toParts hands out is the .glb's, told otherwise: the same
+// records, and every accessor's, node's and primitive's table row saying
+// what the native .glb's JSON says, over the same bytes.
+test('toParts gives the records and arrays of meshpeek-gltf\'s .glb, as tables over its binary data', () => {
+  const fromGlb = (glb) => {
+    const { json, bin } = parseGlb(glb);
+    const view = (i) => json.bufferViews[i];
+    const bytesOf = (a) => bin.subarray(view(a.bufferView).byteOffset || 0,
+                                        (view(a.bufferView).byteOffset || 0) + view(a.bufferView).byteLength);
+    return {
+      nodes: (json.nodes || []).map((n) => [n.name, n.mesh ?? -1, n.camera ?? -1, n.extensions?.KHR_lights_punctual?.light ?? -1,
+                                            n.children || [], n.translation || [0, 0, 0], n.rotation || [0, 0, 0, 1],
+                                            n.scale || [1, 1, 1]]),
+      meshes: (json.meshes || []).map((m) => [m.name, m.primitives.map((p) => [p.attributes.POSITION, p.attributes.NORMAL ?? -1,
+                                                                          p.attributes.TEXCOORD_0 ?? -1, p.indices ?? -1, p.material ?? -1])]),
+      accessors: (json.accessors || []).map((a) => [a.componentType, a.count, a.type, a.type === 'VEC3' && a.min || null,
+                                                    a.type === 'VEC3' && a.max || null,
+                                                    [...bytesOf(a)]]),
+      rest: Object.fromEntries(['materials', 'textures', 'samplers', 'cameras', 'animations', 'scenes', 'scene']
+          .map((k) => [k, json[k]])),
+      images: (json.images || []).map((i) => [i.mimeType, [...bin.subarray(view(i.bufferView).byteOffset || 0,
+                                                                              (view(i.bufferView).byteOffset || 0) + view(i.bufferView).byteLength)]]),
+    };
+  };
+  const fromParts = (d) => {
+    const types = ['', 'SCALAR', 'VEC2', 'VEC3', 'VEC4'];
+    const size = { 5126: 4, 5125: 4, 5123: 2, 5121: 1 };
+    const nodes = d.nodeNames.map((name, i) => {
+      // (+ 0: the .glb's JSON writes -0 as 0)
+      const l = d.nodeLinks.subarray(5 * i, 5 * i + 5), t = [...d.nodeTransforms.subarray(10 * i, 10 * i + 10)].map((v) => v + 0);
+      return [name, l[0], l[1], l[2], [...d.children.subarray(l[3], l[3] + l[4])], t.slice(0, 3), t.slice(3, 7), t.slice(7)];
+    });
+    const meshes = d.meshNames.map((name, i) => [name, [...Array(d.meshes[2 * i + 1]).keys()]
+        .map((k) => [...d.primitives.subarray(5 * (d.meshes[2 * i] + k), 5 * (d.meshes[2 * i] + k) + 5)])]);
+    const accessors = [...Array(d.accessors.length / 4).keys()].map((i) => {
+      const [at, count, type, width] = d.accessors.subarray(4 * i, 4 * i + 4);
+      const b = [...d.bounds.subarray(6 * i, 6 * i + 6)].map((v) => v + 0);
+      return [type, count, types[width], Number.isNaN(b[0]) ? null : b.slice(0, 3), Number.isNaN(b[0]) ? null : b.slice(3),
+              [...d.bin.subarray(at, at + count * width * size[type])]];
+    });
+    const json = d.json;
+    return { nodes, meshes, accessors,
+             rest: Object.fromEntries(['materials', 'textures', 'samplers', 'cameras', 'animations', 'scenes', 'scene']
+                 .map((k) => [k, json[k]])),
+             images: (json.images || []).map((i) => [i.mimeType, [...d.bin.subarray(d.views[2 * i.bufferView],
+                                                                                     d.views[2 * i.bufferView] + d.views[2 * i.bufferView + 1])]]) };
+  };
+  for (const path of files) {
+    const name = basename(path), bytes = readFileSync(path);
+    for (const up of ['z', 'y']) {
+      const options = { name, files: besideFiles(path), up };
+      const glb = mp.toGlb(bytes, options), parts = mp.toParts(bytes, options);
+      assert.equal(parts.error.code, glb.error.code, name);
+      assert.deepEqual(parts.maps, glb.maps, name);
+      if (!glb.glb) {
+        assert.equal(parts.document, null, name);
+        continue;
+      }
+      assert.deepEqual(parts.report, glb.report, name);
+      assert.deepEqual(fromParts(parts.document), fromGlb(glb.glb), `${name} up ${up}`);
+    }
+  }
+});
+
+// The three.js loader runs where the package does, Node.js too (without
+// createImageBitmap its textures are left out): one mesh per primitive of
+// the conversion, its cameras and lights, one clip, every mesh's positions
+// the primitive's own array (a view, not a copy).
+test('MeshpeekLoader builds its scene under Node.js from the conversion\'s arrays', async () => {
+  const modules = resolve(process.env.MESHPEEK_MODULES || join(root, 'build/web/node_modules'));
+  const { MeshpeekLoader } = await import(pathToFileURL(join(modules, 'meshpeek/three.js')));
+  const bytes = readFileSync(join(root, 'samples/scene.3ds'));
+  const parts = mp.toParts(bytes, { name: 'scene.3ds' }).document;
+  const built = await new MeshpeekLoader().setMeshpeek(mp).parseAsync(new Uint8Array(bytes).buffer, null, 'scene.3ds');
+  const meshes = [], counts = { cameras: 0, lights: 0 };
+  built.scene.traverse((o) => {
+    if (o.isMesh) meshes.push(o);
+    counts.cameras += o.isCamera ? 1 : 0;
+    counts.lights += o.isLight ? 1 : 0;
+  });
+  assert.equal(meshes.length, parts.primitives.length / 5);
+  assert.deepEqual(counts, { cameras: parts.json.cameras.length, lights: parts.json.extensions.KHR_lights_punctual.lights.length });
+  assert.equal(built.animations.length, 1);
+  for (const mesh of meshes) assert.ok(mesh.geometry.attributes.position.array.buffer === built.document.bin.buffer);
+  assert.ok(built.glb instanceof Uint8Array && built.glb.length > 0, 'the .glb when asked for');
 });
 
 test('the bench files\' logs have the checksums recorded in bench/log_checksums.txt', { skip: !benchFiles }, () => {
@@ -209,7 +298,9 @@ test('bad input gives an error object, never an exception', () => {
     }
   }
   assert.equal(mp.load(cases[2][0]).error.code, 5);
-  assert.throws(() => mp.load(new Uint8Array(8), { up: 'y' }), RangeError);
+  assert.throws(() => mp.load(new Uint8Array(8), { up: 'x' }), RangeError);
+  assert.throws(() => mp.toParts(new Uint8Array(8), { up: 'Y' }), RangeError);
+  for (const bytes of [cases[0][0], cases[2][0]]) assert.equal(mp.toParts(bytes).document, null);
   assert.throws(() => mp.load('not bytes'), TypeError);
 });
 
@@ -221,6 +312,7 @@ test('memory is given back after every call: no heap growth over 1,000 calls', (
     mp.load(truncated, { log: true });
     mp.toJson(bytes, { full: true, normals: true });
     mp.toGlb(bytes, { files: { 'WAVES.BMP': new Uint8Array(10) } });
+    mp.toParts(bytes, { up: 'y' });
   };
   once();
   const before = mp.memory();

@@ -8,11 +8,13 @@
 // MESHPEEK_NATIVE and MESHPEEK_MODULES (build/web/node_modules).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { compareGlb, compareValues, parseGlb } from './glb_compare.mjs';
 import { serve } from './static_server.mjs';
 
 const root = join(dirname(new URL(import.meta.url).pathname), '..', '..');
@@ -108,6 +110,25 @@ test('the panel counts what meshpeek-json counts, and the offered .glb is valid'
   await page.close();
 });
 
+// The up toggle converts the open model again with the converter's up axis:
+// the offered .glb is then meshpeek-gltf --up y's, and back again --up z's.
+test('Up: Y converts the model again as meshpeek-gltf --up y does, Up: Z as --up z', async () => {
+  const page = await openPage();
+  const sample = join(root, 'samples/scene.3ds');
+  await drop(page, [{ name: 'scene.3ds', bytes: readFileSync(sample) }]);
+  for (const [up, label] of [['y', 'Up: Y'], ['z', 'Up: Z']]) {
+    await page.click('#up');
+    await page.waitForFunction(() => document.body.dataset.status === 'ready', null, { timeout: 30000 });
+    assert.equal(await page.textContent('#up'), label);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#getGlb')]);
+    const offered = readFileSync(await download.path());
+    const run = spawnSync(join(native, 'tools/meshpeek-gltf/meshpeek-gltf'), ['--quiet', '--threads', '1', '--up', up, sample, '-o', '-']);
+    assert.equal(run.status, 0);
+    assert.deepEqual(compareGlb(parseGlb(run.stdout), parseGlb(offered), 1e-5), [], `up ${up}`);
+  }
+  await page.close();
+});
+
 test('a PNG is said not to be a .3DS file, a truncated file to be damaged and where', async () => {
   const page = await openPage();
   const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex');
@@ -191,6 +212,97 @@ test('MeshpeekLoader gives a three.js scene with its textures and animation, and
   }
   assert.deepEqual(result.refused, { name: 'MeshpeekError', code: 5 });
   await page.close();
+});
+
+// What a three.js scene holds, for comparing two readers' scenes: per mesh,
+// camera and light (in traversal order) its world matrix and what it is
+// made of, and the world matrices at five times of each animation clip.
+// Runs in the page (its text is handed to page.evaluate).
+async function summarise(THREE, built) {
+  const parts = [];
+  built.scene.traverse((o) => { if (o.isMesh || o.isCamera || o.isLight) parts.push(o); });
+  const worlds = () => (built.scene.updateMatrixWorld(true), parts.map((o) => [...o.matrixWorld.elements]));
+  const values = (attribute) => (attribute ? [...attribute.array] : null);
+  const items = parts.map((o) => {
+    if (o.isCamera) return { camera: [o.fov, o.aspect, o.near] };
+    if (o.isLight) return { light: [o.type, o.color.toArray(), o.intensity, o.distance, o.decay, o.angle ?? 0, o.penumbra ?? 0] };
+    const g = o.geometry, m = o.material;
+    return {
+      position: values(g.attributes.position), normal: values(g.attributes.normal), uv: values(g.attributes.uv),
+      index: values(g.index),
+      material: { type: m.type, name: m.name, color: m.color.toArray(), opacity: m.opacity, transparent: m.transparent,
+                  side: m.side, metalness: m.metalness, roughness: m.roughness, emissive: m.emissive.toArray(),
+                  flat: m.flatShading, depthWrite: m.depthWrite, specular: m.specularIntensity ?? null,
+                  specularColor: m.specularColor ? m.specularColor.toArray() : null,
+                  map: m.map ? [m.map.image.width, m.map.image.height, m.map.wrapS, m.map.wrapT, m.map.flipY,
+                                m.map.colorSpace, ...m.map.offset.toArray(), ...m.map.repeat.toArray(), m.map.rotation] : null,
+                  emissiveMap: !!m.emissiveMap, specularColorMap: !!m.specularColorMap },
+    };
+  });
+  const rest = worlds();
+  const poses = built.animations.map((clip) => {
+    const mixer = new THREE.AnimationMixer(built.scene);
+    mixer.clipAction(clip).play();
+    const at = [0, 0.13, 0.5, 0.77, 1].map((f) => {
+      mixer.setTime(f * clip.duration);
+      return worlds();
+    });
+    mixer.stopAllAction();
+    mixer.uncacheRoot(built.scene);
+    return { duration: clip.duration, at };
+  });
+  return { items, rest, poses, cameras: built.cameras.length };
+}
+
+// The package's loader builds its three.js objects itself, from the
+// module's arrays; three's own glTF reader (GLTFLoader), reading the native
+// meshpeek-gltf's .glb of the same file, is the outside reader it is held
+// to: the same meshes, cameras and lights in the same places, made of the
+// same numbers and materials, moving alike through the animation; with
+// --up y and --pose mesh too.
+test('MeshpeekLoader builds what GLTFLoader builds from meshpeek-gltf\'s .glb, with up y and the mesh pose', async () => {
+  const models = [join(root, 'samples/scene.3ds'), join(root, 'samples/box.3ds')];
+  if (existsSync(real)) for (const f of readdirSync(real).filter((f) => /\.3ds$/i.test(f))) models.push(join(real, f));
+  const work = mkdtempSync(join(tmpdir(), 'meshpeek-three-'));
+  const page = await openPage();
+  try {
+    for (const model of models) {
+      const folder = dirname(model), name = basename(model);
+      const textures = {};
+      for (const f of readdirSync(folder).filter((f) => /\.(png|jpe?g)$/i.test(f)))
+        textures[f] = readFileSync(join(folder, f)).toString('base64');
+      const cases = [[], ['--up', 'y'], ['--pose', 'mesh']].map((args, i) => {
+        const out = join(work, `native${i}.glb`);
+        const run = spawnSync(join(native, 'tools/meshpeek-gltf/meshpeek-gltf'), ['--quiet', '--threads', '1', ...args, name, '-o', out],
+                              { cwd: folder });
+        assert.equal(run.status, 0, `${name}: ${run.stderr}`);
+        return { args, options: args.length ? { [args[0].slice(2)]: args[1] } : {}, glb: readFileSync(out).toString('base64') };
+      });
+      const results = await page.evaluate(async ({ model, name, textures, cases, summariseText }) => {
+        const THREE = await import('three');
+        const { MeshpeekLoader } = await import('./meshpeek/three.js');
+        const { GLTFLoader } = await import('three/addons/loaders/GLTFLoader.js');
+        const summarise = eval(`(${summariseText})`);
+        const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        const map = Object.fromEntries(Object.entries(textures).map(([k, v]) => [k, bytes(v)]));
+        const out = [];
+        for (const c of cases) {
+          const built = await new MeshpeekLoader().setResourceMap(map).setConvertOptions(c.options)
+              .parseAsync(bytes(model).buffer, null, name);
+          const read = await new GLTFLoader().parseAsync(bytes(c.glb).buffer, '');
+          out.push([await summarise(THREE, built), await summarise(THREE, read)]);
+        }
+        return out;
+      }, { model: readFileSync(model).toString('base64'), name, textures, cases, summariseText: summarise.toString() });
+      results.forEach(([ours, theirs], i) => {
+        assert.ok(ours.items.length > 0, `${name}: something built`);
+        assert.deepEqual(compareValues(theirs, ours, 1e-5), [], `${name} ${cases[i].args.join(' ')}`);
+      });
+    }
+  } finally {
+    await page.close();
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 test('the page asked no other host for anything', () => {

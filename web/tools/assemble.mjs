@@ -23,7 +23,7 @@ const npm = join(out, 'npm');
 rmSync(npm, { recursive: true, force: true });
 mkdirSync(npm, { recursive: true });
 for (const f of ['meshpeek.mjs', 'meshpeek.wasm']) copy(join(out, 'cmake', f), join(npm, f));
-for (const f of ['index.js', 'index.d.ts', 'three.js', 'three.d.ts', 'README.md']) copy(join(web, 'npm', f), join(npm, f));
+for (const f of ['index.js', 'index.d.ts', 'three.js', 'three_scene.js', 'three.d.ts', 'README.md']) copy(join(web, 'npm', f), join(npm, f));
 copy(join(root, 'LICENSE'), join(npm, 'LICENSE'));
 writeFileSync(join(npm, 'package.json'),
               readFileSync(join(web, 'npm', 'package.json'), 'utf8').replace('@VERSION@', version));
