@@ -470,6 +470,68 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
   }
 }
 
+// The texture shipped beside samples/scene.3ds, read with stb_image: 64x64,
+// the texels the generator's rule gives, worked out by hand (bands 8 rows
+// high lifted by t (32 - t) / 40 rows at column t of each 32: deep blue
+// (40, 90, 170) in even bands, foam (220, 235, 250) in odd ones).
+TEST(RenderSamples, ShippedWavesTextureHoldsTheWavesTheSceneNames) {
+  Picture map = ReadPicture(MESHPEEK_SOURCE_DIR "/samples/WAVES.BMP");
+  ASSERT_EQ(map.width, 64);
+  ASSERT_EQ(map.height, 64);
+  struct Texel {
+    int x, y;
+    bool foam;
+  };
+  const Texel texels[] = {{0, 0, false}, {0, 7, false}, {0, 8, true},   {0, 15, true},  {0, 16, false},
+                          {16, 1, false}, {16, 2, true}, {16, 9, true}, {16, 10, false}, {63, 63, true},
+                          {31, 7, false}, {31, 8, true}, {47, 63, false}, {47, 57, true}};
+  for (const Texel& t : texels) {
+    const uint8_t* c = map.At(t.x, t.y);
+    std::array<int, 3> want = t.foam ? std::array<int, 3>{220, 235, 250} : std::array<int, 3>{40, 90, 170};
+    EXPECT_EQ((std::array<int, 3>{c[0], c[1], c[2]}), want) << "texel " << t.x << ", " << t.y;
+  }
+}
+
+// A newcomer's first picture: samples/scene.3ds through its camera at the
+// start frame holds every vertex of the posed scene inside the picture (the
+// ground's corners too), and its textured ground shows the map found
+// beside it (no warning): foam and deep-blue texels, the map at 80 % over
+// the material's blue.
+TEST(RenderSamples, SampleSceneCameraFramesTheSceneAndItsGroundShowsTheWaves) {
+  const std::string file = MESHPEEK_SOURCE_DIR "/samples/scene.3ds";
+  meshpeek::LoadOptions options{};
+  options.WholeScene = true;
+  meshpeek::LoadResult load = meshpeek::LoadFile(file.c_str(), options);
+  ASSERT_NE(load.Scene, nullptr);
+  std::vector<std::string> warnings;
+  meshpeek::render::InputRequest request;
+  request.pose.frame = meshpeek::tools::StartFrameOf(*load.Scene, load.Whole);
+  request.camera = "first";
+  meshpeek::render::RenderInput input = meshpeek::render::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  ASSERT_EQ(input.cameras.size(), 1u);
+  ASSERT_EQ(input.textures.size(), 1u);
+  const int size = 512;
+  meshpeek::render::View view = meshpeek::render::CameraView(input.cameras[0], meshpeek::render::BoundsOf(input), size, size);
+  for (const meshpeek::render::Vec3& p : input.positions) {
+    meshpeek::render::Projected at = meshpeek::render::Project(view, size, size, p);
+    EXPECT_GT(at.depth, 0);
+    EXPECT_GE(at.x, 0.02 * size) << p.x << " " << p.y << " " << p.z;
+    EXPECT_LE(at.x, 0.98 * size) << p.x << " " << p.y << " " << p.z;
+    EXPECT_GE(at.y, 0.02 * size) << p.x << " " << p.y << " " << p.z;
+    EXPECT_LE(at.y, 0.98 * size) << p.x << " " << p.y << " " << p.z;
+  }
+  RunResult run = RunRender({"--camera", "first", file, "-o", "sample_scene.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  Picture p = ReadPicture("sample_scene.png");
+  // Foam: about (176, 188, 251) before the light, deep blue (32, 72, 187).
+  long foam = Find(p, [](const uint8_t* c) { return c[0] > 110 && c[2] > c[0] + 30; }).count;
+  long deep = Find(p, [](const uint8_t* c) { return c[0] < 50 && c[2] > c[0] + 90; }).count;
+  EXPECT_GT(foam, 5000);
+  EXPECT_GT(deep, 5000);
+}
+
 // ---- The renderer's own rules, on its input record ------------------------------
 
 meshpeek::render::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
