@@ -365,14 +365,20 @@ uint64_t ShadeOpaque(const RenderInput& input, const std::vector<ClipVertex>& cl
 // A transparent triangle ready to draw and its distance from the eye: that
 // of its corners' centre along the view direction.
 struct GlassItem {
-  float distance;
+  double distance;
   DrawItem item;
 };
 
-float CentreDistance(const RenderInput& input, const View& view, const Triangle& t) {
-  Vec3 sum{0, 0, 0};
-  for (uint32_t corner : t.corner) sum = Add(sum, input.positions[corner]);
-  return Dot(Sub(Scale(sum, 1.0f / 3), view.eye), view.forward);
+// In double, so that far-apart corners cannot overflow into an infinity
+// (and a NaN, which the sort's ordering could not take, is made 0).
+double CentreDistance(const RenderInput& input, const View& view, const Triangle& t) {
+  double distance = 0;
+  for (uint32_t corner : t.corner) {
+    const Vec3& p = input.positions[corner];
+    distance += (double(p.x) - view.eye.x) * view.forward.x + (double(p.y) - view.eye.y) * view.forward.y +
+                (double(p.z) - view.eye.z) * view.forward.z;
+  }
+  return std::isfinite(distance) ? distance / 3 : 0;
 }
 
 // The transparent triangles from the farthest to the nearest, so that each
