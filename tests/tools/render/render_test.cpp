@@ -208,6 +208,10 @@ std::string Folder(const std::string& name) {
   return name;
 }
 
+// What blending a face of lit value `lit` (0..255, unrounded) and opacity
+// `alpha` over the byte `below` gives: below (1 - alpha) + lit alpha, rounded.
+int Over(int below, double lit, double alpha) { return int(std::floor(below * (1 - alpha) + lit * alpha + 0.5)); }
+
 // ---- Views: where things land ------------------------------------------------
 
 // A unit cube seen from the front, orthographic: it fills 90 % of the
@@ -580,26 +584,35 @@ TEST(RenderCore, BackFacesAreDrawnDarkerUnlessCulledTwoSidedAlwaysAlike) {
 // part of it lies behind the camera and far outside the picture, so it is
 // clipped at the near plane and the guard band; the horizon is the middle
 // row.
+// Opaque, and transparent (its covering pass clips the same way): then
+// every pixel below the horizon is the grey ground blended half over the
+// background, lit by the light's n . l = 0.5 / |(-0.15, -0.85, 0.5)|.
 TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
-  meshpeek::render::RenderInput in;
-  const float big = 1e5f;
-  in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
-  in.normals = {{0, 0, 1}};
-  in.surfaces = {meshpeek::render::Surface{}};
-  in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
-  meshpeek::render::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
-  meshpeek::render::View view = meshpeek::render::CameraView(camera, meshpeek::render::BoundsOf(in), 80, 60);
-  meshpeek::render::RenderOptions options;
-  options.width = 80, options.height = 60;
-  meshpeek::render::Image image = meshpeek::render::Render(in, view, options);
-  for (int y = 0; y < 60; ++y) {
-    for (int x = 0; x < 80; ++x) {
-      const uint8_t* c = &image.rgb[(size_t(y) * 80 + size_t(x)) * 3];
-      if (y < 29) {
-        ASSERT_TRUE(IsBackground(c)) << x << "," << y;
-      }
-      if (y > 30) {
-        ASSERT_FALSE(IsBackground(c)) << x << "," << y;
+  for (float opacity : {1.0f, 0.5f}) {
+    meshpeek::render::RenderInput in;
+    const float big = 1e5f;
+    in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
+    in.normals = {{0, 0, 1}};
+    in.surfaces = {meshpeek::render::Surface{}};
+    in.surfaces[0].opacity = opacity;
+    in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
+    meshpeek::render::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
+    meshpeek::render::View view = meshpeek::render::CameraView(camera, meshpeek::render::BoundsOf(in), 80, 60);
+    meshpeek::render::RenderOptions options;
+    options.width = 80, options.height = 60;
+    meshpeek::render::Image image = meshpeek::render::Render(in, view, options);
+    const double lit = 0.7 * 255 * (0.25 + 0.75 * 0.5 / std::sqrt(0.15 * 0.15 + 0.85 * 0.85 + 0.5 * 0.5));
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        const uint8_t* c = &image.rgb[(size_t(y) * 80 + size_t(x)) * 3];
+        if (y < 29) {
+          ASSERT_TRUE(IsBackground(c)) << x << "," << y << " opacity " << opacity;
+        }
+        if (y > 30) {
+          ASSERT_FALSE(IsBackground(c)) << x << "," << y << " opacity " << opacity;
+          for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(c[k], Over(meshpeek::render::kBackground[k], lit, opacity), 1) << x << "," << y << " opacity " << opacity;
+        }
       }
     }
   }
@@ -970,10 +983,6 @@ TEST(RenderMaterials, SmoothingGroupsShadeSmoothlyAcrossFacesMaskZeroIsFaceted) 
 MeshSpec FrontQuad(const std::string& name, float y, float x0, float x1, float z0, float z1, const std::string& material) {
   return {name, {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}}, {{0, 1, 2}, {0, 2, 3}}, material, {}};
 }
-
-// What blending a face of lit value `lit` (0..255, unrounded) and opacity
-// `alpha` over the byte `below` gives: below (1 - alpha) + lit alpha, rounded.
-int Over(int below, double lit, double alpha) { return int(std::floor(below * (1 - alpha) + lit * alpha + 0.5)); }
 
 // The lit value of a face of colour `byte` facing the front view, unrounded.
 double LitFacingFront(double byte) {
