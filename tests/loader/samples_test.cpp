@@ -1,5 +1,6 @@
-// The shipped samples are exactly what the sample generator writes, and load
-// with the records and links the README's examples rely on.
+// The shipped samples (and scene.3ds's texture map) are exactly what the
+// sample generator writes, and load with the records and links the README's
+// examples rely on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,8 @@ TEST(Samples, ShippedFilesAreTheGeneratedOnes) {
     const char* File;
     std::vector<uint8_t> Generated;
   };
-  for (const Sample& sample : {Sample{"box.3ds", SampleBoxScene()}, Sample{"scene.3ds", SampleScene()}}) {
+  for (const Sample& sample : {Sample{"box.3ds", SampleBoxScene()}, Sample{"scene.3ds", SampleScene()},
+                                Sample{"WAVES.BMP", SampleWavesTexture()}}) {
     std::string shipped = ReadFileText(std::string(MESHPEEK_SOURCE_DIR "/samples/") + sample.File);
     EXPECT_EQ(shipped, std::string(sample.Generated.begin(), sample.Generated.end()))
         << sample.File << ": regenerate with: build/test/tests/make_samples samples";

@@ -4,13 +4,16 @@ nowhere here), scenes from bytes convert too, the tool's options apply, and
 the report comes back as a dict."""
 import json
 import os
-import struct
 import subprocess
+import sys
 
 import pytest
 
 import meshpeek
-from conftest import SAMPLES
+from conftest import REPO, SAMPLES
+
+sys.path.insert(0, str(REPO / "tests" / "support"))
+from gltf_reader import Gltf  # noqa: E402
 
 pytestmark = pytest.mark.skipif(not meshpeek.GLTF_AVAILABLE, reason="the module was built without the converter")
 
@@ -26,13 +29,8 @@ def no_program(tmp_path, monkeypatch):
 
 
 def read_glb(path):
-    """The JSON chunk of a .glb, by the container's own layout."""
-    data = open(path, "rb").read()
-    magic, version, length = struct.unpack_from("<4sII", data, 0)
-    assert (magic, version, length) == (b"glTF", 2, len(data))
-    chunk_length, chunk_type = struct.unpack_from("<I4s", data, 12)
-    assert chunk_type == b"JSON"
-    return json.loads(data[20:20 + chunk_length])
+    """The JSON chunk of a .glb, by the tests' own reader."""
+    return Gltf(str(path)).json
 
 
 @pytest.mark.parametrize("path", SAMPLES, ids=lambda p: p.name)
@@ -44,10 +42,13 @@ def test_samples_convert_in_process_from_a_path_and_from_bytes(path, tmp_path):
     assert report["counts"]["nodes"] == len(document["nodes"])
     assert (tmp_path / "scene.bin").stat().st_size == document["buffers"][0]["byteLength"]
 
-    from_bytes = meshpeek.load(path.read_bytes()).to_gltf(tmp_path / "memory.glb")
+    # Bytes have no folder: their textures are looked for where the option says (the file's are beside it).
+    from_bytes = meshpeek.load(path.read_bytes()).to_gltf(tmp_path / "memory.glb", textures=[path.parent])
     assert read_glb(tmp_path / "memory.glb")["meshes"] == document["meshes"]
     assert from_bytes["counts"] == report["counts"]
-    assert sorted(os.listdir(tmp_path)) == ["memory.glb", "scene.bin", "scene.gltf"]
+    images = [image["uri"] for image in document.get("images", [])]  # the .gltf's images are files beside it
+    assert len(images) == report["counts"]["images"]
+    assert sorted(os.listdir(tmp_path)) == sorted(["memory.glb", "scene.bin", "scene.gltf"] + images)
 
 
 def test_the_converters_options_apply(tmp_path):

@@ -159,7 +159,7 @@ Chunk SceneGround() {
 
 Chunk SceneCamera() {
   Bytes camera;
-  for (float f : {2.f, -12.f, 6.f, 2.f, 0.5f, 0.5f, 0.f, 45.f}) camera.F32(f);
+  for (float f : {10.f, -15.f, 10.f, 0.f, 0.f, 0.f, 0.f, 45.f}) camera.F32(f);
   return C(kObjectBlock, Bytes().Str("Camera01"), {C(kCamera, camera)});
 }
 
@@ -197,15 +197,15 @@ Chunk SceneKeyframer() {
   groundPositions.U32(0).U16(0).F32(0).F32(0).F32(-0.01f);
 
   Bytes cameraPositions = KeyListHeader(2);
-  cameraPositions.U32(0).U16(0).F32(2).F32(-12).F32(6);
-  cameraPositions.U32(60).U16(0).F32(8).F32(-8).F32(6);
+  cameraPositions.U32(0).U16(0).F32(10).F32(-15).F32(10);
+  cameraPositions.U32(60).U16(0).F32(-6).F32(-15).F32(8);
   Bytes fov = KeyListHeader(2);
   fov.U32(0).U16(0).F32(45);
   fov.U32(60).U16(4).F32(-0.5f).F32(30);  // bias -0.5
   Bytes roll = KeyListHeader(1);
   roll.U32(0).U16(0).F32(0);
   Bytes targetPositions = KeyListHeader(1);
-  targetPositions.U32(0).U16(0).F32(2).F32(0.5f).F32(0.5f);
+  targetPositions.U32(0).U16(0).F32(0).F32(0).F32(0);
 
   Bytes lightPositions = KeyListHeader(2);
   lightPositions.U32(0).U16(0).F32(10).F32(-20).F32(30);
@@ -237,6 +237,31 @@ std::vector<uint8_t> SampleScene() {
                                      ColoredMaterial("Red", 192, 32, 32), SceneBox(), ScenePyramid(), SceneGround(),
                                      SceneCamera(), SceneLight()}),
                          SceneKeyframer()})});
+}
+
+WavesTexel WavesTexelAt(int x, int y) {
+  // Bands 8 texels high, their edges lifted in arches 32 texels wide (up to
+  // 6 texels at the middle); whole numbers only, so that every platform
+  // writes the same bytes. Both periods divide 64: the map tiles.
+  int t = x % 32;
+  int lift = t * (32 - t) / 40;
+  bool foam = ((y + lift) / 8) % 2 == 1;
+  return foam ? WavesTexel{220, 235, 250} : WavesTexel{40, 90, 170};
+}
+
+std::vector<uint8_t> SampleWavesTexture() {
+  const uint32_t rowBytes = kWavesSize * 3;  // a multiple of 4: no padding
+  const uint32_t pixelBytes = rowBytes * kWavesSize, headerBytes = 14 + 40;
+  Bytes bmp;
+  bmp.Raw("BM").U32(headerBytes + pixelBytes).U32(0).U32(headerBytes);
+  bmp.U32(40).U32(kWavesSize).U32(kWavesSize).U16(1).U16(24).U32(0).U32(pixelBytes).U32(2835).U32(2835).U32(0).U32(0);
+  for (int y = kWavesSize - 1; y >= 0; --y) {  // the bottom row first, each texel blue, green, red
+    for (int x = 0; x < kWavesSize; ++x) {
+      WavesTexel t = WavesTexelAt(x, y);
+      bmp.U8(t.Blue).U8(t.Green).U8(t.Red);
+    }
+  }
+  return bmp.Data;
 }
 
 std::vector<uint8_t> SampleBoxScene() {

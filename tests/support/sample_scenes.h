@@ -18,4 +18,14 @@ std::vector<uint8_t> SampleBoxScene();
 // light, and tracks for all of them with keys of every kind but morphs.
 std::vector<uint8_t> SampleScene();
 
+// The texture map of SampleScene's material Blue, shipped beside it as
+// WAVES.BMP: a 64x64 24-bit BMP of waves, foam on deep blue, that tiles.
+constexpr int kWavesSize = 64;
+// The texel at column x and row y (0 the top row) of WAVES.BMP.
+struct WavesTexel {
+  uint8_t Red, Green, Blue;
+};
+WavesTexel WavesTexelAt(int x, int y);
+std::vector<uint8_t> SampleWavesTexture();
+
 }  // namespace test3ds

@@ -13,7 +13,6 @@ beside it.
   material_rule_test.py --gltf TOOL --render TOOL
 """
 import argparse
-import json
 import os
 import struct
 import subprocess
@@ -23,6 +22,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pose_files import chunk, cstr  # noqa: E402
+from gltf_reader import Gltf  # noqa: E402
 
 FAILURES = []
 BACKGROUND = (44, 48, 56)
@@ -121,19 +121,13 @@ def linear(c):
     return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
 
 
-def read_glb_json(path):
-    raw = open(path, "rb").read()
-    length, = struct.unpack_from("<I", raw, 12)
-    return json.loads(raw[20:20 + length])
-
-
 def test_gltf(tool, path, name, mapped, expected):
     rgb, textured, opacity = expected
     out = path + ".glb"
     result = subprocess.run([tool, "--quiet", path, "-o", out], capture_output=True, text=True)
     if not check(result.returncode == 0, "glTF, %s: exit %d: %s" % (name, result.returncode, result.stderr)):
         return
-    document = read_glb_json(out)
+    document = Gltf(out).json
     primitive = document["meshes"][0]["primitives"][0]
     material = document["materials"][primitive["material"]]
     pbr = material.get("pbrMetallicRoughness", {})

@@ -3,7 +3,7 @@
 store them (tests/support/pose_files.py: every mirror combination, with and
 without a pivot, and a mesh linked to an aiming camera).
 
-- meshpeek-gltf: the output read back by a reader of this test's own, each
+- meshpeek-gltf: the output read back by the tests' own reader, each
   vertex through its node's world matrix, against the stored vertex turned
   into glTF's axes (x, z, −y).
 - meshpeek-json --full: the document's rule (WorldMatrix · T(−Pivot) · X ·
@@ -26,7 +26,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pose_files  # noqa: E402
-from pose_files import det3, invert_affine, mul, point, translation, scaling, MIRROR_X  # noqa: E402
+from pose_files import det3, invert_affine, mul, point, translation, MIRROR_X  # noqa: E402
+from gltf_reader import Gltf  # noqa: E402
 
 FAILURES = []
 TOLERANCE = 1e-4  # floats of the file and of the output: a misplaced part is off by whole units
@@ -49,48 +50,9 @@ def matches(points, expected, what):
 
 # --- glTF, read back -----------------------------------------------------------
 
-def quat_matrix(x, y, z, w):
-    return [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0],
-            [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0],
-            [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0], [0, 0, 0, 1]]
-
-
-def read_glb(path):
-    raw = open(path, "rb").read()
-    json_length, = struct.unpack_from("<I", raw, 12)
-    document = json.loads(raw[20:20 + json_length])
-    pos = 20 + json_length
-    binary = raw[pos + 8:] if pos < len(raw) else b""
-    return document, binary
-
-
 def gltf_points(path):
-    document, binary = read_glb(path)
-    nodes = document["nodes"]
-
-    def local(n):
-        node = nodes[n]
-        if "matrix" in node:
-            m = node["matrix"]
-            return [[m[c * 4 + r] for c in range(4)] for r in range(4)]
-        return mul(mul(translation(node.get("translation", [0, 0, 0])), quat_matrix(*node.get("rotation", [0, 0, 0, 1]))),
-                   scaling(node.get("scale", [1, 1, 1])))
-
-    points = []
-    stack = [(n, [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]) for n in document["scenes"][0]["nodes"]]
-    while stack:
-        n, parent = stack.pop()
-        world = mul(parent, local(n))
-        stack += [(child, world) for child in nodes[n].get("children", [])]
-        if "mesh" not in nodes[n]:
-            continue
-        for primitive in document["meshes"][nodes[n]["mesh"]]["primitives"]:
-            accessor = document["accessors"][primitive["attributes"]["POSITION"]]
-            view = document["bufferViews"][accessor["bufferView"]]
-            start = view.get("byteOffset", 0) + accessor.get("byteOffset", 0)
-            values = struct.unpack_from("<%df" % (3 * accessor["count"]), binary, start)
-            points += [point(world, values[3 * i:3 * i + 3]) for i in range(accessor["count"])]
-    return points
+    """Every position of every mesh's primitives, through its node's world matrix."""
+    return Gltf(path).world_points(used_only=False)
 
 
 def test_gltf(tool, path, work):

@@ -114,8 +114,13 @@ bool MakeSetup(const DepthTarget& target, ScreenVertex v[3], Setup& s) {
   return true;
 }
 
-// Tests and writes the pixels of one block; true when any was written.
-bool FillBlock(DepthTarget& target, const Setup& s, const Rect& r, bool covered, uint32_t id) {
+// Tests the pixels of one block. The depth pass (kCover false, `cover`
+// unused) writes the triangle's depth and number where it is nearer than
+// the target, true when it wrote any; the covering pass lists those pixels
+// in `cover` and leaves the target as it is, so that every transparent face
+// meets the same opaque depths.
+template <bool kCover>
+bool FillBlock(DepthTarget& target, const Setup& s, const Rect& r, bool covered, uint32_t id, std::vector<uint32_t>* cover) {
   bool written = false;
   target.work += uint64_t(r.x1 - r.x0 + 1) * uint64_t(r.y1 - r.y0 + 1);
   for (int y = r.y0; y <= r.y1; ++y) {
@@ -127,7 +132,9 @@ bool FillBlock(DepthTarget& target, const Setup& s, const Rect& r, bool covered,
       if (covered || (e0 | e1 | e2) >= 0) {
         float d = rowDepth + s.depthStepX * float(x - s.box.x0);
         float& stored = target.depth[row + size_t(x)];
-        if (d > stored) {
+        if constexpr (kCover) {
+          if (d > stored) cover->push_back(uint32_t(row + size_t(x)));
+        } else if (d > stored) {
           stored = d;
           target.id[row + size_t(x)] = id;
           written = true;
@@ -197,18 +204,21 @@ void RowSpan(const Setup& s, int y0, int y1, int& x0, int& x1) {
 
 // One band of 8 pixel rows: the blocks of tile column range [tileX0,
 // tileX1] (in pixels) that the triangle's span reaches.
-void DrawBlockRow(DepthTarget& target, const Setup& s, int by, const Rect& rows, int spanX0, int spanX1, uint32_t id) {
+template <bool kCover>
+void DrawBlockRow(DepthTarget& target, const Setup& s, int by, const Rect& rows, int spanX0, int spanX1, uint32_t id,
+                  std::vector<uint32_t>* cover) {
   for (int bx = spanX0 / kBlock; bx <= spanX1 / kBlock; ++bx) {
     Rect r{std::max(spanX0, bx * kBlock), rows.y0, std::min(spanX1, bx * kBlock + kBlock - 1), rows.y1};
     ++target.work;
     if (DepthBound(s, r) <= target.blockMin[size_t(by) * size_t(target.blocksX) + size_t(bx)]) continue;
     bool covered;
     if (OutsideEdges(s, r, covered)) continue;
-    if (FillBlock(target, s, r, covered, id)) UpdateBounds(target, bx, by);
+    if (FillBlock<kCover>(target, s, r, covered, id, cover)) UpdateBounds(target, bx, by);
   }
 }
 
-void Rasterise(DepthTarget& target, ScreenVertex v[3], uint32_t id) {
+template <bool kCover>
+void Rasterise(DepthTarget& target, ScreenVertex v[3], uint32_t id, std::vector<uint32_t>* cover) {
   Setup s;
   if (!MakeSetup(target, v, s)) return;
   for (int ty = s.box.y0 / kTile; ty <= s.box.y1 / kTile; ++ty) {
@@ -237,7 +247,7 @@ void Rasterise(DepthTarget& target, ScreenVertex v[3], uint32_t id) {
       }
       for (int k = 0; k < kBlocksPerTile; ++k) {
         int bx0 = std::max(spanX0[k], tx * kTile), bx1 = std::min(spanX1[k], tx * kTile + kTile - 1);
-        if (bx0 <= bx1) DrawBlockRow(target, s, ty * kBlocksPerTile + k, rows[k], bx0, bx1, id);
+        if (bx0 <= bx1) DrawBlockRow<kCover>(target, s, ty * kBlocksPerTile + k, rows[k], bx0, bx1, id, cover);
       }
     }
   }
@@ -348,12 +358,12 @@ void SortNearestFirst(std::vector<DrawItem>& items) {
   }
 }
 
-void DrawPrepared(DepthTarget& target, const DrawItem& item) {
-  ScreenVertex v[3] = {item.v[0], item.v[1], item.v[2]};
-  Rasterise(target, v, item.id);
-}
+namespace {
 
-void DrawClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, uint32_t id) {
+// Rasterises the triangle clipped to w >= nearW and to the guard band.
+template <bool kCover>
+void RasteriseClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, uint32_t id,
+                      std::vector<uint32_t>* cover) {
   // Every plane, also those the corners keep to: a point made on the near
   // plane may lie beyond the guard band.
   ClipVertex a[3 + kPlanes], b[3 + kPlanes];
@@ -365,8 +375,28 @@ void DrawClipped(DepthTarget& target, const ClipVertex* const corners[3], float 
   }
   for (int k = 1; k + 1 < count; ++k) {
     ScreenVertex v[3] = {ToScreen(target, a[0]), ToScreen(target, a[k]), ToScreen(target, a[k + 1])};
-    Rasterise(target, v, id);
+    Rasterise<kCover>(target, v, id, cover);
   }
+}
+
+}  // namespace
+
+void DrawPrepared(DepthTarget& target, const DrawItem& item) {
+  ScreenVertex v[3] = {item.v[0], item.v[1], item.v[2]};
+  Rasterise<false>(target, v, item.id, nullptr);
+}
+
+void DrawClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, uint32_t id) {
+  RasteriseClipped<false>(target, corners, nearW, id, nullptr);
+}
+
+void CoverPrepared(DepthTarget& target, const DrawItem& item, std::vector<uint32_t>& pixels) {
+  ScreenVertex v[3] = {item.v[0], item.v[1], item.v[2]};
+  Rasterise<true>(target, v, item.id, &pixels);
+}
+
+void CoverClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, std::vector<uint32_t>& pixels) {
+  RasteriseClipped<true>(target, corners, nearW, kNoTriangle, &pixels);
 }
 
 }  // namespace meshpeek::render

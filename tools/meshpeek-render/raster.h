@@ -3,7 +3,8 @@
 // (fixed-point edge functions at 1/16 pixel, top-left fill rule), so
 // triangles that share an edge neither overlap nor leave a gap; a coarse
 // depth bound per 8x8 block and 32x32 tile rejects hidden triangles before
-// any pixel is tested.
+// any pixel is tested. The covering pass finds, without writing, the pixels
+// where a transparent triangle lies in front of what the depth pass left.
 #pragma once
 
 #include <cstdint>
@@ -66,5 +67,15 @@ void DrawPrepared(DepthTarget& target, const DrawItem& item);
 
 // Draws the triangle clipped to w >= nearW and to the guard band.
 void DrawClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, uint32_t id);
+
+// The covering pass of transparent faces: appends to `pixels` the pixels
+// (offsets into the target's arrays) where the triangle is nearer than what
+// the target holds, each once, and leaves the target as it is but for its
+// work count.
+void CoverPrepared(DepthTarget& target, const DrawItem& item, std::vector<uint32_t>& pixels);
+
+// The same for a triangle that must be clipped to w >= nearW and to the
+// guard band first.
+void CoverClipped(DepthTarget& target, const ClipVertex* const corners[3], float nearW, std::vector<uint32_t>& pixels);
 
 }  // namespace meshpeek::render

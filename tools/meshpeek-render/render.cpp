@@ -302,66 +302,133 @@ Rgb SurfaceColour(const RenderInput& input, const Surface& s, Vec2 uv, TextureFi
 
 uint8_t ToByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-// Colours every covered pixel once, from the triangle that the depth pass
-// left there: perspective-correct weights of its corners at the pixel
-// centre, from the homogeneous edge functions of its clip-space corners.
-// With `behind` (the opaque pass's target), the transparent pass: only
-// where the target's triangle is nearer than the opaque one there, blended
-// over the picture by its surface's opacity.
-uint64_t Shade(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
-               const RenderOptions& options, const DepthTarget& target, Image& image,
-               const DepthTarget* behind = nullptr) {
+// The lit colour of triangle `id` (with kBackFacing) at pixel (x, y):
+// perspective-correct weights of its corners at the pixel centre, from the
+// homogeneous edge functions of its clip-space corners.
+Rgb ShadePixel(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
+               const RenderOptions& options, Vec3 light, uint32_t id, int x, int y) {
+  const Triangle& t = input.triangles[id & kTriangleIndexMask];
+  float halfW = 0.5f * float(options.width), halfH = 0.5f * float(options.height);
+  Vec3 h[3];
+  for (int k = 0; k < 3; ++k) {
+    const ClipVertex& c = clip[t.corner[k]];
+    h[k] = {(c.x + c.w) * halfW, (c.w - c.y) * halfH, c.w};
+  }
+  Vec3 q{float(x) + 0.5f, float(y) + 0.5f, 1};
+  float b[3] = {Dot(Cross(h[1], h[2]), q), Dot(Cross(h[2], h[0]), q), Dot(Cross(h[0], h[1]), q)};
+  float sum = b[0] + b[1] + b[2];
+  if (sum != 0 && std::isfinite(sum)) {
+    for (float& w : b) w /= sum;
+  } else {
+    b[0] = b[1] = b[2] = 1.0f / 3;
+  }
+  Vec3 n{0, 0, 0};
+  for (int k = 0; k < 3; ++k) n = Add(n, Scale(input.normals[t.normal[k]], b[k]));
+  n = Normalised(n, Scale(view.forward, -1));
+  if (id & kBackFacing) n = Scale(n, -1);
+  float intensity = kAmbient + kDiffuse * std::max(0.0f, Dot(n, light));
+  const Surface& s = input.surfaces[t.surface];
+  // The back of a one-sided face, drawn without --cull: lit from its own
+  // side, a little darker, so that it reads as a back.
+  if ((id & kBackFacing) && !s.twoSided) intensity *= kBackShade;
+  Rgb colour{s.red, s.green, s.blue};
+  if (s.texture < input.textures.size() && !input.uvs.empty()) {
+    Vec2 uv{0, 0};
+    for (int k = 0; k < 3; ++k) {
+      uv.u += input.uvs[t.corner[k]].u * b[k];
+      uv.v += input.uvs[t.corner[k]].v * b[k];
+    }
+    colour = SurfaceColour(input, s, uv, options.filter);
+  }
+  return {colour.r * intensity, colour.g * intensity, colour.b * intensity};
+}
+
+// Colours every pixel the depth pass covered from the triangle it left
+// there; returns how many there were.
+uint64_t ShadeOpaque(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
+                     const RenderOptions& options, const DepthTarget& target, Image& image) {
   uint64_t pixels = 0;
   Vec3 light = LightDirection(view);
-  float halfW = 0.5f * float(image.width), halfH = 0.5f * float(image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      size_t at = size_t(y) * size_t(target.paddedWidth) + size_t(x);
-      uint32_t id = target.id[at];
+      uint32_t id = target.id[size_t(y) * size_t(target.paddedWidth) + size_t(x)];
       if (id == kNoTriangle) continue;
-      if (behind != nullptr && behind->id[at] != kNoTriangle && !(target.depth[at] > behind->depth[at])) continue;
-      const Triangle& t = input.triangles[id & kTriangleIndexMask];
-      Vec3 h[3];
-      for (int k = 0; k < 3; ++k) {
-        const ClipVertex& c = clip[t.corner[k]];
-        h[k] = {(c.x + c.w) * halfW, (c.w - c.y) * halfH, c.w};
-      }
-      Vec3 q{float(x) + 0.5f, float(y) + 0.5f, 1};
-      float b[3] = {Dot(Cross(h[1], h[2]), q), Dot(Cross(h[2], h[0]), q), Dot(Cross(h[0], h[1]), q)};
-      float sum = b[0] + b[1] + b[2];
-      if (sum != 0 && std::isfinite(sum)) {
-        for (float& w : b) w /= sum;
-      } else {
-        b[0] = b[1] = b[2] = 1.0f / 3;
-      }
-      Vec3 n{0, 0, 0};
-      for (int k = 0; k < 3; ++k) n = Add(n, Scale(input.normals[t.normal[k]], b[k]));
-      n = Normalised(n, Scale(view.forward, -1));
-      if (id & kBackFacing) n = Scale(n, -1);
-      float intensity = kAmbient + kDiffuse * std::max(0.0f, Dot(n, light));
-      const Surface& s = input.surfaces[t.surface];
-      // The back of a one-sided face, drawn without --cull: lit from its own
-      // side, a little darker, so that it reads as a back.
-      if ((id & kBackFacing) && !s.twoSided) intensity *= kBackShade;
       ++pixels;
-      Rgb colour{s.red, s.green, s.blue};
-      if (s.texture < input.textures.size() && !input.uvs.empty()) {
-        Vec2 uv{0, 0};
-        for (int k = 0; k < 3; ++k) {
-          uv.u += input.uvs[t.corner[k]].u * b[k];
-          uv.v += input.uvs[t.corner[k]].v * b[k];
-        }
-        colour = SurfaceColour(input, s, uv, options.filter);
-      }
+      Rgb lit = ShadePixel(input, clip, view, options, light, id, x, y);
       uint8_t* out = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
-      float alpha = behind != nullptr ? std::clamp(s.opacity, 0.0f, 1.0f) : 1.0f;
-      if (!(alpha >= 0.0f)) alpha = 1.0f;
-      out[0] = ToByte(out[0] / 255.0f * (1 - alpha) + colour.r * intensity * alpha);
-      out[1] = ToByte(out[1] / 255.0f * (1 - alpha) + colour.g * intensity * alpha);
-      out[2] = ToByte(out[2] / 255.0f * (1 - alpha) + colour.b * intensity * alpha);
+      out[0] = ToByte(lit.r), out[1] = ToByte(lit.g), out[2] = ToByte(lit.b);
     }
   }
   return pixels;
+}
+
+// A transparent triangle ready to draw and its distance from the eye: that
+// of its corners' centre along the view direction.
+struct GlassItem {
+  double distance;
+  DrawItem item;
+};
+
+// In double, so that far-apart corners cannot overflow into an infinity
+// (and a NaN, which the sort's ordering could not take, is made 0).
+double CentreDistance(const RenderInput& input, const View& view, const Triangle& t) {
+  double distance = 0;
+  for (uint32_t corner : t.corner) {
+    const Vec3& p = input.positions[corner];
+    distance += (double(p.x) - view.eye.x) * view.forward.x + (double(p.y) - view.eye.y) * view.forward.y +
+                (double(p.z) - view.eye.z) * view.forward.z;
+  }
+  return std::isfinite(distance) ? distance / 3 : 0;
+}
+
+// The transparent triangles from the farthest to the nearest, so that each
+// is blended over those behind it (equal distances keep the file's order).
+void SortFarthestFirst(std::vector<GlassItem>& items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const GlassItem& a, const GlassItem& b) { return a.distance > b.distance; });
+}
+
+// Blends the transparent triangles, farthest first, over the picture where
+// each lies in front of the opaque faces (the depth pass's target, which
+// they leave as it is): picture = picture (1 - opacity) + lit colour
+// opacity, rounded to bytes after each. Stops when the work passes the
+// budget. Returns the pixels they cover that no opaque face does.
+uint64_t BlendTransparent(const RenderInput& input, const std::vector<ClipVertex>& clip, const View& view,
+                          const RenderOptions& options, float nearW, const std::vector<GlassItem>& glass,
+                          DepthTarget& target, Image& image, RenderStats& done) {
+  Vec3 light = LightDirection(view);
+  std::vector<bool> covered(size_t(image.width) * size_t(image.height), false);
+  uint64_t newlyCovered = 0;
+  std::vector<uint32_t> pixels;
+  for (const GlassItem& glassItem : glass) {
+    if (target.work > done.limit) {
+      done.limitReached = true;
+      break;
+    }
+    ++done.drawn;
+    const DrawItem& item = glassItem.item;
+    const Triangle& t = input.triangles[item.id & kTriangleIndexMask];
+    pixels.clear();
+    if (item.clipped) {
+      const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
+      CoverClipped(target, c, nearW, pixels);
+    } else {
+      CoverPrepared(target, item, pixels);
+    }
+    float alpha = std::clamp(input.surfaces[t.surface].opacity, 0.0f, 1.0f);
+    for (uint32_t at : pixels) {
+      int x = int(at % uint32_t(target.paddedWidth)), y = int(at / uint32_t(target.paddedWidth));
+      size_t pixel = size_t(y) * size_t(image.width) + size_t(x);
+      if (target.id[at] == kNoTriangle && !covered[pixel]) ++newlyCovered;
+      covered[pixel] = true;
+      Rgb lit = ShadePixel(input, clip, view, options, light, item.id, x, y);
+      uint8_t* out = &image.rgb[pixel * 3];
+      out[0] = ToByte(out[0] / 255.0f * (1 - alpha) + lit.r * alpha);
+      out[1] = ToByte(out[1] / 255.0f * (1 - alpha) + lit.g * alpha);
+      out[2] = ToByte(out[2] / 255.0f * (1 - alpha) + lit.b * alpha);
+    }
+  }
+  return newlyCovered;
 }
 
 }  // namespace
@@ -379,11 +446,11 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
 
   std::vector<ClipVertex> clip = Transform(input, view);
   DepthTarget target = MakeDepthTarget(image.width, image.height);
-  // Nearest first, so that the coarse depth tests turn most hidden
-  // triangles away before any pixel is touched.
-  // Opaque faces first; transparent ones (opacity below 1) then, the
-  // nearest of them at each pixel blended over the opaque picture.
-  std::vector<DrawItem> items, glassItems;
+  // Opaque faces (opacity 1) nearest first, so that the coarse depth tests
+  // turn most hidden triangles away before any pixel is touched; then the
+  // transparent ones farthest first, each blended over what is there.
+  std::vector<DrawItem> items;
+  std::vector<GlassItem> glassItems;
   items.reserve(input.triangles.size() / 2 + 1);
   float nearW = view.perspective ? view.nearDepth : 0;
   for (size_t i = 0; i < input.triangles.size(); ++i) {
@@ -393,43 +460,36 @@ Image Render(const RenderInput& input, const View& view, const RenderOptions& op
     if (facing == 0 || (facing < 0 && options.cull && !input.surfaces[t.surface].twoSided)) continue;
     const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
     DrawItem item;
-    bool glass = input.surfaces[t.surface].opacity < 1.0f;
-    if (PrepareTriangle(target, c, nearW, uint32_t(i) | (facing < 0 ? kBackFacing : 0), item))
-      (glass ? glassItems : items).push_back(item);
+    if (!PrepareTriangle(target, c, nearW, uint32_t(i) | (facing < 0 ? kBackFacing : 0), item)) continue;
+    if (input.surfaces[t.surface].opacity < 1.0f) {
+      glassItems.push_back({CentreDistance(input, view, t), item});
+    } else {
+      items.push_back(item);
+    }
   }
   SortNearestFirst(items);
-  SortNearestFirst(glassItems);
+  SortFarthestFirst(glassItems);
 
   RenderStats done;
   done.limit = options.workLimit != 0 ? options.workLimit : DefaultWorkLimit(image.width, image.height);
   done.triangles = items.size() + glassItems.size();
-  uint64_t spent = 0;  // by the passes before
-  auto draw = [&](DepthTarget& into, const std::vector<DrawItem>& list) {
-    for (const DrawItem& item : list) {
-      if (spent + into.work > done.limit) {
-        done.limitReached = true;
-        break;
-      }
-      ++done.drawn;
-      if (!item.clipped) {
-        DrawPrepared(into, item);
-        continue;
-      }
-      const Triangle& t = input.triangles[item.id & kTriangleIndexMask];
-      const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
-      DrawClipped(into, c, nearW, item.id);
+  for (const DrawItem& item : items) {
+    if (target.work > done.limit) {
+      done.limitReached = true;
+      break;
     }
-  };
-  draw(target, items);
-  done.pixels = Shade(input, clip, view, options, target, image);
-  spent = target.work;
-  if (!glassItems.empty()) {
-    DepthTarget glass = MakeDepthTarget(image.width, image.height);
-    draw(glass, glassItems);
-    done.pixels += Shade(input, clip, view, options, glass, image, &target);
-    spent += glass.work;
+    ++done.drawn;
+    if (!item.clipped) {
+      DrawPrepared(target, item);
+      continue;
+    }
+    const Triangle& t = input.triangles[item.id & kTriangleIndexMask];
+    const ClipVertex* c[3] = {&clip[t.corner[0]], &clip[t.corner[1]], &clip[t.corner[2]]};
+    DrawClipped(target, c, nearW, item.id);
   }
-  done.work = spent;
+  done.pixels = ShadeOpaque(input, clip, view, options, target, image);
+  done.pixels += BlendTransparent(input, clip, view, options, nearW, glassItems, target, image, done);
+  done.work = target.work;
   if (stats != nullptr) *stats = done;
   return image;
 }

@@ -4,9 +4,9 @@
 Converts every real .3DS file (Debian's assimp-testmodels), the shipped
 samples, the bench's typical scene and the small files of
 make_gltf_test_files; runs the Khronos glTF validator on every output; and
-reads the outputs back with a reader of its own (below), comparing them with
-what a small scanner of the .3DS bytes of its own finds and with values worked
-out by hand.
+reads the outputs back with the tests' own reader (tests/support/gltf_reader.py),
+comparing them with what a small scanner of the .3DS bytes of its own finds
+and with values worked out by hand.
 """
 import argparse
 import glob
@@ -23,6 +23,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
+from gltf_reader import Gltf  # noqa: E402  (the tests' glTF reader)
 
 FAILURES = []
 
@@ -207,127 +208,6 @@ def boxes_agree(a, b, what):
     tolerance = 1e-5 * max(diagonal, 1e-30)
     ok = close(a[0], b[0], tolerance) and close(a[1], b[1], tolerance)
     return check(ok, "%s: box %s, expected %s (tolerance %g)" % (what, b, a, tolerance))
-
-
-# ---------------------------------------------------------------------------
-# A reader of glTF files of the test's own.
-
-class Gltf:
-    def __init__(self, path):
-        raw = open(path, "rb").read()
-        if raw[:4] == b"glTF":
-            magic, version, length = struct.unpack_from("<III", raw, 0)
-            assert version == 2 and length == len(raw), "glb header"
-            json_length, json_type = struct.unpack_from("<II", raw, 12)
-            assert json_type == 0x4E4F534A
-            self.json = json.loads(raw[20:20 + json_length])
-            pos = 20 + json_length
-            self.bin = b""
-            if pos < len(raw):
-                bin_length, bin_type = struct.unpack_from("<II", raw, pos)
-                assert bin_type == 0x004E4942
-                self.bin = raw[pos + 8:pos + 8 + bin_length]
-        else:
-            self.json = json.loads(raw)
-            self.bin = b""
-            buffers = self.json.get("buffers", [])
-            if buffers:
-                from urllib.parse import unquote
-                self.bin = open(os.path.join(os.path.dirname(path), unquote(buffers[0]["uri"])), "rb").read()
-        self.nodes = self.json.get("nodes", [])
-
-    def accessor(self, index):
-        a = self.json["accessors"][index]
-        view = self.json["bufferViews"][a["bufferView"]]
-        width = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4}[a["type"]]
-        code, size = {5126: ("f", 4), 5123: ("H", 2), 5125: ("I", 4)}[a["componentType"]]
-        start = view.get("byteOffset", 0) + a.get("byteOffset", 0)
-        values = struct.unpack_from("<%d%s" % (a["count"] * width, code), self.bin, start)
-        return [values[i * width:(i + 1) * width] if width > 1 else values[i] for i in range(a["count"])]
-
-    def local(self, index, trs=None):
-        node = self.nodes[index]
-        t = node.get("translation", [0, 0, 0])
-        r = node.get("rotation", [0, 0, 0, 1])
-        s = node.get("scale", [1, 1, 1])
-        if trs is not None:
-            t, r, s = trs.get((index, "translation"), t), trs.get((index, "rotation"), r), trs.get((index, "scale"), s)
-        return mat_mul(mat_mul(translation(t), quat_matrix(*r)), scaling(s))
-
-    def worlds(self, trs=None):
-        """(node, world matrix) of every node reached from the scene."""
-        out = {}
-        stack = [(root, [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
-                 for root in self.json["scenes"][self.json.get("scene", 0)]["nodes"]]
-        while stack:
-            index, parent = stack.pop()
-            world = mat_mul(parent, self.local(index, trs))
-            out[index] = world
-            stack.extend((child, world) for child in self.nodes[index].get("children", []))
-        return out
-
-    def triangles(self):
-        return sum(len(self.accessor(p["indices"])) // 3
-                   for m in self.json.get("meshes", []) for p in m["primitives"])
-
-    def world_points(self, trs=None):
-        """Every vertex that a triangle uses, in world space, per node with a mesh."""
-        points = []
-        for index, world in self.worlds(trs).items():
-            node = self.nodes[index]
-            if "mesh" not in node:
-                continue
-            for p in self.json["meshes"][node["mesh"]]["primitives"]:
-                positions = self.accessor(p["attributes"]["POSITION"])
-                for v in set(self.accessor(p["indices"])):
-                    points.append(mat_point(world, positions[v]))
-        return points
-
-    def animated_trs(self, time):
-        """The animated node fields at `time` (seconds): {(node, path): value}."""
-        out = {}
-        for animation in self.json.get("animations", []):
-            for channel in animation["channels"]:
-                sampler = animation["samplers"][channel["sampler"]]
-                times = self.accessor(sampler["input"])
-                values = self.accessor(sampler["output"])
-                key = (channel["target"]["node"], channel["target"]["path"])
-                out[key] = sample(times, values, sampler.get("interpolation", "LINEAR"), time,
-                                  channel["target"]["path"] == "rotation")
-        return out
-
-
-def slerp(a, b, u):
-    dot = sum(x * y for x, y in zip(a, b))
-    if dot < 0:
-        b, dot = [-x for x in b], -dot
-    if dot > 0.9999999:
-        return [x + (y - x) * u for x, y in zip(a, b)]
-    theta = math.acos(min(1.0, dot))
-    wa, wb = math.sin((1 - u) * theta) / math.sin(theta), math.sin(u * theta) / math.sin(theta)
-    return [wa * x + wb * y for x, y in zip(a, b)]
-
-
-def sample(times, values, interpolation, t, rotation):
-    cubic = interpolation == "CUBICSPLINE"
-    value = (lambda k: values[3 * k + 1]) if cubic else (lambda k: values[k])
-    if t <= times[0]:
-        return list(value(0))
-    if t >= times[-1]:
-        return list(value(len(times) - 1))
-    k = max(i for i in range(len(times)) if times[i] <= t)
-    span = times[k + 1] - times[k]
-    u = (t - times[k]) / span
-    if interpolation == "STEP":
-        return list(value(k))
-    if interpolation == "LINEAR":
-        a, b = value(k), value(k + 1)
-        return slerp(a, b, u) if rotation else [x + (y - x) * u for x, y in zip(a, b)]
-    p0, m0 = values[3 * k + 1], values[3 * k + 2]
-    p1, m1 = values[3 * (k + 1) + 1], values[3 * (k + 1)]
-    u2, u3 = u * u, u * u * u
-    return [(2 * u3 - 3 * u2 + 1) * a + span * (u3 - 2 * u2 + u) * ma + (-2 * u3 + 3 * u2) * b + span * (u3 - u2) * mb
-            for a, ma, b, mb in zip(p0, m0, p1, m1)]
 
 
 # ---------------------------------------------------------------------------
@@ -647,10 +527,11 @@ def test_hotspot_and_falloff_keys_animate_the_cone(args, work):
 
 def test_standard_input_streams_through(args, work):
     """FILE - reads standard input and, without -o, writes the .glb to standard output: the same bytes as the
-    file converted to -o -."""
+    file converted to -o -. Both run in the file's folder: standard input's textures are looked for in the
+    current folder, the file's beside it (scene.3ds's WAVES.BMP)."""
     source = os.path.join(args.samples, "scene.3ds")
     with open(source, "rb") as f:
-        piped = subprocess.run([args.tool, "--quiet", "-"], stdin=f, capture_output=True)
+        piped = subprocess.run([args.tool, "--quiet", "-"], stdin=f, capture_output=True, cwd=args.samples)
     direct = subprocess.run([args.tool, "--quiet", source, "-o", "-"], capture_output=True, cwd=args.samples)
     check(piped.returncode == 0 and piped.stdout[:4] == b"glTF", "- to standard output: %d %s" %
           (piped.returncode, piped.stderr[-300:]))

@@ -208,6 +208,10 @@ std::string Folder(const std::string& name) {
   return name;
 }
 
+// What blending a face of lit value `lit` (0..255, unrounded) and opacity
+// `alpha` over the byte `below` gives: below (1 - alpha) + lit alpha, rounded.
+int Over(int below, double lit, double alpha) { return int(std::floor(below * (1 - alpha) + lit * alpha + 0.5)); }
+
 // ---- Views: where things land ------------------------------------------------
 
 // A unit cube seen from the front, orthographic: it fills 90 % of the
@@ -470,6 +474,68 @@ TEST(RenderFraming, EveryVertexInsideTheMarginOnSampleAndRealFiles) {
   }
 }
 
+// The texture shipped beside samples/scene.3ds, read with stb_image: 64x64,
+// the texels the generator's rule gives, worked out by hand (bands 8 rows
+// high lifted by t (32 - t) / 40 rows at column t of each 32: deep blue
+// (40, 90, 170) in even bands, foam (220, 235, 250) in odd ones).
+TEST(RenderSamples, ShippedWavesTextureHoldsTheWavesTheSceneNames) {
+  Picture map = ReadPicture(MESHPEEK_SOURCE_DIR "/samples/WAVES.BMP");
+  ASSERT_EQ(map.width, 64);
+  ASSERT_EQ(map.height, 64);
+  struct Texel {
+    int x, y;
+    bool foam;
+  };
+  const Texel texels[] = {{0, 0, false}, {0, 7, false}, {0, 8, true},   {0, 15, true},  {0, 16, false},
+                          {16, 1, false}, {16, 2, true}, {16, 9, true}, {16, 10, false}, {63, 63, true},
+                          {31, 7, false}, {31, 8, true}, {47, 63, false}, {47, 57, true}};
+  for (const Texel& t : texels) {
+    const uint8_t* c = map.At(t.x, t.y);
+    std::array<int, 3> want = t.foam ? std::array<int, 3>{220, 235, 250} : std::array<int, 3>{40, 90, 170};
+    EXPECT_EQ((std::array<int, 3>{c[0], c[1], c[2]}), want) << "texel " << t.x << ", " << t.y;
+  }
+}
+
+// A newcomer's first picture: samples/scene.3ds through its camera at the
+// start frame holds every vertex of the posed scene inside the picture (the
+// ground's corners too), and its textured ground shows the map found
+// beside it (no warning): foam and deep-blue texels, the map at 80 % over
+// the material's blue.
+TEST(RenderSamples, SampleSceneCameraFramesTheSceneAndItsGroundShowsTheWaves) {
+  const std::string file = MESHPEEK_SOURCE_DIR "/samples/scene.3ds";
+  meshpeek::LoadOptions options{};
+  options.WholeScene = true;
+  meshpeek::LoadResult load = meshpeek::LoadFile(file.c_str(), options);
+  ASSERT_NE(load.Scene, nullptr);
+  std::vector<std::string> warnings;
+  meshpeek::render::InputRequest request;
+  request.pose.frame = meshpeek::tools::StartFrameOf(*load.Scene, load.Whole);
+  request.camera = "first";
+  meshpeek::render::RenderInput input = meshpeek::render::InputFromScene(*load.Scene, load.Whole, file, request, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  ASSERT_EQ(input.cameras.size(), 1u);
+  ASSERT_EQ(input.textures.size(), 1u);
+  const int size = 512;
+  meshpeek::render::View view = meshpeek::render::CameraView(input.cameras[0], meshpeek::render::BoundsOf(input), size, size);
+  for (const meshpeek::render::Vec3& p : input.positions) {
+    meshpeek::render::Projected at = meshpeek::render::Project(view, size, size, p);
+    EXPECT_GT(at.depth, 0);
+    EXPECT_GE(at.x, 0.02 * size) << p.x << " " << p.y << " " << p.z;
+    EXPECT_LE(at.x, 0.98 * size) << p.x << " " << p.y << " " << p.z;
+    EXPECT_GE(at.y, 0.02 * size) << p.x << " " << p.y << " " << p.z;
+    EXPECT_LE(at.y, 0.98 * size) << p.x << " " << p.y << " " << p.z;
+  }
+  RunResult run = RunRender({"--camera", "first", file, "-o", "sample_scene.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  Picture p = ReadPicture("sample_scene.png");
+  // Foam: about (176, 188, 251) before the light, deep blue (32, 72, 187).
+  long foam = Find(p, [](const uint8_t* c) { return c[0] > 110 && c[2] > c[0] + 30; }).count;
+  long deep = Find(p, [](const uint8_t* c) { return c[0] < 50 && c[2] > c[0] + 90; }).count;
+  EXPECT_GT(foam, 5000);
+  EXPECT_GT(deep, 5000);
+}
+
 // ---- The renderer's own rules, on its input record ------------------------------
 
 meshpeek::render::RenderInput OneTriangle(bool twoSided, bool facingViewer) {
@@ -518,26 +584,35 @@ TEST(RenderCore, BackFacesAreDrawnDarkerUnlessCulledTwoSidedAlwaysAlike) {
 // part of it lies behind the camera and far outside the picture, so it is
 // clipped at the near plane and the guard band; the horizon is the middle
 // row.
+// Opaque, and transparent (its covering pass clips the same way): then
+// every pixel below the horizon is the grey ground blended half over the
+// background, lit by the light's n . l = 0.5 / |(-0.15, -0.85, 0.5)|.
 TEST(RenderCore, GroundReachingBehindTheCameraIsClippedNotLost) {
-  meshpeek::render::RenderInput in;
-  const float big = 1e5f;
-  in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
-  in.normals = {{0, 0, 1}};
-  in.surfaces = {meshpeek::render::Surface{}};
-  in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
-  meshpeek::render::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
-  meshpeek::render::View view = meshpeek::render::CameraView(camera, meshpeek::render::BoundsOf(in), 80, 60);
-  meshpeek::render::RenderOptions options;
-  options.width = 80, options.height = 60;
-  meshpeek::render::Image image = meshpeek::render::Render(in, view, options);
-  for (int y = 0; y < 60; ++y) {
-    for (int x = 0; x < 80; ++x) {
-      const uint8_t* c = &image.rgb[(size_t(y) * 80 + size_t(x)) * 3];
-      if (y < 29) {
-        ASSERT_TRUE(IsBackground(c)) << x << "," << y;
-      }
-      if (y > 30) {
-        ASSERT_FALSE(IsBackground(c)) << x << "," << y;
+  for (float opacity : {1.0f, 0.5f}) {
+    meshpeek::render::RenderInput in;
+    const float big = 1e5f;
+    in.positions = {{-big, -big, 0}, {big, -big, 0}, {big, big, 0}, {-big, big, 0}};
+    in.normals = {{0, 0, 1}};
+    in.surfaces = {meshpeek::render::Surface{}};
+    in.surfaces[0].opacity = opacity;
+    in.triangles = {{{0, 1, 2}, {0, 0, 0}, 0}, {{0, 2, 3}, {0, 0, 0}, 0}};
+    meshpeek::render::SceneCamera camera{"Level", {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 54.4f};
+    meshpeek::render::View view = meshpeek::render::CameraView(camera, meshpeek::render::BoundsOf(in), 80, 60);
+    meshpeek::render::RenderOptions options;
+    options.width = 80, options.height = 60;
+    meshpeek::render::Image image = meshpeek::render::Render(in, view, options);
+    const double lit = 0.7 * 255 * (0.25 + 0.75 * 0.5 / std::sqrt(0.15 * 0.15 + 0.85 * 0.85 + 0.5 * 0.5));
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        const uint8_t* c = &image.rgb[(size_t(y) * 80 + size_t(x)) * 3];
+        if (y < 29) {
+          ASSERT_TRUE(IsBackground(c)) << x << "," << y << " opacity " << opacity;
+        }
+        if (y > 30) {
+          ASSERT_FALSE(IsBackground(c)) << x << "," << y << " opacity " << opacity;
+          for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(c[k], Over(meshpeek::render::kBackground[k], lit, opacity), 1) << x << "," << y << " opacity " << opacity;
+        }
       }
     }
   }
@@ -724,6 +799,7 @@ TEST(RenderSheet, OneTilePerFileFoundRecursivelyWithFailuresShown) {
 enum : uint16_t {
   kMaterialDiffuse = 0xA020,
   kMaterialTwoSided = 0xA081,
+  kMaterialTransparency = 0xA050,
   kMapTiling = 0xA351,
   kMapUScale = 0xA354,
   kMapUOffset = 0xA358,
@@ -902,6 +978,123 @@ TEST(RenderMaterials, SmoothingGroupsShadeSmoothlyAcrossFacesMaskZeroIsFaceted) 
       EXPECT_LE(within, 1) << c.what;  // the quad's two triangles: one plane, up to rounding
     }
   }
+}
+
+// A quad in the plane y = `y` facing -Y (towards a front view), x from x0
+// to x1 and z from z0 to z1.
+MeshSpec FrontQuad(const std::string& name, float y, float x0, float x1, float z0, float z1, const std::string& material) {
+  return {name, {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}}, {{0, 1, 2}, {0, 2, 3}}, material, {}};
+}
+
+// The lit value of a face of colour `byte` facing the front view, unrounded.
+double LitFacingFront(double byte) {
+  double l[3] = {-0.15, -0.85, 0.5};  // -0.15 right + 0.5 up - 0.85 forward, in file axes
+  double dot = -l[1] / std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  return std::min(255.0, byte * (0.25 + 0.75 * dot));
+}
+
+// Two transparent panes in front of an opaque one, seen from the front:
+// pane Red (opacity 0.5) over x -1.5..0.5, pane Green (opacity 0.6) over
+// x -0.5..1.5, the opaque grey square over x -1..1, all z -1..1. Every pane
+// shows, each blended over what lies behind it, farthest first, whatever
+// the order of the panes in the file and whichever pane is nearer; behind
+// the grey square the panes do not show. The 96x64 front view frames x
+// -1.5..1.5 and z -1..1 at 28.8 pixels per unit about pixel (48, 32).
+TEST(RenderMaterials, TransparentPanesBlendFarthestFirstOverTheOpaqueFaces) {
+  const double alphaRed = 0.5, alphaGreen = 0.6;
+  const double grey = LitFacingFront(200), red = LitFacingFront(250), green = LitFacingFront(230);
+  const int backdrop[3] = {meshpeek::render::kBackground[0], meshpeek::render::kBackground[1],
+                           meshpeek::render::kBackground[2]};
+  std::string dir = Folder("panes");
+  for (bool redNearer : {false, true}) {
+    for (bool redFirstInFile : {false, true}) {
+      MeshSpec redPane = FrontQuad("RedPane", redNearer ? 0.0f : 1.0f, -1.5f, 0.5f, -1, 1, "Red");
+      MeshSpec greenPane = FrontQuad("GreenPane", redNearer ? 1.0f : 0.0f, -0.5f, 1.5f, -1, 1, "Green");
+      std::vector<Chunk> editor = {
+          MaterialOf("Grey", {ByteColour(kMaterialDiffuse, 200, 200, 200)}),
+          MaterialOf("Red", {ByteColour(kMaterialDiffuse, 250, 0, 0), C(kMaterialTransparency, {C(kWordValue, Bytes().U16(50))})}),
+          MaterialOf("Green", {ByteColour(kMaterialDiffuse, 0, 230, 0), C(kMaterialTransparency, {C(kWordValue, Bytes().U16(40))})}),
+          MeshChunk(FrontQuad("Opaque", 2, -1, 1, -1, 1, "Grey"))};
+      editor.push_back(MeshChunk(redFirstInFile ? redPane : greenPane));
+      editor.push_back(MeshChunk(redFirstInFile ? greenPane : redPane));
+      WriteFile(dir + "/panes.3ds", SceneFile(editor));
+      RunResult run = RunRender({"--view", "front", "--size", "96x64", "panes/panes.3ds", "-o", "panes/panes.png"});
+      std::string what = std::string(redNearer ? "red nearer" : "green nearer") + (redFirstInFile ? ", red first" : ", green first");
+      ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+      Picture p = ReadPicture(dir + "/panes.png");
+      ASSERT_EQ(p.width, 96) << what;
+      // Each column's layers from the farthest: (lit colour per channel, opacity).
+      struct Layer {
+        double rgb[3];
+        double alpha;
+      };
+      const Layer greyLayer{{grey, grey, grey}, 1}, redLayer{{red, 0, 0}, alphaRed}, greenLayer{{0, green, 0}, alphaGreen};
+      const Layer& farPane = redNearer ? greenLayer : redLayer;
+      const Layer& nearPane = redNearer ? redLayer : greenLayer;
+      struct Column {
+        int x;
+        std::vector<const Layer*> layers;
+      };
+      const Column columns[] = {{12, {&redLayer}},                          // x -1.25: red over the background
+                                {26, {&greyLayer, &redLayer}},              // x -0.75
+                                {48, {&greyLayer, &farPane, &nearPane}},    // x 0: both panes
+                                {70, {&greyLayer, &greenLayer}},            // x 0.75
+                                {84, {&greenLayer}}};                       // x 1.25
+      for (const Column& column : columns) {
+        for (int k = 0; k < 3; ++k) {
+          int expected = backdrop[k];
+          for (const Layer* layer : column.layers) expected = Over(expected, layer->rgb[k], layer->alpha);
+          EXPECT_NEAR(p.At(column.x, 32)[k], expected, 1) << what << ", column " << column.x << ", channel " << k;
+        }
+      }
+    }
+  }
+}
+
+// Panes behind an opaque face do not show through it, and a pane of
+// opacity 1 is opaque: only the grey square's colour where it covers them.
+TEST(RenderMaterials, PanesBehindAnOpaqueFaceAndOpaquePanesHideWhatIsBehind) {
+  std::string dir = Folder("hidden");
+  std::vector<Chunk> editor = {
+      MaterialOf("Grey", {ByteColour(kMaterialDiffuse, 200, 200, 200)}),
+      MaterialOf("Glass", {ByteColour(kMaterialDiffuse, 250, 0, 0), C(kMaterialTransparency, {C(kWordValue, Bytes().U16(50))})}),
+      MaterialOf("Solid", {ByteColour(kMaterialDiffuse, 0, 0, 250), C(kMaterialTransparency, {C(kWordValue, Bytes().U16(0))})}),
+      MeshChunk(FrontQuad("Behind", 2, -1, 1, -1, 1, "Glass")), MeshChunk(FrontQuad("Opaque", 1, -1, 1, -1, 1, "Grey")),
+      MeshChunk(FrontQuad("Solid", 0, -1, 0, -1, 1, "Solid"))};
+  WriteFile(dir + "/hidden.3ds", SceneFile(editor));
+  RunResult run = RunRender({"--view", "front", "--size", "64x64", "hidden/hidden.3ds", "-o", "hidden/hidden.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Picture p = ReadPicture(dir + "/hidden.png");
+  ASSERT_EQ(p.width, 64);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(p.At(48, 32)[k], std::floor(LitFacingFront(200) + 0.5), 1) << "grey, channel " << k;
+    EXPECT_NEAR(p.At(16, 32)[k], std::floor(LitFacingFront(k == 2 ? 250 : 0) + 0.5), 1) << "solid, channel " << k;
+  }
+}
+
+// A pane of opacity 0 (transparency 100) in front of a box, seen through a
+// camera (so that the pane does not move the framing): blending it is
+// picture (1 - 0) + colour 0, so the picture is byte for byte the one
+// without it.
+TEST(RenderMaterials, PaneOfOpacityZeroLeavesTheOpaquePictureByteForByte) {
+  std::string dir = Folder("clear");
+  std::vector<Chunk> opaque = {MaterialOf("Grey", {ByteColour(kMaterialDiffuse, 200, 120, 40)}),
+                               MaterialOf("Clear", {ByteColour(kMaterialDiffuse, 250, 0, 0),
+                                                    C(kMaterialTransparency, {C(kWordValue, Bytes().U16(100))})}),
+                               MeshChunk(Box("Box", {-1, -1, -1}, {1, 1, 1}, "Grey")),
+                               CameraChunk("Camera01", {3, -6, 2}, {0, 0, 0}, 0, 35)};
+  std::vector<Chunk> withPane = opaque;
+  withPane.push_back(MeshChunk(FrontQuad("Pane", -2, -1.5f, 1, -1.5f, 1, "Clear")));
+  std::vector<uint8_t> pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    WriteFile(dir + "/scene.3ds", SceneFile(i == 0 ? opaque : withPane));
+    RunResult run = RunRender({"--camera", "first", "--size", "80x60", "clear/scene.3ds", "-o", "clear/scene.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    pictures[i] = ReadPicture(dir + "/scene.png").rgb;
+  }
+  ASSERT_EQ(pictures[0].size(), size_t(80 * 60 * 3));
+  EXPECT_GT(Find(Picture{80, 60, pictures[0]}, [](const uint8_t* c) { return !IsBackground(c); }).count, 400);
+  EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 // ---- Texture maps from the whole scene -------------------------------------------------
