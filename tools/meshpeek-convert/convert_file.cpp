@@ -1,5 +1,7 @@
 #include "convert_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,13 +11,18 @@ namespace meshpeek::convert {
 
 namespace {
 
-meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load) {
-  if (input != "-") return meshpeek::LoadFile(input.c_str(), load);
+meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, uint64_t& bytesRead) {
+  if (input != "-") {
+    struct stat info;
+    bytesRead = ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
+    return meshpeek::LoadFile(input.c_str(), load);
+  }
   std::vector<char> bytes;
   char block[1 << 16];
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
   load.SourceName = "-";
+  bytesRead = bytes.size();
   return meshpeek::LoadMemory(bytes.data(), bytes.size(), load);
 }
 
@@ -33,7 +40,8 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   if (request.OneLoad) load.IoTuning = meshpeek::kIoTuningAll;
-  meshpeek::LoadResult result = LoadInput(request.Input, load);
+  uint64_t bytes = 0;
+  meshpeek::LoadResult result = LoadInput(request.Input, load, bytes);
   if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
     if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {
@@ -62,7 +70,7 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   }
   ConvertOptions given = options;
   given.Gltf.ModelPath = request.Input;
-  Model model{*result.Scene, result.Whole, request.Input};
+  Model model{*result.Scene, result.Whole, request.Input, bytes};
   Job job{model, given, request.Output, names, allowance};
   outcome.Written.Format = request.As->Name;
   std::string error;

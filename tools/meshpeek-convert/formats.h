@@ -45,6 +45,7 @@ struct Model {
   const meshpeek::Scene& Scene;
   const meshpeek::WholeScene* Whole;  // nullptr when it could not be read
   std::string Path;                   // as given ("-" for standard input)
+  uint64_t Bytes = 0;                 // the file's size
 };
 
 struct Job {

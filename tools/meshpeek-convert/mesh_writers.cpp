@@ -18,6 +18,7 @@ PoseRequest PoseRequestOf(const Job& job, OutputUp up, Report& report) {
   request.MeshPose = o.MeshPose;
   request.FileYUp = o.YUp;
   request.Up = up;
+  request.CopyAllowance = job.Input.Bytes;
   request.Scale = meshpeek::gltf::InRange(o.Scale, meshpeek::gltf::kSmallestScale, meshpeek::gltf::kLargestScale) ? o.Scale : 1.0;
   if (o.ApplyMasterScale) {
     const meshpeek::WholeScene* whole = job.Input.Whole;

@@ -75,13 +75,14 @@ std::string PlaceTexture(const Job& job, const meshpeek::TextureIndex& index, co
 }
 
 // The .mtl's text: one material per scene material (and one for faces
-// without a material when any has none), by the material rule.
+// without a material when any has none: `noneUsed`), by the material rule.
 std::string MaterialText(const Job& job, const std::vector<std::string>& names, const std::string& noneName,
-                         const Textures& textures) {
+                         bool noneUsed, const Textures& textures) {
   const meshpeek::Scene& scene = job.Input.Scene;
   std::string text = "# written by meshpeek-convert\n";
   for (size_t m = 0; m <= scene.MaterialCount; ++m) {
     bool none = m == scene.MaterialCount;
+    if (none && !noneUsed) break;
     meshpeek::tools::FaceLook look = meshpeek::tools::LookOfMaterial(scene, job.Input.Whole, none ? -1 : int(m));
     text += "\nnewmtl " + (none ? noneName : names[m]) + "\n";
     text += ColourLine("Kd", look.Colour);
@@ -183,7 +184,10 @@ bool WriteObj(const Job& job, Report& report, std::string& error) {
     textures.NameOf[m] = PlaceTexture(job, index, stem, int(m), look, textures, report, failed, error);
   }
   if (failed) return false;
-  std::string mtl = MaterialText(job, materialNames, noneName, textures);
+  bool noneUsed = false;
+  for (const MeshCopy& copy : posed.Copies)
+    for (int m : copy.FaceMaterial) noneUsed = noneUsed || m < 0 || size_t(m) >= materialNames.size();
+  std::string mtl = MaterialText(job, materialNames, noneName, noneUsed, textures);
   if (!meshpeek::tools::WriteWholeFile(DirectoryOf(job.Output) + "/" + stem + ".mtl", mtl.data(), mtl.size(), error))
     return false;
 

@@ -1,5 +1,6 @@
 #include "posed_meshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -123,9 +124,9 @@ PosedScene PoseMeshes(const meshpeek::Scene& scene, const meshpeek::WholeScene* 
   std::vector<Matrix4> world = useKeyframer ? meshpeek::NodeWorldMatrices(geometry, frame) : std::vector<Matrix4>();
   Matrix4 axes = OutputAxes(request);
 
-  uint64_t budget = request.CopyLimit, used = 0, stored = 0;
+  uint64_t used = 0, stored = 0;
   for (size_t i = 0; i < objects; ++i) stored += uint64_t(scene.Objects[i]->VertexCount) + scene.Objects[i]->FaceCount;
-  if (budget < stored) budget = stored;
+  uint64_t budget = stored + std::max(request.CopyAllowance, kLeastCopyAllowance);
   uint64_t copiesLeftOut = 0;
   for (size_t i = 0; i < objects; ++i) {
     const meshpeek::MeshObject& object = *scene.Objects[i];

@@ -21,15 +21,18 @@ namespace meshpeek::convert {
 // printers' slicers take it).
 enum class OutputUp : uint8_t { Y, Z };
 
+constexpr uint64_t kLeastCopyAllowance = uint64_t(1) << 16;
+
 struct PoseRequest {
   bool MeshPose = false;   // every mesh as stored, the keyframer ignored
   bool FileYUp = false;    // --up y: the file was written Y-up
   OutputUp Up = OutputUp::Y;
   double Scale = 1.0;      // output units per file unit
-  // Vertices plus faces that all copies may hold together (at least what
-  // the meshes store): copies beyond it are left out and reported, so that
-  // a small file naming one mesh from many nodes costs no more.
-  uint64_t CopyLimit = uint64_t(1) << 24;
+  // Vertices plus faces that the copies may hold beyond what the meshes
+  // store (the file's size in bytes, at least kLeastCopyAllowance): copies
+  // past it are left out and reported, so that a small file naming a big
+  // mesh from many nodes gives an output in proportion to it.
+  uint64_t CopyAllowance = 0;
 };
 
 struct MeshCopy {
