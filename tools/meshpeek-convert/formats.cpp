@@ -54,7 +54,9 @@ std::string FormatNames() {
 
 std::string ClaimNames(NameRegistry& registry, const std::string& stem, const std::vector<std::string>& endings) {
   std::lock_guard<std::mutex> hold(registry.Lock);
-  for (unsigned n = 1;; ++n) {
+  unsigned& tried = registry.Tried[Lower(stem)];
+  for (unsigned n = tried + 1;; ++n) {
+    tried = n;
     std::string candidate = n == 1 ? stem : stem + "-" + std::to_string(n);
     bool free = true;
     for (const std::string& ending : endings) free = free && registry.Taken.count(Lower(candidate + ending)) == 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@ namespace meshpeek::convert {
 struct NameRegistry {
   std::mutex Lock;
   std::set<std::string> Taken;  // lower case
+  std::map<std::string, unsigned> Tried;  // per stem (lower case): the suffixes tried, so that many equal names cost no more
 };
 
 // Claims `stem` + each of `endings` together: `stem` itself when all are

@@ -42,7 +42,7 @@ std::string PlaceTexture(const Job& job, const meshpeek::TextureIndex& index, co
   std::string shownMap = meshpeek::json::Utf8FromLatin1(mapName);
   meshpeek::TextureLookup lookup = meshpeek::FindTextureIn(index, mapName);
   if (lookup.Match == meshpeek::kTextureRefused) {
-    Tell(report, "texture-refused", materialName, "\"" + shownMap + "\": " + lookup.Refusal);
+    Tell(report, "texture-rejected", materialName, "\"" + shownMap + "\": " + lookup.Refusal);
     return "";
   }
   if (lookup.Match == meshpeek::kTextureNotFound) {
@@ -58,7 +58,7 @@ std::string PlaceTexture(const Job& job, const meshpeek::TextureIndex& index, co
   meshpeek::images::ImageRead image =
       meshpeek::images::ReadImageFile(lookup.File, job.Options.Gltf.ImageLimits, 0, false, job.Allowance);
   if (!image.Ok) {
-    Tell(report, "texture-refused", materialName, "\"" + meshpeek::json::Utf8FromLatin1(lookup.Path) + "\" " + image.Error);
+    Tell(report, "texture-rejected", materialName, "\"" + meshpeek::json::Utf8FromLatin1(lookup.Path) + "\" " + image.Error);
     return "";
   }
   std::string safe = SafeName(found, "texture");
