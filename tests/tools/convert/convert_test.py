@@ -347,6 +347,49 @@ def test_stl_layout_and_world_pose(args, work):
           "stl: --up y --scale 2 puts (0,0,3) at (0,-6,0) and (0,2,0) at (0,0,4)")
 
 
+def instanced_file():
+    """"Tetra" (stored as TETRA_VERTICES, identity mesh matrix) placed by two keyframer nodes, at (100, 0, 0)
+    and (instance "Two") at (0, 50, 0); "Ghost" flagged hidden."""
+    def node(ident, instance, position):
+        parts = [chunk(0xB030, u16(ident)), chunk(0xB010, cstr("Tetra") + u16(0, 0, 0xFFFF))]
+        if instance:
+            parts.append(chunk(0xB011, cstr(instance)))
+        parts.append(chunk(0xB013, struct.pack("<3f", 0, 0, 0)))
+        parts.append(pose_files.track(0xB020, [(0, position)]))
+        return chunk(0xB002, b"", *parts)
+    return chunk(0x4D4D, b"", chunk(0x0002, struct.pack("<I", 3)),
+                 chunk(0x3D3D, b"", mesh("Tetra", TETRA_VERTICES, TETRA_FACES),
+                       mesh("Ghost", BENT_VERTICES, BENT_FACES, hidden=True)),
+                 chunk(0xB000, b"", chunk(0xB008, struct.pack("<II", 0, 10)), node(0, "", (100.0, 0.0, 0.0)),
+                       node(1, "Two", (0.0, 50.0, 0.0))))
+
+
+def test_default_pose_places_each_copy(args, work):
+    """The default pose writes one copy per keyframer node that places a mesh, where the node puts it at the
+    start frame (the stored tetrahedron moved by (100, 0, 0) and by (0, 50, 0)); --pose mesh writes it once,
+    as stored; an object flagged hidden is left out and reported. Checked in STL (Z up) by the test's reader
+    and in OBJ by assimp's box."""
+    source = os.path.join(work, "instanced.3ds")
+    open(source, "wb").write(instanced_file())
+    expected = {"keyframer": [tuple(a + b for a, b in zip(v, offset)) for offset in ((100, 0, 0), (0, 50, 0))
+                              for v in TETRA_VERTICES],
+                "mesh": [tuple(map(float, v)) for v in TETRA_VERTICES]}
+    for pose, points in expected.items():
+        out = os.path.join(work, pose + ".stl")
+        result = run(args, source, "-o", out, "--pose", pose, expect=0)
+        _, count, _, triangles = read_stl(out)
+        corners = [c for _, cs, _ in triangles for c in cs]
+        check(count == len(points), "pose %s: %d triangles, expected %d" % (pose, count, len(points)))
+        check(all(any(close(c, p) for c in corners) for p in points) and
+              all(any(close(c, p) for p in points) for c in corners), "pose %s: the corners %s" % (pose, corners))
+        check(b'hidden: "Ghost"' in result.stderr, "pose %s: the hidden object reported" % pose)
+        obj = os.path.join(work, pose + ".obj")
+        run(args, "--quiet", source, "-o", obj, "--pose", pose, expect=0)
+        info = assimp_info(obj)
+        check(info is not None and boxes_close((info["min"], info["max"]), box([y_up(p) for p in points]), 100),
+              "pose %s: assimp's box %s" % (pose, info))
+
+
 def test_ply_layout_colours_and_normals(args, work):
     """Binary little-endian PLY: the header's elements and properties in order, then exactly the records
     it declares; each vertex carries the material rule's colour (red with alpha 1 - 25 % = 191, blue),
