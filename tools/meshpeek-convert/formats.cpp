@@ -90,28 +90,41 @@ std::string SafeName(const std::string& name, const std::string& fallback) {
   return out.empty() ? fallback : out;
 }
 
+namespace {
+
+bool AnyTextureMap(const Model& model) {
+  const meshpeek::Scene& scene = model.Scene;
+  for (size_t m = 0; m < scene.MaterialCount; ++m) {
+    if (model.Whole != nullptr ? meshpeek::MaterialDetails(model.Whole, m).MapCount > 0
+                               : scene.Materials[m]->TextureFile[0] != '\0')
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TellNotHeld(const Format& format, const Model& model, bool meshPose, Report& report) {
   const meshpeek::Scene& scene = model.Scene;
   std::string what = format.Name;
   for (char& c : what) c = char(std::toupper(static_cast<unsigned char>(c)));
-  auto tell = [&](uint32_t held, uint64_t count, const std::string& things) {
-    if ((format.HoldsWhat & held) == 0 && count > 0)
-      Tell(report, "not-held", "", std::to_string(count) + " " + things + ": " + what + " cannot hold them, left out");
-  };
-  tell(kHoldsScene, scene.CameraCount, "cameras");
-  tell(kHoldsScene, scene.LightCount, "lights");
-  if ((format.HoldsWhat & kHoldsScene) == 0 && scene.TrackCount > 0)
-    Tell(report, "not-held", "", meshPose ? "the keyframer's nodes and animation: left out (--pose mesh)"
-                                          : "the keyframer's animation and node tree: only the meshes at the start frame are written");
-  tell(kHoldsMaterials, scene.MaterialCount, "materials (by name)");
-  tell(kHoldsObjects, scene.ObjectCount > 1 ? scene.ObjectCount : 0, "objects apart (by name): all in one mesh");
-  if ((format.HoldsWhat & kHoldsColours) == 0 && scene.MaterialCount > 0)
-    Tell(report, "not-held", "", "the materials' colours: " + what + " cannot hold them, left out");
-  if ((format.HoldsWhat & kHoldsUvs) == 0) Tell(report, "not-held", "", "mapping coordinates: " + what + " cannot hold them, left out");
-  if ((format.HoldsWhat & kHoldsNormals) == 0)
-    Tell(report, "not-held", "", "smoothing groups: " + what + " holds one normal per face (faceted)");
-  if ((format.HoldsWhat & kHoldsTextures) == 0 && scene.MaterialCount > 0)
-    Tell(report, "not-held", "", "texture maps: " + what + " cannot name them, left out");
+  auto lacks = [&](uint32_t held) { return (format.HoldsWhat & held) == 0; };
+  auto tell = [&](const std::string& text) { Tell(report, "not-held", "", text); };
+  if (lacks(kHoldsScene)) {
+    if (scene.CameraCount > 0) tell(std::to_string(scene.CameraCount) + " cameras: " + what + " cannot hold them, left out");
+    if (scene.LightCount > 0) tell(std::to_string(scene.LightCount) + " lights: " + what + " cannot hold them, left out");
+    if (scene.TrackCount > 0)
+      tell(meshPose ? "the keyframer's nodes and animation: left out (--pose mesh)"
+                    : "the keyframer's animation and node tree: only the meshes at the start frame are written");
+  }
+  if (lacks(kHoldsMaterials) && scene.MaterialCount > 0)
+    tell(std::to_string(scene.MaterialCount) + " materials: " + what +
+         (lacks(kHoldsColours) ? " cannot hold them, left out" : " holds their colours only (per vertex), not their names"));
+  if (lacks(kHoldsObjects) && scene.ObjectCount > 1)
+    tell(std::to_string(scene.ObjectCount) + " objects: " + what + " holds one mesh of them all, without their names");
+  if (lacks(kHoldsUvs)) tell("mapping coordinates: " + what + " cannot hold them, left out");
+  if (lacks(kHoldsNormals)) tell("smoothing groups: " + what + " holds one normal per face (faceted)");
+  if (lacks(kHoldsTextures) && AnyTextureMap(model)) tell("texture maps: " + what + " cannot name them, left out");
 }
 
 bool WriteGltfFamily(const Job& job, Report& report, std::string& error) {
