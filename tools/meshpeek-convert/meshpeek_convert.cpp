@@ -211,11 +211,10 @@ bool WriteReports(const Arguments& a, const std::vector<Conversion>& done, bool 
     json = "{\"files\":[";
     for (size_t i = 0; i < done.size(); ++i) {
       const Conversion& c = done[i];
-      json += (i ? "," : "") + std::string("{\"input\":") + meshpeek::convert::JsonText(c.Request.Input) +
-              ",\"output\":" + meshpeek::convert::JsonText(c.Request.Output) +
-              ",\"status\":" + std::to_string(c.Outcome.Status) +
-              ",\"report\":" + (c.Outcome.Status == 1 ? "null" : meshpeek::convert::ReportJson(c.Outcome.Written));
-      json += "}";
+      json.append(i ? ",{" : "{").append("\"input\":").append(meshpeek::convert::JsonText(c.Request.Input));
+      json.append(",\"output\":").append(meshpeek::convert::JsonText(c.Request.Output));
+      json.append(",\"status\":").append(std::to_string(c.Outcome.Status)).append(",\"report\":");
+      json.append(c.Outcome.Status == 1 ? "null" : meshpeek::convert::ReportJson(c.Outcome.Written)).append("}");
     }
     json += "]}\n";
   }

@@ -30,6 +30,13 @@ struct Textures {
 // folders only (the model's and --textures), by the map's base name; read
 // under the image policy; copied beside the output under a name of its own
 // (STEM_FILE, made safe and free), or only named with --texture-names.
+// `name` in quotes, then `text`.
+std::string Quoted(const std::string& name, const std::string& text) {
+  std::string out(1, '"');
+  out.append(name).append(1, '"').append(text);
+  return out;
+}
+
 std::string PlaceTexture(const Job& job, const meshpeek::TextureIndex& index, const std::string& outStem, int m,
                          const meshpeek::tools::FaceLook& look, Textures& textures, Report& report, bool& failed,
                          std::string& error) {
@@ -42,11 +49,11 @@ std::string PlaceTexture(const Job& job, const meshpeek::TextureIndex& index, co
   std::string shownMap = meshpeek::json::Utf8FromLatin1(mapName);
   meshpeek::TextureLookup lookup = meshpeek::FindTextureIn(index, mapName);
   if (lookup.Match == meshpeek::kTextureRefused) {
-    Tell(report, "texture-rejected", materialName, "\"" + shownMap + "\": " + lookup.Refusal);
+    Tell(report, "texture-rejected", materialName, Quoted(shownMap, ": " + lookup.Refusal));
     return "";
   }
   if (lookup.Match == meshpeek::kTextureNotFound) {
-    Tell(report, "texture-not-found", materialName, "\"" + shownMap + "\" is in none of the texture folders");
+    Tell(report, "texture-not-found", materialName, Quoted(shownMap, " is in none of the texture folders"));
     if (job.Options.CopyTextures) return "";
     size_t slash = mapName.find_last_of("/\\");
     return SafeName(slash == std::string::npos ? mapName : mapName.substr(slash + 1), "texture");
@@ -58,7 +65,7 @@ std::string PlaceTexture(const Job& job, const meshpeek::TextureIndex& index, co
   meshpeek::images::ImageRead image =
       meshpeek::images::ReadImageFile(lookup.File, job.Options.Gltf.ImageLimits, 0, false, job.Allowance);
   if (!image.Ok) {
-    Tell(report, "texture-rejected", materialName, "\"" + meshpeek::json::Utf8FromLatin1(lookup.Path) + "\" " + image.Error);
+    Tell(report, "texture-rejected", materialName, Quoted(meshpeek::json::Utf8FromLatin1(lookup.Path), " " + image.Error));
     return "";
   }
   std::string safe = SafeName(found, "texture");

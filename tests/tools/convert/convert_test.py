@@ -485,6 +485,15 @@ def test_many_files_into_one_folder(args, work):
               "many files: %s" % names)
         outputs[jobs] = {n: open(os.path.join(out, n), "rb").read() for n in names}
     check(outputs["1"] == outputs["3"], "many files: --jobs 3 writes what --jobs 1 writes")
+    report = os.path.join(work, "report.json")
+    run(args, "--quiet", os.path.join(a, "box.3ds"), os.path.join(work, "missing.3ds"), "-o", os.path.join(work, "r"),
+        "--to", "stl", "--report", report, expect=1)
+    import json
+    files = json.load(open(report))["files"]
+    base = os.path.basename
+    check([(base(f["input"]), base(f["output"]), f["status"], f["report"] and f["report"]["counts"]["triangles"])
+           for f in files] == [("box.3ds", "box.stl", 0, 6), ("missing.3ds", "missing.stl", 1, None)],
+          "many files: the report of each file %s" % files)
     single = os.path.join(work, "single")
     os.makedirs(single)
     run(args, "--quiet", os.path.join(b, "BOX.3DS"), "-o", os.path.join(single, "BOX-2.obj"), expect=0)
