@@ -1,9 +1,11 @@
 // The writers of the formats that hold the posed meshes alone: binary STL
 // and binary little-endian PLY (OBJ is obj_writer.cpp).
+#include <algorithm>
 #include <cmath>
 
 #include "formats.h"
 #include "material_rule.h"
+#include "parallel_for.h"
 #include "posed_meshes.h"
 #include "text_output.h"
 
@@ -19,6 +21,7 @@ PoseRequest PoseRequestOf(const Job& job, OutputUp up, Report& report) {
   request.FileYUp = o.YUp;
   request.Up = up;
   request.CopyAllowance = job.Input.Bytes;
+  request.Threads = o.Threads != 0 ? o.Threads : std::min(16u, meshpeek::tools::CoreCount());
   request.Scale = meshpeek::gltf::InRange(o.Scale, meshpeek::gltf::kSmallestScale, meshpeek::gltf::kLargestScale) ? o.Scale : 1.0;
   if (o.ApplyMasterScale) {
     const meshpeek::WholeScene* whole = job.Input.Whole;
@@ -41,27 +44,29 @@ const char kStlHeader[] = "binary STL written by meshpeek-convert, Z up";
 }  // namespace
 
 bool WriteStl(const Job& job, Report& report, std::string& error) {
-  PosedScene posed = PoseMeshes(job.Input.Scene, job.Input.Whole, PoseRequestOf(job, OutputUp::Z, report), report);
+  PoseRequest request = PoseRequestOf(job, OutputUp::Z, report);
+  request.CornerNormals = false;  // one normal per triangle, its face's
+  PosedScene posed = PoseMeshes(job.Input.Scene, job.Input.Whole, request, report);
   BlockOutput out;
   if (OpenBlocks(out, job.Output)) {
     char header[80] = {};
     std::memcpy(header, kStlHeader, sizeof kStlHeader - 1);
     PutBytes(out, header, sizeof header);
-    PutU32(out, uint32_t(posed.Triangles));  // at most PoseRequest::CopyLimit
+    // The count is a 32-bit word: a scene past it (tens of gigabytes of
+    // file) gets its first 2^32 - 1 triangles.
+    uint64_t left = std::min<uint64_t>(posed.Triangles, 0xFFFFFFFFu);
+    PutU32(out, uint32_t(left));
     for (const MeshCopy& copy : posed.Copies) {
       for (const meshpeek::Triangle& t : copy.Faces) {
+        if (left == 0) break;
+        --left;
         const Vec3d corners[3] = {copy.Positions[t.A], copy.Positions[t.B], copy.Positions[t.C]};
         Vec3d n = FaceNormal(corners[0], corners[1], corners[2]);
-        PutF32(out, float(n.X));
-        PutF32(out, float(n.Y));
-        PutF32(out, float(n.Z));
-        for (const Vec3d& p : corners) {
-          PutF32(out, float(p.X));
-          PutF32(out, float(p.Y));
-          PutF32(out, float(p.Z));
-        }
-        const char attribute[2] = {0, 0};
-        PutBytes(out, attribute, 2);
+        const double values[12] = {n.X, n.Y, n.Z, corners[0].X, corners[0].Y, corners[0].Z, corners[1].X,
+                                   corners[1].Y, corners[1].Z, corners[2].X, corners[2].Y, corners[2].Z};
+        char record[50] = {};  // 12 floats, then the attribute word 0
+        for (int i = 0; i < 12; ++i) PutF32Bytes(float(values[i]), record + 4 * i);
+        PutBytes(out, record, sizeof record);
       }
     }
   }
@@ -142,15 +147,18 @@ bool WritePly(const Job& job, Report& report, std::string& error) {
                  "property uchar blue\nproperty uchar alpha\nelement face " + std::to_string(corners.size() / 3) +
                  "\nproperty list uchar uint vertex_indices\nend_header\n");
     for (const PlyVertex& v : vertices) {
-      for (float x : v.Position) PutF32(out, x);
-      for (float x : v.Normal) PutF32(out, x);
-      for (float x : v.Uv) PutF32(out, x);
-      PutBytes(out, v.Colour, 4);
+      char record[36];
+      const float values[8] = {v.Position[0], v.Position[1], v.Position[2], v.Normal[0],
+                               v.Normal[1],   v.Normal[2],   v.Uv[0],       v.Uv[1]};
+      for (int i = 0; i < 8; ++i) PutF32Bytes(values[i], record + 4 * i);
+      std::memcpy(record + 32, v.Colour, 4);
+      PutBytes(out, record, sizeof record);
     }
     for (size_t i = 0; i < corners.size(); i += 3) {
-      const char three = 3;
-      PutBytes(out, &three, 1);
-      for (size_t k = 0; k < 3; ++k) PutU32(out, corners[i + k]);
+      char record[13] = {3};
+      for (size_t k = 0; k < 3; ++k)
+        for (size_t b = 0; b < 4; ++b) record[1 + 4 * k + b] = char((corners[i + k] >> (8 * b)) & 0xFF);
+      PutBytes(out, record, sizeof record);
     }
   }
   if (!CloseBlocks(out, error)) return false;

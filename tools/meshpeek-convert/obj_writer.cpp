@@ -2,6 +2,7 @@
 // per mesh copy, `usemtl` per material group, the smoothing groups as
 // normals, the mapping coordinates, and the textures copied beside it.
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "formats.h"
@@ -105,15 +106,25 @@ std::string MaterialText(const Job& job, const std::vector<std::string>& names, 
   return text;
 }
 
+void AppendIndex(std::string& text, uint64_t index) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+}
+
 // One copy's lines; `base` holds the numbers of the positions, mapping
 // coordinates and normals written before it, and moves past this copy's.
 void PutCopy(BlockOutput& out, const MeshCopy& copy, const std::string& name, const std::vector<std::string>& materialNames,
              const std::string& noneName, uint64_t base[3]) {
   Put(out, "o " + name + "\n");
-  for (const Vec3d& p : copy.Positions) Put(out, "v " + FloatText(p.X) + " " + FloatText(p.Y) + " " + FloatText(p.Z) + "\n");
+  for (const Vec3d& p : copy.Positions) {
+    const double xyz[3] = {p.X, p.Y, p.Z};
+    PutNumbersLine(out, "v", xyz, 3);
+  }
   if (copy.Mapped)
-    for (size_t i = 0; i < copy.Positions.size(); ++i)
-      Put(out, "vt " + FloatText(copy.Uvs[2 * i]) + " " + FloatText(copy.Uvs[2 * i + 1]) + "\n");
+    for (size_t i = 0; i < copy.Positions.size(); ++i) {
+      const double uv[2] = {copy.Uvs[2 * i], copy.Uvs[2 * i + 1]};
+      PutNumbersLine(out, "vt", uv, 2);
+    }
   // A normal per vertex and direction: corners of one vertex share it where
   // the smoothing groups gave them the same.
   constexpr uint64_t kNone = ~uint64_t(0);
@@ -127,7 +138,8 @@ void PutCopy(BlockOutput& out, const MeshCopy& copy, const std::string& name, co
       const Vec3d& n = copy.Normals[3 * f + k];
       const Vec3d& last = lastDirection[stored[k]];
       if (lastNormal[stored[k]] == kNone || last.X != n.X || last.Y != n.Y || last.Z != n.Z) {
-        Put(out, "vn " + FloatText(n.X) + " " + FloatText(n.Y) + " " + FloatText(n.Z) + "\n");
+        const double xyz[3] = {n.X, n.Y, n.Z};
+        PutNumbersLine(out, "vn", xyz, 3);
         lastNormal[stored[k]] = normals++;
         lastDirection[stored[k]] = n;
       }
@@ -145,11 +157,15 @@ void PutCopy(BlockOutput& out, const MeshCopy& copy, const std::string& name, co
       const uint32_t stored[3] = {copy.Faces[f].A, copy.Faces[f].B, copy.Faces[f].C};
       std::string line = "f";
       for (size_t k = 0; k < 3; ++k) {
-        std::string v = std::to_string(base[0] + stored[k] + 1);
-        line += " " + v + "/" + (copy.Mapped ? std::to_string(base[1] + stored[k] + 1) : "") + "/" +
-                std::to_string(base[2] + cornerNormal[3 * f + k] + 1);
+        line += ' ';
+        AppendIndex(line, base[0] + stored[k] + 1);
+        line += '/';
+        if (copy.Mapped) AppendIndex(line, base[1] + stored[k] + 1);
+        line += '/';
+        AppendIndex(line, base[2] + cornerNormal[3 * f + k] + 1);
       }
-      Put(out, line + "\n");
+      line += '\n';
+      Put(out, line);
     }
   }
   base[0] += copy.Positions.size();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "json_out.h"
+#include "parallel_for.h"
 #include "start_frame.h"
 
 namespace meshpeek::convert {
@@ -52,11 +53,22 @@ struct ObjectFaces {
   std::vector<int> Materials;
 };
 
-ObjectFaces FacesOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, size_t index) {
+bool AnySmoothing(const meshpeek::WholeMeshObject* details) {
+  if (details == nullptr || details->SmoothingGroups == nullptr) return false;
+  for (uint32_t f = 0; f < details->SmoothingGroupCount; ++f)
+    if (details->SmoothingGroups[f] != 0) return true;
+  return false;
+}
+
+// The usable faces of object `index` with their materials, and with
+// `cornerNormals` their normals: the smoothing groups' where the object has
+// any, else (every face faceted) each face's own.
+ObjectFaces FacesOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* whole, size_t index, bool cornerNormals) {
   const meshpeek::MeshObject& object = *scene.Objects[index];
   const meshpeek::WholeMeshObject* details = whole != nullptr ? &meshpeek::ObjectDetails(whole, index) : nullptr;
-  meshpeek::CornerNormals normals = meshpeek::MeshCornerNormals(
-      object, details != nullptr ? details->SmoothingGroups : nullptr, details != nullptr ? details->SmoothingGroupCount : 0);
+  meshpeek::CornerNormals normals;
+  bool smoothed = cornerNormals && AnySmoothing(details);
+  if (smoothed) normals = meshpeek::MeshCornerNormals(object, details->SmoothingGroups, details->SmoothingGroupCount);
   std::vector<int> materialOfFace(object.FaceCount, -1);
   for (const meshpeek::MaterialGroup& group : meshpeek::GroupFacesByMaterial(scene, object))
     for (uint32_t f : group.Faces) materialOfFace[f] = group.MaterialIndex;
@@ -65,8 +77,14 @@ ObjectFaces FacesOf(const meshpeek::Scene& scene, const meshpeek::WholeScene* wh
     const meshpeek::Face& face = object.Faces[f];
     if (face.A >= object.VertexCount || face.B >= object.VertexCount || face.C >= object.VertexCount) continue;
     out.Faces.push_back(Triangle{face.A, face.B, face.C});
-    for (int k = 0; k < 3; ++k) out.Normals.push_back(normals.Normals[3 * size_t(f) + size_t(k)]);
     out.Materials.push_back(materialOfFace[f]);
+    if (smoothed) {
+      for (int k = 0; k < 3; ++k) out.Normals.push_back(normals.Normals[3 * size_t(f) + size_t(k)]);
+    } else if (cornerNormals) {
+      auto at = [&](uint32_t v) { return meshpeek::FileFromScene(meshpeek::Vector3{object.Vertices[v].X, object.Vertices[v].Y, object.Vertices[v].Z}); };
+      Vec3d n = FaceNormal(at(face.A), at(face.B), at(face.C));
+      out.Normals.insert(out.Normals.end(), 3, n);
+    }
   }
   return out;
 }
@@ -96,7 +114,7 @@ MeshCopy MakeCopy(const meshpeek::Scene& scene, size_t index, const ObjectFaces&
   if (mirrors) {
     for (size_t f = 0; f < copy.Faces.size(); ++f) {
       std::swap(copy.Faces[f].B, copy.Faces[f].C);
-      std::swap(copy.Normals[3 * f + 1], copy.Normals[3 * f + 2]);
+      if (!copy.Normals.empty()) std::swap(copy.Normals[3 * f + 1], copy.Normals[3 * f + 2]);
     }
   }
   return copy;
@@ -128,6 +146,8 @@ PosedScene PoseMeshes(const meshpeek::Scene& scene, const meshpeek::WholeScene* 
   for (size_t i = 0; i < objects; ++i) stored += uint64_t(scene.Objects[i]->VertexCount) + scene.Objects[i]->FaceCount;
   uint64_t budget = stored + std::max(request.CopyAllowance, kLeastCopyAllowance);
   uint64_t copiesLeftOut = 0;
+  std::vector<ObjectFaces> facesOf(objects);
+  meshpeek::tools::ParallelFor(objects, request.Threads, [&](size_t i) { facesOf[i] = FacesOf(scene, whole, i, request.CornerNormals); });
   for (size_t i = 0; i < objects; ++i) {
     const meshpeek::MeshObject& object = *scene.Objects[i];
     std::string name = meshpeek::json::Utf8FromLatin1(object.Name);
@@ -149,7 +169,7 @@ PosedScene PoseMeshes(const meshpeek::Scene& scene, const meshpeek::WholeScene* 
       }
     }
     if (placements.empty()) continue;
-    ObjectFaces faces = FacesOf(scene, whole, i);
+    const ObjectFaces& faces = facesOf[i];
     uint64_t cost = uint64_t(object.VertexCount) + object.FaceCount;
     for (const Matrix4& placement : placements) {
       if (used + cost > budget) {
@@ -161,6 +181,7 @@ PosedScene PoseMeshes(const meshpeek::Scene& scene, const meshpeek::WholeScene* 
       posed.Vertices += object.VertexCount;
       posed.Triangles += faces.Faces.size();
     }
+    facesOf[i] = ObjectFaces();  // copied into every copy: not needed any more
   }
   if (copiesLeftOut > 0)
     Tell(report, "copies-left-out", "",

@@ -33,6 +33,8 @@ struct PoseRequest {
   // past it are left out and reported, so that a small file naming a big
   // mesh from many nodes gives an output in proportion to it.
   uint64_t CopyAllowance = 0;
+  bool CornerNormals = true;  // false: MeshCopy::Normals stays empty (a format of face normals only)
+  unsigned Threads = 1;       // for the objects' faces and normals
 };
 
 struct MeshCopy {
@@ -42,7 +44,7 @@ struct MeshCopy {
   std::vector<Vec3d> Positions;  // one per stored vertex, output axes and units
   std::vector<float> Uvs;        // two per stored vertex, as stored (v up)
   std::vector<Triangle> Faces;   // the usable faces, counter-clockwise seen from outside
-  std::vector<Vec3d> Normals;    // three unit normals per face (output axes), from the smoothing groups
+  std::vector<Vec3d> Normals;    // three unit normals per face (output axes), from the smoothing groups; empty unless asked for
   std::vector<int> FaceMaterial; // per face: index into Scene::Materials, -1 for none
 };
 

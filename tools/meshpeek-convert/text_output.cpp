@@ -32,11 +32,17 @@ void PutU32(BlockOutput& out, uint32_t value) {
   PutBytes(out, bytes, 4);
 }
 
-void PutF32(BlockOutput& out, float value) {
+void PutF32Bytes(float value, char bytes[4]) {
   if (!std::isfinite(value)) value = 0.0f;
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
-  PutU32(out, bits);
+  for (int i = 0; i < 4; ++i) bytes[i] = char((bits >> (8 * i)) & 0xFF);
+}
+
+void PutF32(BlockOutput& out, float value) {
+  char bytes[4];
+  PutF32Bytes(value, bytes);
+  PutBytes(out, bytes, 4);
 }
 
 bool CloseBlocks(BlockOutput& out, std::string& error) {
@@ -45,12 +51,37 @@ bool CloseBlocks(BlockOutput& out, std::string& error) {
   return meshpeek::tools::CloseOutput(out.File, error);
 }
 
-std::string FloatText(double value) {
+namespace {
+
+// FloatText's characters at `text` (room for 32); returns their end.
+char* PutFloatText(char* text, double value) {
   float f = float(value);
-  if (!std::isfinite(f) || f == 0.0f) return "0";
+  if (!std::isfinite(f) || f == 0.0f) {
+    *text = '0';
+    return text + 1;
+  }
+  return std::to_chars(text, text + 32, f).ptr;
+}
+
+}  // namespace
+
+std::string FloatText(double value) {
   char text[32];
-  auto result = std::to_chars(text, text + sizeof text, f);
-  return std::string(text, result.ptr);
+  return std::string(text, PutFloatText(text, value));
+}
+
+void PutNumbersLine(BlockOutput& out, const char* prefix, const double* values, int count) {
+  char line[16 + 33 * 4];
+  size_t used = std::strlen(prefix);
+  if (used > 16 || count > 4) return;  // the writers' own lines only
+  std::memcpy(line, prefix, used);
+  char* end = line + used;
+  for (int i = 0; i < count; ++i) {
+    *end++ = ' ';
+    end = PutFloatText(end, values[i]);
+  }
+  *end++ = '\n';
+  PutBytes(out, line, size_t(end - line));
 }
 
 }  // namespace meshpeek::convert

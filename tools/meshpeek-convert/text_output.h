@@ -21,8 +21,13 @@ void Put(BlockOutput& out, const std::string& text);
 void PutBytes(BlockOutput& out, const void* data, size_t size);
 void PutU32(BlockOutput& out, uint32_t value);     // little-endian
 void PutF32(BlockOutput& out, float value);        // little-endian IEEE single
+void PutF32Bytes(float value, char bytes[4]);      // the same into `bytes`
 // Flushes and ends the output: false with `error` ("PATH: reason").
 bool CloseBlocks(BlockOutput& out, std::string& error);
+
+// A line of text: `prefix`, then each of `values` after a space as
+// FloatText writes it, then a line end.
+void PutNumbersLine(BlockOutput& out, const char* prefix, const double* values, int count);
 
 // A number in the shortest text that reads back as the same float (a NaN
 // or an infinity, which no format here can hold, as 0).
