@@ -102,6 +102,15 @@ bool AnyTextureMap(const Model& model) {
   return false;
 }
 
+bool AnyMapping(const meshpeek::Scene& scene) {
+  for (size_t i = 0; i < scene.ObjectCount; ++i) {
+    const meshpeek::MeshObject& object = *scene.Objects[i];
+    for (uint32_t v = 0; v < object.VertexCount; ++v)
+      if (object.Vertices[v].U != 0 || object.Vertices[v].V != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void TellNotHeld(const Format& format, const Model& model, bool meshPose, Report& report) {
@@ -122,7 +131,7 @@ void TellNotHeld(const Format& format, const Model& model, bool meshPose, Report
          (lacks(kHoldsColours) ? " cannot hold them, left out" : " holds their colours only (per vertex), not their names"));
   if (lacks(kHoldsObjects) && scene.ObjectCount > 1)
     tell(std::to_string(scene.ObjectCount) + " objects: " + what + " holds one mesh of them all, without their names");
-  if (lacks(kHoldsUvs)) tell("mapping coordinates: " + what + " cannot hold them, left out");
+  if (lacks(kHoldsUvs) && AnyMapping(model.Scene)) tell("mapping coordinates: " + what + " cannot hold them, left out");
   if (lacks(kHoldsNormals)) tell("smoothing groups: " + what + " holds one normal per face (faceted)");
   if (lacks(kHoldsTextures) && AnyTextureMap(model)) tell("texture maps: " + what + " cannot name them, left out");
 }
