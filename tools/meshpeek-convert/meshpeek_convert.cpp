@@ -160,6 +160,7 @@ int Parse(int argc, char** argv, Arguments& a) {
   }
   if (a.Inputs.empty()) return UsageError("no input file");
   if (a.Output.empty()) return UsageError("no output: -o OUT (its ending gives the format) or -o DIR --to FORMAT");
+  if (a.Output == "-" && a.ReportPath == "-") return UsageError("the output and the report cannot both go to standard output");
   return -1;
 }
 

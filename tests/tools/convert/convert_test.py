@@ -600,7 +600,8 @@ def test_command_line_conventions(args, work):
     open(source, "wb").write(two_parts(1))
     for more in (["-o", os.path.join(work, "x.xyz")], ["-o", os.path.join(work, "x")], ["-o", "-", "--to", "obj"],
                  ["-o", "-", "--to", "gltf"], ["-o", "-"], [], ["--to", "fbx", "-o", work], ["--jobs", "0", "-o", work],
-                 ["--scale", "0", "-o", os.path.join(work, "x.stl")], ["--bogus", "-o", os.path.join(work, "x.stl")]):
+                 ["--scale", "0", "-o", os.path.join(work, "x.stl")], ["--bogus", "-o", os.path.join(work, "x.stl")],
+                 ["-o", "-", "--to", "stl", "--report", "-"]):
         result = run(args, source, *more, expect=2)
         check(b"Usage:" in result.stderr, "conventions: %s tells the usage" % more)
     run(args, source, source, "-o", os.path.join(work, "two.stl"), expect=2)
