@@ -33,6 +33,12 @@ struct SaveOptions {
   // Bytes the save may take from the heap for the file image; 0 for no
   // limit. Past it the save fails with kSaveNoMemory and writes nothing.
   uint64_t MemoryLimit;
+  // The image of the file the scene and details were loaded from (LoadMemory's
+  // bytes, or the file's), for the one thing the details keep only as a place
+  // in it: the payload of procedural map data (WholeProcedural). nullptr:
+  // that data is written as as many zero bytes, with a note.
+  const void* SourceImage;
+  uint64_t SourceSize;
 };
 
 // SaveResult::Error values.
