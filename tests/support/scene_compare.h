@@ -7,7 +7,9 @@
 // chunk's data offset: their payloads are compared instead when both images
 // are given), and, for a damaged original only, a key list's announced count
 // where the list held fewer keys (the written file announces what it holds)
-// and the count of node chunks walked past the most a load keeps.
+// and the count of node chunks walked past the most a load keeps, and the
+// scene's MemoryUsed (its accounting also counts lists a damaged file
+// replaced and records it made and dropped).
 // Scenes() comes before Details(): the key counts of the tracks go from one
 // to the other.
 //
@@ -38,8 +40,13 @@ class LoadComparison {
   const std::string& Difference() const { return difference_; }
   bool Equal() const { return difference_.empty(); }
 
-  void Scenes(const meshpeek::Scene& a, const meshpeek::Scene& b) {
-    Value("MemoryUsed", a.MemoryUsed, b.MemoryUsed);
+  // `wholeA`: the details of the first load, for what a damaged file gave
+  // the scene and no chunk of the written file can: a texture amount taken
+  // by a material that has no texture map block of its own (a map block
+  // left before the material, which a bad length made its parent).
+  void Scenes(const meshpeek::Scene& a, const meshpeek::Scene& b, const meshpeek::WholeScene* wholeA = nullptr) {
+    // The accounting counts what a damaged file made and dropped too.
+    if (!damaged_) Value("MemoryUsed", a.MemoryUsed, b.MemoryUsed);
     Value("FrameCount", a.FrameCount, b.FrameCount);
     Value("StartFrame", a.StartFrame, b.StartFrame);
     Value("EndFrame", a.EndFrame, b.EndFrame);
@@ -55,7 +62,8 @@ class LoadComparison {
       Text(at + ".Name", x.Name, y.Name);
       Raw(at + ".AmbientColor", x.AmbientColor, y.AmbientColor, 4);
       Text(at + ".TextureFile", x.TextureFile, y.TextureFile);
-      Value(at + ".TextureAmount", x.TextureAmount, y.TextureAmount);
+      const bool noMap = damaged_ && wholeA != nullptr && i < wholeA->MaterialCount && !HasTextureMap(wholeA->Materials[i]);
+      Value(at + ".TextureAmount", noMap ? uint16_t(0) : x.TextureAmount, y.TextureAmount);
     }
     for (uint32_t i = 0; i < a.CameraCount && Equal(); ++i) {
       const meshpeek::Camera& x = *a.Cameras[i];
@@ -117,6 +125,12 @@ class LoadComparison {
   std::string difference_;
   LoadImage imageA_, imageB_;
   std::vector<SceneKeyCounts> trackKeys_;
+
+  static bool HasTextureMap(const meshpeek::WholeMaterial& m) {
+    for (uint32_t k = 0; k < m.MapCount; ++k)
+      if (m.Maps[k].Chunk == 0xA200) return true;
+    return false;
+  }
 
   static std::string Where(const char* kind, uint32_t i) { return std::string(kind) + "[" + std::to_string(i) + "]"; }
 

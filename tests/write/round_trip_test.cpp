@@ -77,7 +77,7 @@ void ExpectRoundTrip(const std::vector<uint8_t>& bytes, bool damaged) {
   ASSERT_EQ(second.Error, 0u) << WarningTexts(second.Warnings);
   ASSERT_TRUE(second.Warnings.empty()) << WarningTexts(second.Warnings);
   LoadComparison compare(first.Error != 0);
-  compare.Scenes(*first.Scene, *second.Scene);
+  compare.Scenes(*first.Scene, *second.Scene, first.Whole);
   compare.Details(*first.Whole, *second.Whole, {image.get(), bytes.size()}, {saved.Bytes.data(), saved.Bytes.size()});
   EXPECT_TRUE(compare.Equal()) << compare.Difference();
 
