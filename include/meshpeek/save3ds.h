@@ -63,6 +63,7 @@ struct L3DS_API SaveResult {
   uint32_t Error = kSaveOk;
   std::string Message;          // "" when Error is kSaveOk
   std::vector<SaveNote> Notes;  // what was cut or changed to fit the format
+  int Errno = 0;                // kSaveCannotWrite: the system's reason (an errno value); 0 otherwise
   bool Ok() const { return Error == kSaveOk; }
 };
 

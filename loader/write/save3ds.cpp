@@ -147,6 +147,7 @@ SaveResult SaveFile(const char* path, const Scene& scene, const WholeScene* whol
   result.Bytes.clear();
   if (path == nullptr || *path == 0) {
     result.Error = kSaveCannotWrite;
+    result.Errno = ENOENT;
     result.Message = "no path given";
     return result;
   }
@@ -166,6 +167,7 @@ SaveResult SaveFile(const char* path, const Scene& scene, const WholeScene* whol
   }
   if (error != 0) {
     result.Error = kSaveCannotWrite;
+    result.Errno = error;
     result.Message = std::string(path) + ": " + std::strerror(error);
   }
   return result;
