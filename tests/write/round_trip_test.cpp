@@ -76,7 +76,7 @@ void ExpectRoundTrip(const std::vector<uint8_t>& bytes, bool damaged) {
   meshpeek::LoadResult second = meshpeek::LoadMemory(saved.Bytes.data(), saved.Bytes.size(), WithDetails());
   ASSERT_EQ(second.Error, 0u) << WarningTexts(second.Warnings);
   ASSERT_TRUE(second.Warnings.empty()) << WarningTexts(second.Warnings);
-  LoadComparison compare(first.Error != 0);
+  LoadComparison compare(first.Error != 0 || !first.Warnings.empty());
   compare.Scenes(*first.Scene, *second.Scene, first.Whole);
   compare.Details(*first.Whole, *second.Whole, {image.get(), bytes.size()}, {saved.Bytes.data(), saved.Bytes.size()});
   EXPECT_TRUE(compare.Equal()) << compare.Difference();
