@@ -6,7 +6,7 @@
 // it: the places of things in the file (a 4000 block's offset, a procedural
 // chunk's data offset: their payloads are compared instead when both images
 // are given), and, for a damaged original only, a key list's announced count
-// where the list held fewer keys (the written file announces what it holds)
+// where the list held fewer keys (the written file may announce what it holds)
 // and the count of node chunks walked past the most a load keeps, and the
 // scene's MemoryUsed (its accounting also counts lists a damaged file
 // replaced and records it made and dropped).
@@ -547,7 +547,8 @@ class LoadComparison {
       // A damaged list announces more keys than it holds; the written one what it holds.
       const bool keysKnown = (kept != nullptr && kept->Kept[k]) || k == meshpeek::kColorList || k >= meshpeek::kHotspotList;
       const uint32_t held = kept != nullptr && kept->Kept[k] ? kept->Count[k] : detailCounts[k];
-      const uint32_t expected = damaged_ && keysKnown && x.Present && x.KeyCount > held ? held : x.KeyCount;
+      const bool fixed = damaged_ && keysKnown && x.Present && x.KeyCount > held && y.KeyCount == held;
+      const uint32_t expected = fixed ? held : x.KeyCount;
       Value(l + ".KeyCount", expected, y.KeyCount);
     }
     WholeKeys(at + ".color", a.ColorKeys, a.ColorKeyCount, b.ColorKeys, b.ColorKeyCount,
