@@ -13,13 +13,13 @@ constexpr uint64_t kMostFileBytes = UINT32_MAX;  // a chunk's length is 32 bits,
 // (with Error set) when there is none.
 bool MakeRoom(ChunkEmitter& out, size_t count) {
   if (out.Error != kSaveOk) return false;
-  const uint64_t wanted = uint64_t(out.Bytes.size()) + count;
+  const uint64_t wanted = uint64_t(out.Used) + count;
+  if (wanted <= out.Bytes.size()) [[likely]] return true;
   if (wanted > kMostFileBytes) {
     out.Error = kSaveTooBig;
     return false;
   }
-  if (wanted <= out.Bytes.capacity()) return true;
-  uint64_t grown = out.Bytes.capacity() < 4096 ? 4096 : 2 * uint64_t(out.Bytes.capacity());
+  uint64_t grown = out.Bytes.size() < 4096 ? 4096 : 2 * uint64_t(out.Bytes.size());
   if (grown < wanted) grown = wanted;
   if (out.MemoryLimit != 0 && grown > out.MemoryLimit) grown = out.MemoryLimit;
   if (grown < wanted) {
@@ -27,7 +27,7 @@ bool MakeRoom(ChunkEmitter& out, size_t count) {
     return false;
   }
   try {
-    out.Bytes.reserve(size_t(grown));
+    out.Bytes.resize(size_t(grown));
   } catch (const std::bad_alloc&) {  // the heap's refusal is an answer of the save, not a crash
     out.Error = kSaveNoMemory;
     return false;
@@ -35,17 +35,25 @@ bool MakeRoom(ChunkEmitter& out, size_t count) {
   return true;
 }
 
+// One value's bytes, least significant first, with one check of the room
+// (the image grows by a value at a time: this is the writer's inner loop).
 void PutLittleEndian(ChunkEmitter& out, uint32_t value, int bytes) {
   if (!MakeRoom(out, size_t(bytes))) return;
-  for (int i = 0; i < bytes; ++i) out.Bytes.push_back(uint8_t(value >> (8 * i)));
+  uint8_t* at = out.Bytes.data() + out.Used;
+  for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
+  out.Used += size_t(bytes);
 }
 
 }  // namespace
 
+void FinishImage(ChunkEmitter& out) {
+  if (out.Error == kSaveOk) out.Bytes.resize(out.Used);
+}
+
 void BeginChunk(ChunkEmitter& out, uint16_t id) {
   if (!MakeRoom(out, 6)) return;
   try {
-    out.Open.push_back(out.Bytes.size());
+    out.Open.push_back(out.Used);
   } catch (const std::bad_alloc&) {
     out.Error = kSaveNoMemory;
     return;
@@ -58,7 +66,7 @@ void EndChunk(ChunkEmitter& out) {
   if (out.Error != kSaveOk || out.Open.empty()) return;
   const size_t start = out.Open.back();
   out.Open.pop_back();
-  const uint32_t length = uint32_t(out.Bytes.size() - start);
+  const uint32_t length = uint32_t(out.Used - start);
   for (int i = 0; i < 4; ++i) out.Bytes[start + 2 + size_t(i)] = uint8_t(length >> (8 * i));
 }
 
@@ -74,8 +82,8 @@ void PutF32(ChunkEmitter& out, float value) {
 
 void PutRaw(ChunkEmitter& out, const void* bytes, size_t count) {
   if (count == 0 || !MakeRoom(out, count)) return;
-  const uint8_t* from = static_cast<const uint8_t*>(bytes);
-  out.Bytes.insert(out.Bytes.end(), from, from + count);
+  std::memcpy(out.Bytes.data() + out.Used, bytes, count);
+  out.Used += count;
 }
 
 void PutText(ChunkEmitter& out, std::string_view text) {

@@ -17,11 +17,15 @@
 namespace meshpeek::write {
 
 struct ChunkEmitter {
-  std::vector<uint8_t> Bytes;
+  std::vector<uint8_t> Bytes;  // the image in Bytes[0, Used); the rest is room, cut off by FinishImage
+  size_t Used = 0;
   std::vector<size_t> Open;  // header offsets of the chunks not yet closed, outermost first
   uint64_t MemoryLimit = 0;  // SaveOptions::MemoryLimit: bytes of image the heap may hold; 0 for none
   uint32_t Error = kSaveOk;
 };
+
+// Cuts the image to the bytes written (after the last chunk is closed).
+void FinishImage(ChunkEmitter& out);
 
 // Opens a chunk: its identifier and a length to be filled in by EndChunk.
 void BeginChunk(ChunkEmitter& out, uint16_t id);

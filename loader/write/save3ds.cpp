@@ -121,6 +121,7 @@ SaveResult Save(const Scene& scene, const WholeScene* whole, const SaveOptions& 
     SaveContext c{write::ChunkEmitter{}, scene, whole, options, result.Notes};
     c.Out.MemoryLimit = options.MemoryLimit;
     WriteFile(c);
+    write::FinishImage(c.Out);
     result.Error = c.Out.Error;
     if (result.Ok()) result.Bytes = std::move(c.Out.Bytes);
   } catch (const std::bad_alloc&) {  // a note's or a name table's memory: the save's answer, not a crash

@@ -76,13 +76,22 @@ void PutKey(SaveContext& c, const WholeAngleKey& k) {
 }
 void PutKey(SaveContext& c, const WholeHideKey& k) { PutKeyStart(c, k.Frame, k.Spline); }
 
-// A key list: the header as read (its count the keys written) and the keys.
+// The lists whose keys the scene keeps: the loader reads the low half of
+// their count and passes over the high half.
+bool SceneKeepsKeys(int kind) { return kind <= kRollList || kind == kMorphList; }
+
+// A key list: the header as read and the keys. Its count is the keys
+// written; the count as read where it announces them as well (a scene's
+// list reads only the count's low half).
 template <typename Key>
 void PutKeyList(SaveContext& c, const WholeNode* node, int kind, const Key* keys, uint32_t count,
                 std::string_view name) {
   const WholeKeyListHeader* header = node ? &node->Lists[kind] : nullptr;
   if (count == 0 && !(header && header->Present)) return;
-  if (header && header->Present && header->KeyCount != count) {
+  uint32_t announced = count;
+  if (header && header->Present && SceneKeepsKeys(kind) && (header->KeyCount & 0xFFFF) == count)
+    announced = header->KeyCount;
+  if (header && header->Present && header->KeyCount != announced) {
     AddNote(c, "count-fixed", name,
             "key list " + std::to_string(kListChunk + kind) + " announced " + std::to_string(header->KeyCount) +
                 " keys and holds " + std::to_string(count));
@@ -91,7 +100,7 @@ void PutKeyList(SaveContext& c, const WholeNode* node, int kind, const Key* keys
   PutU16(c.Out, header ? header->Flags : 0);
   PutU32(c.Out, header ? header->Reserved[0] : 0);
   PutU32(c.Out, header ? header->Reserved[1] : 0);
-  PutU32(c.Out, count);
+  PutU32(c.Out, announced);
   for (uint32_t i = 0; i < count; ++i) PutKey(c, keys[i]);
   EndChunk(c.Out);
 }
