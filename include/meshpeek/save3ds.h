@@ -12,7 +12,9 @@
 // A scene does not need to come from a load: any Scene whose index arrays,
 // counts and links are consistent (as scene3ds.h describes them) can be
 // written, with `whole` nullptr or a WholeScene whose arrays match the
-// scene's counts.
+// scene's counts. Where the scene and its details disagree, the details'
+// value is written (they keep names in full, and empty where the scene
+// shows "$DUMMY$"), so that the reload gives both back.
 #pragma once
 
 #include <cstddef>
@@ -51,9 +53,12 @@ enum SaveError : uint32_t {
 };
 
 // Something the format could not hold as given, and what was written
-// instead (a name cut to its 10 or 12 bytes, a count beyond 65,535 cut ...).
+// instead (the saved view's camera name cut to its 11 bytes, a list beyond
+// 65,535 entries cut, a key count fixed to the keys held ...). Names are
+// written in full: the format's names end at their zero byte.
 struct SaveNote {
-  std::string Kind;  // a short word: "name-cut", "name-made-unique", "list-cut", ...
+  std::string Kind;  // a short word: "name-cut", "list-cut", "count-fixed", "keys-not-kept", "nodes-dropped",
+                     // "data-lost", "type-made" (docs/writing.md lists them)
   std::string Name;  // the record it concerns, may be empty
   std::string Text;  // one line of English
 };
