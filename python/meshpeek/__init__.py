@@ -21,8 +21,9 @@ from ._core import (FACE_DTYPE, FOV_KEY_DTYPE, MORPH_KEY_DTYPE, POSITION_KEY_DTY
 from ._document import scene_document
 from ._gltf import GLTF_AVAILABLE, GLTF_TOOL_ENV, find_gltf_tool, scene_to_gltf
 
-__all__ = ["load", "LoadError", "save", "save_bytes", "SaveError", "SaveNote", "Scene", "MeshObject", "Material", "Camera", "Light", "Track", "Vector3",
-           "Warning", "find_gltf_tool", "GLTF_AVAILABLE", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
+__all__ = ["load", "LoadError", "save", "save_bytes", "SaveError", "SaveNote", "SAVE_BAD_SCENE", "SAVE_TOO_BIG",
+           "SAVE_NO_MEMORY", "SAVE_CANNOT_WRITE", "Scene", "MeshObject", "Material", "Camera", "Light", "Track",
+           "Vector3", "Warning", "find_gltf_tool", "GLTF_AVAILABLE", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
 __version__ = _core.LOADER_VERSION
 
 ERROR_EMPTY_FILE_NAME = 1
