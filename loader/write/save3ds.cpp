@@ -157,9 +157,7 @@ SaveResult SaveFile(const char* path, const Scene& scene, const WholeScene* whol
   LogFile file{};
   int error = 0;
   if (!OpenLogFile(file, path, LogFileTuning{false, false}, nullptr)) {
-    error = file.Errno != 0 ? file.Errno : EIO;
-    StartClosingLogFile(file, false);
-    FinishClosingLogFile(file);
+    error = file.Errno != 0 ? file.Errno : EIO;  // nothing was created
   } else {
     const bool written = WriteLogFile(&file, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     StartClosingLogFile(file, written);
