@@ -8,13 +8,15 @@
 # tells how to do that by hand), writes a fresh seed corpus there from the
 # project's own chunk writer, and runs `workers` fuzzing processes (default:
 # the cores, at most 8) of the loader's target for `seconds` (default 120),
-# then of each tool's target (fuzz_gltf, fuzz_render, fuzz_json, fuzz_convert) for `tool
-# seconds` (default 30; FUZZ_TOOLS names the tools to run, default "gltf render
-# json convert", empty for none), each from the seeds and the corpus grown by
+# then of each tool's target (fuzz_gltf, fuzz_render, fuzz_json, fuzz_convert)
+# and of the writer's (fuzz_save) for `tool seconds` (default 30; FUZZ_TOOLS
+# names the ones to run, default "gltf render json convert save", empty for
+# none), each from the seeds and the corpus grown by
 # earlier runs (build-fuzz/corpus, build-fuzz/corpus-<tool>). The loader's
 # target loads every input three times and checks it (fuzz/fuzz_load3ds.cpp);
 # the tools' targets convert, draw or write it and check the output
-# (fuzz/fuzz_<tool>.cpp). A run fails on any finding: a crash, a sanitizer
+# (fuzz/fuzz_<tool>.cpp); the writer's writes the loaded scene back and
+# checks that it loads the same (fuzz/fuzz_save.cpp). A run fails on any finding: a crash, a sanitizer
 # report, a leak, a timeout (10 s), running out of memory, or a broken rule.
 # The inputs of findings are kept in build-fuzz/findings (the tools' with
 # their name in front); replay one with build-fuzz/fuzz/<target> <file>.
@@ -29,7 +31,7 @@ seconds=${1:-120}
 cores=$(nproc)
 workers=${2:-$((cores < 8 ? cores : 8))}
 tool_seconds=${3:-30}
-tools=${FUZZ_TOOLS-gltf render json convert}
+tools=${FUZZ_TOOLS-gltf render json convert save}
 dir=build-fuzz
 
 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \

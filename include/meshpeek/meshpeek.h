@@ -12,9 +12,11 @@
 //   }
 //
 // Beside it: meshpeek_c.h (the C interface), details.h (the details of every
-// record), geometry.h (normals, node tree, world matrices, animation).
+// record), geometry.h (normals, node tree, world matrices, animation);
+// save3ds.h (writing a scene as a .3DS file) comes with this header.
 #pragma once
 
 #include "load3ds.h"
 #include "load_api.h"
+#include "save3ds.h"
 #include "scene3ds.h"

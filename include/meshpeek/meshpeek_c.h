@@ -521,6 +521,62 @@ L3DS_API uint32_t l3ds_result_ambient_node_count(const L3dsResult* result);
 L3DS_API const L3dsWholeNode* l3ds_result_ambient_node(const L3dsResult* result, uint32_t index);
 
 /* ------------------------------------------------------------------------
+ * Writing a loaded result back as a .3DS file (the C++ API's save3ds.h):
+ * the scene's records and, when the load read it (L3dsLoadOptions.WholeScene),
+ * the whole scene, so that loading the written file gives both back. Without
+ * the whole scene only what the records hold is written.
+ *
+ *   L3dsSaveResult* saved = l3ds_save_file(result, "repaired.3ds", NULL);
+ *   if (l3ds_save_error(saved) != 0) { ... l3ds_save_message(saved) ... }
+ *   l3ds_save_free(saved);
+ * ---------------------------------------------------------------------- */
+
+/* l3ds_save_error values. */
+#define L3DS_SAVE_OK 0
+#define L3DS_SAVE_BAD_SCENE 1     /* the result holds no scene, or its records are inconsistent */
+#define L3DS_SAVE_TOO_BIG 2       /* the file would reach 4 GiB */
+#define L3DS_SAVE_NO_MEMORY 3     /* the memory limit or the heap ran out */
+#define L3DS_SAVE_CANNOT_WRITE 4  /* l3ds_save_file: the file could not be written (see the message) */
+
+/* Options of one save; an all-zero record is the default. The reserved
+ * words must be 0. */
+typedef struct L3dsSaveOptions {
+  uint64_t MemoryLimit;  /* bytes of file image the save may hold; 0: no limit */
+  uint64_t Reserved[7];
+} L3dsSaveOptions;
+
+/* Something the format could not hold as given, and what was written instead. */
+typedef struct L3dsSaveNote {
+  const char* Kind;  /* a short word: "name-cut", "count-fixed", "data-lost", ... */
+  const char* Name;  /* the record it concerns; may be "" */
+  const char* Text;  /* one line of English */
+} L3dsSaveNote;
+
+typedef struct L3dsSaveResult L3dsSaveResult;
+
+/* Writes the result's scene (and whole scene) to `path` the safe way: into a
+ * new file beside it, renamed over it when complete; nothing is left behind
+ * on failure, and a `path` that exists and is not a regular file is never
+ * opened. `options` may be NULL. Returns NULL only when there is no memory
+ * for the save's result; release it with l3ds_save_free. */
+L3DS_API L3dsSaveResult* l3ds_save_file(const L3dsResult* result, const char* path, const L3dsSaveOptions* options);
+/* The same bytes into memory, held by the save's result (l3ds_save_bytes). */
+L3DS_API L3dsSaveResult* l3ds_save_memory(const L3dsResult* result, const L3dsSaveOptions* options);
+/* L3DS_SAVE_OK or one of the codes above. */
+L3DS_API uint32_t l3ds_save_error(const L3dsSaveResult* saved);
+/* Why the save failed; "" when it did not. */
+L3DS_API const char* l3ds_save_message(const L3dsSaveResult* saved);
+/* l3ds_save_memory's bytes and their count in `*size` (NULL and 0 for
+ * l3ds_save_file and on failure), valid as long as the save's result. */
+L3DS_API const uint8_t* l3ds_save_bytes(const L3dsSaveResult* saved, size_t* size);
+/* The notes, in the order made, and note `index` (below the count), valid as
+ * long as the save's result. */
+L3DS_API uint32_t l3ds_save_note_count(const L3dsSaveResult* saved);
+L3DS_API L3dsSaveNote l3ds_save_note(const L3dsSaveResult* saved, uint32_t index);
+/* Releases the save's result (NULL is ignored). */
+L3DS_API void l3ds_save_free(L3dsSaveResult* saved);
+
+/* ------------------------------------------------------------------------
  * Geometry, computed from a loaded scene (and its whole scene when the load
  * read it), as geometry.h computes it for C++. Everything here is
  * in the FILE's axes (right-handed, Z up): a scene triple (X, Y, Z) is the

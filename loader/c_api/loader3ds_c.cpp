@@ -6,6 +6,7 @@
 
 #include "meshpeek/load3ds.h"
 #include "meshpeek/load_api.h"
+#include "meshpeek/save3ds.h"
 #include "meshpeek/mesh_faces.h"
 #include "meshpeek/scene_geometry.h"
 #include "meshpeek/details.h"
@@ -227,6 +228,40 @@ L3dsMatrix4 AsC(const meshpeek::Matrix4& matrix) {
 
 }  // namespace
 
+struct L3dsSaveResult {
+  meshpeek::SaveResult Save;
+};
+
+namespace {
+
+meshpeek::SaveOptions SaveOptionsOf(const L3dsSaveOptions* options) {
+  meshpeek::SaveOptions out{};
+  if (options != nullptr) out.MemoryLimit = options->MemoryLimit;
+  return out;
+}
+
+// A save of the result's scene by `save` (SaveFile or SaveMemory); a result
+// without a scene is a bad scene.
+template <typename SaveCall>
+L3dsSaveResult* NewSaveResult(const L3dsResult* result, SaveCall save) {
+  auto* saved = new (std::nothrow) L3dsSaveResult;
+  if (saved == nullptr) return nullptr;
+  try {
+    if (result == nullptr || result->Load.Scene == nullptr) {
+      saved->Save.Error = meshpeek::kSaveBadScene;
+      saved->Save.Message = "the result holds no scene";
+    } else {
+      saved->Save = save(*result->Load.Scene, result->Load.Whole);
+    }
+  } catch (const std::bad_alloc&) {  // C callers get the code, never an exception
+    saved->Save = meshpeek::SaveResult{};
+    saved->Save.Error = meshpeek::kSaveNoMemory;
+  }
+  return saved;
+}
+
+}  // namespace
+
 extern "C" {
 
 L3dsResult* l3ds_load_file(const char* path, const L3dsLoadOptions* options) {
@@ -256,6 +291,38 @@ L3dsWarning l3ds_result_warning(const L3dsResult* result, uint32_t index) {
 int l3ds_result_log_errno(const L3dsResult* result) { return result->Load.LogErrno; }
 
 void l3ds_result_free(L3dsResult* result) { delete result; }
+
+L3dsSaveResult* l3ds_save_file(const L3dsResult* result, const char* path, const L3dsSaveOptions* options) {
+  const meshpeek::SaveOptions chosen = SaveOptionsOf(options);
+  return NewSaveResult(result, [&](const meshpeek::Scene& scene, const meshpeek::WholeScene* whole) {
+    return meshpeek::SaveFile(path, scene, whole, chosen);
+  });
+}
+
+L3dsSaveResult* l3ds_save_memory(const L3dsResult* result, const L3dsSaveOptions* options) {
+  const meshpeek::SaveOptions chosen = SaveOptionsOf(options);
+  return NewSaveResult(result, [&](const meshpeek::Scene& scene, const meshpeek::WholeScene* whole) {
+    return meshpeek::SaveMemory(scene, whole, chosen);
+  });
+}
+
+uint32_t l3ds_save_error(const L3dsSaveResult* saved) { return saved->Save.Error; }
+
+const char* l3ds_save_message(const L3dsSaveResult* saved) { return saved->Save.Message.c_str(); }
+
+const uint8_t* l3ds_save_bytes(const L3dsSaveResult* saved, size_t* size) {
+  if (size != nullptr) *size = saved->Save.Bytes.size();
+  return saved->Save.Bytes.empty() ? nullptr : saved->Save.Bytes.data();
+}
+
+uint32_t l3ds_save_note_count(const L3dsSaveResult* saved) { return uint32_t(saved->Save.Notes.size()); }
+
+L3dsSaveNote l3ds_save_note(const L3dsSaveResult* saved, uint32_t index) {
+  const meshpeek::SaveNote& note = saved->Save.Notes[index];
+  return L3dsSaveNote{note.Kind.c_str(), note.Name.c_str(), note.Text.c_str()};
+}
+
+void l3ds_save_free(L3dsSaveResult* saved) { delete saved; }
 
 const char* l3ds_error_text(uint32_t code) { return meshpeek::ErrorText3DS(code); }
 

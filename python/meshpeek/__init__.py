@@ -11,6 +11,7 @@ cannot be loaded raises `LoadError`. The records' fields are the C++ scene's
 read-only, most of them views of the loader's own memory (docs/python.md,
 "The scene", says which are views and which are copies).
 """
+import collections
 import os
 
 from . import _core
@@ -20,8 +21,9 @@ from ._core import (FACE_DTYPE, FOV_KEY_DTYPE, MORPH_KEY_DTYPE, POSITION_KEY_DTY
 from ._document import scene_document
 from ._gltf import GLTF_AVAILABLE, GLTF_TOOL_ENV, find_gltf_tool, scene_to_gltf
 
-__all__ = ["load", "LoadError", "Scene", "MeshObject", "Material", "Camera", "Light", "Track", "Vector3",
-           "Warning", "find_gltf_tool", "GLTF_AVAILABLE", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
+__all__ = ["load", "LoadError", "save", "save_bytes", "SaveError", "SaveNote", "SAVE_BAD_SCENE", "SAVE_TOO_BIG",
+           "SAVE_NO_MEMORY", "SAVE_CANNOT_WRITE", "Scene", "MeshObject", "Material", "Camera", "Light", "Track",
+           "Vector3", "Warning", "find_gltf_tool", "GLTF_AVAILABLE", "ERROR_DAMAGED", "ERROR_NOT_3DS", "NO_TRACK"]
 __version__ = _core.LOADER_VERSION
 
 ERROR_EMPTY_FILE_NAME = 1
@@ -106,6 +108,67 @@ def load(source, *, log=None, memory_limit=None, strict=False, whole=True):
     return scene
 
 
+SAVE_BAD_SCENE = 1
+SAVE_TOO_BIG = 2
+SAVE_NO_MEMORY = 3
+SAVE_CANNOT_WRITE = 4
+
+SaveNote = collections.namedtuple("SaveNote", "kind name text")
+SaveNote.__doc__ = ("Something the format could not hold as given, and what was written instead: kind (a short "
+                    "word such as 'name-cut' or 'count-fixed'), name (the record, may be ''), text (one line).")
+
+
+class SaveError(Exception):
+    """A save that failed for another reason than the file system's (which
+    raises OSError): code SAVE_BAD_SCENE, SAVE_TOO_BIG or SAVE_NO_MEMORY, and
+    message."""
+
+    def __init__(self, code, message):
+        self.code = code
+        self.message = message
+        super().__init__(message)
+
+
+def _run_save(scene, path, memory_limit, records_only):
+    if not scene.has_scene:
+        raise ValueError("the load handed out no scene: there is nothing to write")
+    if not scene.has_whole and not records_only:
+        raise ValueError("the scene was loaded without its whole scene (whole=False): load it with whole=True "
+                         "for a full write, or pass records_only=True to write only the scene's records")
+    target = None if path is None else os.fsencode(os.fspath(path))
+    code, message, errno, data, notes = scene._save(target, _memory_limit(memory_limit), bool(records_only))
+    if code == SAVE_CANNOT_WRITE:
+        raise OSError(errno or 0, os.strerror(errno) if errno else message, os.fspath(path))
+    if code != 0:
+        raise SaveError(code, message)
+    return data, tuple(SaveNote(*note) for note in notes)
+
+
+def save(scene, path, *, memory_limit=None, records_only=False):
+    """Writes `scene` as a .3DS file to `path` (str, bytes or os.PathLike),
+    the safe way: into a new file beside it, renamed over it when complete;
+    nothing is left behind on failure, and a path that exists and is not a
+    regular file is never opened. Loading the file gives the same scene and
+    whole scene back, so writing a damaged file's scene repairs the file.
+
+    The scene must have been loaded with its whole scene (whole=True, the
+    default); a scene loaded with whole=False raises ValueError unless
+    records_only=True, which writes only what the scene's records hold (no
+    smoothing groups, material maps beyond the first, lights' colours,
+    settings...). Returns the notes (SaveNote) of what the format could not
+    hold as given. Raises OSError when the file cannot be written, SaveError
+    for the other failures (memory_limit, the bytes the save may hold, too
+    small; a file of 4 GiB or more)."""
+    return _run_save(scene, path, memory_limit, records_only)[1]
+
+
+def save_bytes(scene, *, memory_limit=None, records_only=False, with_notes=False):
+    """The bytes `save` writes, as a bytes object; with with_notes=True a
+    pair (bytes, notes)."""
+    data, notes = _run_save(scene, None, memory_limit, records_only)
+    return (data, notes) if with_notes else data
+
+
 def _to_dict(self, full=False, *, frame=None, normals=False, source=None):
     """The scene as meshpeek-json's document (parsed JSON): the same keys and
     values as `meshpeek-json FILE | json.loads`, or with full=True (or
@@ -131,6 +194,8 @@ def _to_gltf(self, path, **options):
 Scene.damaged = property(lambda self: self.error == ERROR_DAMAGED,
                          doc="True when the file was damaged (code 6): see warnings")
 Scene.to_dict = _to_dict
+Scene.save = save
+Scene.save_bytes = save_bytes
 Scene.to_gltf = _to_gltf
 Scene.__repr__ = lambda self: (f"<meshpeek.Scene {self.path or '(memory)'}: {self.object_count} objects, "
                                f"{self.material_count} materials, {self.track_count} tracks"

@@ -34,6 +34,7 @@
 #include "convert.h"
 #endif
 #include "meshpeek/details.h"
+#include "meshpeek/save3ds.h"
 
 namespace py = pybind11;
 
@@ -698,6 +699,32 @@ void RequireScene(const PyScene& scene) {
   if (scene.Load->Result.Scene == nullptr) throw py::value_error("the load handed out no scene");
 }
 
+// A save of the scene (to `path`, or into memory when it is None) with the
+// GIL released: (error, message, errno, bytes or None, notes as (kind, name,
+// text) tuples of str).
+py::tuple SaveScene(PyScene& scene, const py::object& path, uint64_t memoryLimit, bool recordsOnly) {
+  RequireScene(scene);
+  meshpeek::SaveOptions options{};
+  options.MemoryLimit = memoryLimit;
+  const meshpeek::WholeScene* whole = recordsOnly ? nullptr : scene.Whole();
+  meshpeek::SaveResult saved;
+  if (path.is_none()) {
+    py::gil_scoped_release released;
+    saved = meshpeek::SaveMemory(scene.Scene(), whole, options);
+  } else {
+    const std::string target(path.cast<py::bytes>());
+    py::gil_scoped_release released;
+    saved = meshpeek::SaveFile(target.c_str(), scene.Scene(), whole, options);
+  }
+  py::list notes;
+  for (const meshpeek::SaveNote& note : saved.Notes)
+    notes.append(py::make_tuple(NameText(note.Kind), NameText(note.Name), NameText(note.Text)));
+  py::object bytes = py::none();
+  if (saved.Ok() && path.is_none())
+    bytes = py::bytes(reinterpret_cast<const char*>(saved.Bytes.data()), saved.Bytes.size());
+  return py::make_tuple(saved.Error, NameText(saved.Message), saved.Errno, bytes, notes);
+}
+
 void BindScene(py::module_& m) {
   py::class_<PyMemory>(m, "_Memory", "The memory of one load: the base of the scene's NumPy views.");
   py::class_<PyScene>(m, "Scene", py::dynamic_attr(), "The scene of one load, and what the load said.")
@@ -779,6 +806,7 @@ void BindScene(py::module_& m) {
             return py::bytes(FullDocument(scene, source, frame, normals));
           },
           py::arg("source"), py::arg("frame") = py::none(), py::arg("normals") = false)
+      .def("_save", &SaveScene, py::arg("path"), py::arg("memory_limit") = 0, py::arg("records_only") = false)
 #ifdef MESHPEEK_WITH_GLTF
       .def(
           "_to_gltf",
