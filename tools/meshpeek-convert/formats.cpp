@@ -17,6 +17,8 @@ const Format kFormats[] = {
      {".mtl"}, WriteObj},
     {"stl", ".stl", true, 0, {}, WriteStl},
     {"ply", ".ply", true, kHoldsColours | kHoldsUvs | kHoldsNormals, {}, WritePly},
+    {"3ds", ".3ds", true, kHoldsObjects | kHoldsMaterials | kHoldsColours | kHoldsUvs | kHoldsNormals | kHoldsTextures | kHoldsScene,
+     {}, Write3ds},
 };
 
 std::string Lower(std::string text) {

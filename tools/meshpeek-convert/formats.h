@@ -81,6 +81,7 @@ bool WriteGltfFamily(const Job& job, Report& report, std::string& error);
 bool WriteObj(const Job& job, Report& report, std::string& error);
 bool WriteStl(const Job& job, Report& report, std::string& error);
 bool WritePly(const Job& job, Report& report, std::string& error);
+bool Write3ds(const Job& job, Report& report, std::string& error);  // write_3ds.cpp
 
 // Tells in `report` what of the scene `format` cannot hold.
 void TellNotHeld(const Format& format, const Model& model, bool meshPose, Report& report);

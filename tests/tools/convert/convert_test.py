@@ -695,6 +695,54 @@ def test_hostile_inputs_give_outputs_in_proportion(args, work):
     os.remove(os.path.join(work, "i.stl"))
 
 
+def test_3ds_output_keeps_the_meshes_and_repairs_damage(args, work):
+    """.3DS output: every real file and sample written again holds the same meshes (names, vertices, usable
+    faces) by the test's own scanner, and assimp (an outside reader) reads as many faces from it as from the
+    original; standard output gets the same bytes; a damaged file (the loader's hostile files) converts with
+    the loader's exit 6 into a file that converts again with exit 0 and no warning, and whose STL equals the
+    damaged file's STL: the repaired file holds what was read."""
+    inputs = sorted(glob.glob(os.path.join(args.models, "*.[3]*")) if args.models else [])
+    inputs = [p for p in inputs if p.lower().endswith(".3ds")] + sorted(glob.glob(os.path.join(args.samples, "*.3ds")))
+    compared = 0
+    for index, source in enumerate(inputs):
+        out = os.path.join(work, "w%d.3ds" % index)
+        result = run(args, "--quiet", source, "-o", out)
+        if not check(result.returncode == 0, "3ds: %s: exit %d %s" % (source, result.returncode, result.stderr[-300:])):
+            continue
+        check(scan_meshes(out) == scan_meshes(source), "3ds: %s: the written file holds other meshes" % source)
+        before, after = assimp_info(source), assimp_info(out)
+        if before is not None:
+            check(after is not None and after["faces"] == before["faces"],
+                  "3ds: %s: assimp reads %s faces from the written file, %d from the original" %
+                  (source, after and after["faces"], before["faces"]))
+        streamed = run(args, "--quiet", source, "-o", "-", "--to", "3ds")
+        check(streamed.returncode == 0 and streamed.stdout == open(out, "rb").read(),
+              "3ds: %s: standard output differs from the file" % source)
+        compared += 1
+    check(compared >= 3, "3ds: %d files compared" % compared)
+    if not args.hostile_files:
+        return
+    hostile = os.path.join(work, "hostile")
+    os.makedirs(hostile)
+    subprocess.run([args.hostile_files, hostile], check=True, stdout=subprocess.DEVNULL)
+    repaired = 0
+    for name in sorted(os.listdir(hostile)):
+        source = os.path.join(hostile, name)
+        fixed = os.path.join(work, "fixed.3ds")
+        result = run(args, "--quiet", source, "-o", fixed, timeout=120)
+        if result.returncode != 6:
+            continue
+        again = run(args, fixed, "-o", os.path.join(work, "again.3ds"), timeout=120)
+        check(again.returncode == 0 and b"warning" not in again.stderr.lower(),
+              "3ds: %s: the repaired file converts with exit %d %s" % (name, again.returncode, again.stderr[-300:]))
+        damaged_stl = run(args, "--quiet", source, "-o", "-", "--to", "stl", "--pose", "mesh", timeout=120).stdout
+        fixed_stl = run(args, "--quiet", fixed, "-o", "-", "--to", "stl", "--pose", "mesh", timeout=120).stdout
+        check(damaged_stl == fixed_stl, "3ds: %s: the repaired file's meshes are not what was read" % name)
+        repaired += 1
+    check(repaired >= 20, "3ds: %d damaged files repaired" % repaired)
+    print("3ds: %d files written again, %d damaged files repaired" % (compared, repaired))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
