@@ -12,8 +12,6 @@ namespace meshpeek::gltf_input {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 struct Trs {
   Vec3d Translation{0, 0, 0};
   Quaternion Rotation{1, 0, 0, 0};
