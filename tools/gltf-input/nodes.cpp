@@ -240,7 +240,6 @@ std::vector<std::pair<size_t, size_t>> SplitParts(const LocalMesh& mesh) {
     const LocalTriangle& t = mesh.Triangles[f];
     size_t fresh = 0;
     for (uint32_t v : {t.A, t.B, t.C}) fresh += seenIn[v] != part;
-    if (t.A == t.B || t.B == t.C || t.A == t.C) fresh = std::min<size_t>(fresh, 3);
     if (f - start == kMostPerObject || vertices + fresh > kMostPerObject) {
       parts.push_back({start, f - start});
       start = f, vertices = 0, ++part;
@@ -306,7 +305,8 @@ void VisitNode(Context& c, const Visit& visit, std::vector<Visit>& pending) {
     const std::string wanted = !node.name.empty() ? node.name : c.Model.meshes[size_t(node.mesh)].name;
     for (size_t k = 0; k < parts.size(); ++k) {
       std::string name = MakeName(c, c.ObjectNames, wanted, "Object", "object");
-      bool all = parts.size() == 1;
+      // A mesh that fits keeps all its vertices, in their order; parts keep those they name.
+      bool all = mesh->Positions.size() <= kMostPerObject && mesh->Triangles.size() <= kMostPerObject;
       AddObject(c, name, *mesh, mesh->Triangles.data() + parts[k].first, parts[k].second, all, toFile, meshMatrix, mirrored);
       if (k == 0) AddTrack(c, name, "", visit.ParentTrack, trs);
       else AddTrack(c, name, "", track, Trs{});  // a part beside the first, placed where its node is

@@ -193,6 +193,23 @@ TEST(GltfInput, MeshOfMoreThan65535VerticesIsSplitIntoObjects) {
   ExpectVertex(s.Objects[1]->Vertices[0], 45, 109, -1);
 }
 
+// 70,000 vertices of which one triangle names three: one object of those three.
+TEST(GltfInput, MeshOfManyVerticesButFewUsedKeepsThoseItUses) {
+  Fixture f;
+  std::vector<float> positions(70000 * 3, 0.0f);
+  positions[3] = 1, positions[7] = 1;
+  int pos = f.AddFloats(positions, "VEC3", 3);
+  int idx = f.AddIndices16({0, 1, 2});
+  std::string body = "\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":"
+                     "{\"POSITION\":" + std::to_string(pos) + "},\"indices\":" + std::to_string(idx) + "}]}]";
+  ImportResult r = Import(f.Glb(body));
+  ASSERT_EQ(r.scene().ObjectCount, 1);
+  EXPECT_EQ(r.scene().Objects[0]->VertexCount, 3);
+  EXPECT_EQ(r.scene().Objects[0]->FaceCount, 1);
+  ExpectVertex(r.scene().Objects[0]->Vertices[1], 1, 0, 0);
+  gltf_fixture::ExpectLikeALoad(r);
+}
+
 // A camera at glTF (0,1,5) looking down -Z (file +Y), yfov 0.5, aspect 1.5.
 TEST(GltfInput, PerspectiveCameraGetsPositionTargetAndLens) {
   Fixture f;
