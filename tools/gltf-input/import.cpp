@@ -125,6 +125,7 @@ uint32_t MemoryOf(const ImportResult::Storage& s) {
 // modeller of the format's third release says.
 void SetSettings(Context& c) {
   meshpeek::WholeScene& whole = c.Store.Whole;
+  c.Store.Texts.emplace_back();  // the first text: the empty one, which every empty text shares
   whole.Settings.HasVersion = true;
   whole.Settings.Version = 3;
   whole.Settings.HasMeshVersion = true;
@@ -231,6 +232,7 @@ std::string MakeName(Context& c, NameBook& book, const std::string& wanted, cons
 }
 
 const char* KeepText(Context& c, const std::string& text) {
+  if (text.empty() && !c.Store.Texts.empty() && c.Store.Texts.front().empty()) return c.Store.Texts.front().c_str();
   c.Store.Texts.push_back(text);
   return c.Store.Texts.back().c_str();
 }

@@ -107,6 +107,19 @@ TEST(GltfInput, NodeHierarchyWithTrsBecomesTracksAndWorldVertices) {
   }
 }
 
+// Results moved about (into a growing vector) keep every record they point to.
+TEST(GltfInput, MovedResultsKeepTheirRecords) {
+  Fixture f;
+  std::string mesh = TriangleMesh(f);
+  std::string body = "\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"A short name\",\"mesh\":0}],\"meshes\":[" + mesh + "]";
+  std::vector<ImportResult> results;
+  for (int k = 0; k < 20; ++k) results.push_back(Import(f.Glb(body)));
+  for (const ImportResult& r : results) {
+    gltf_fixture::ExpectLikeALoad(r);
+    EXPECT_STREQ(meshpeek::TrackDetails(r.whole(), 0).Name, "A short na");
+  }
+}
+
 TEST(GltfInput, TexturedMaterialBecomesColoursMapAndTransparency) {
   Fixture f;
   std::string mesh = TriangleMesh(f, ",\"material\":0");
