@@ -265,7 +265,32 @@ struct Visit {
   Matrix4 ParentWorld;  // glTF axes
 };
 
-void VisitNode(Context& c, const Visit& visit, std::vector<Visit>& pending) {
+// The objects the node's mesh instance becomes (runs of its triangles);
+// none for a node without a mesh, or when the mesh, the objects' room or
+// the budget is spent (noted). `mesh` gets the decoded mesh.
+std::vector<std::pair<size_t, size_t>> MeshParts(Context& c, const tinygltf::Node& node, const std::string& name,
+                                                 const LocalMesh*& mesh) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  if (node.mesh < 0) return parts;
+  if (size_t(node.mesh) >= c.Model.meshes.size()) {
+    c.Note("mesh-missing", name, "its mesh does not exist: the node is kept as a dummy");
+    return parts;
+  }
+  mesh = &DecodeMesh(c, node.mesh);
+  if (mesh->Triangles.empty()) {
+    c.Note("mesh-empty", name, "its mesh has no triangles: the node is kept as a dummy");
+    return parts;
+  }
+  if (!ObjectRoom(c, name) || !c.Spend(mesh->Positions.size() + mesh->Triangles.size(), name)) return parts;
+  parts = SplitParts(*mesh);
+  if (parts.size() > kMostRecords - c.Store.Objects.size()) parts.resize(kMostRecords - c.Store.Objects.size());
+  if (node.skin >= 0) c.Note("skin-dropped", name, "its skin is left out: the mesh keeps its bind pose");
+  return parts;
+}
+
+// Makes the node's keyframer node (and its mesh's objects), then queues its
+// `children` (the links kept) with its world transform.
+void VisitNode(Context& c, const Visit& visit, const std::vector<int>& children, std::vector<Visit>& pending) {
   const tinygltf::Node& node = c.Model.nodes[size_t(visit.Node)];
   const std::string gltfName = node.name.empty() ? "node " + std::to_string(visit.Node) : node.name;
   Trs trs;
@@ -275,20 +300,8 @@ void VisitNode(Context& c, const Visit& visit, std::vector<Visit>& pending) {
   Matrix4 meshMatrix = meshpeek::Multiply(toFile, c.GltfFromFile);          // the node's world in the file's axes
   bool mirrored = meshpeek::LinearDeterminant(world) < 0.0;
 
-  std::vector<std::pair<size_t, size_t>> parts;
   const LocalMesh* mesh = nullptr;
-  if (node.mesh >= 0 && size_t(node.mesh) < c.Model.meshes.size()) {
-    mesh = &DecodeMesh(c, node.mesh);
-    if (mesh->Triangles.empty()) {
-      c.Note("mesh-empty", gltfName, "its mesh has no triangles: the node is kept as a dummy");
-    } else if (ObjectRoom(c, gltfName) && c.Spend(mesh->Positions.size() + mesh->Triangles.size(), gltfName)) {
-      parts = SplitParts(*mesh);
-    }
-  } else if (node.mesh >= 0) {
-    c.Note("mesh-missing", gltfName, "its mesh does not exist: the node is kept as a dummy");
-  }
-  if (node.skin >= 0 && !parts.empty()) c.Note("skin-dropped", gltfName, "its skin is left out: the mesh keeps its bind pose");
-  if (parts.size() > kMostRecords - c.Store.Objects.size()) parts.resize(kMostRecords - c.Store.Objects.size());
+  std::vector<std::pair<size_t, size_t>> parts = MeshParts(c, node, gltfName, mesh);
   if (c.Store.Tracks.size() + std::max<size_t>(parts.size(), 1) > kMostRecords) {
     c.Note("nodes-dropped", gltfName, "the keyframer's 65,535 nodes are full: this node and its children are left out");
     return;
@@ -314,7 +327,7 @@ void VisitNode(Context& c, const Visit& visit, std::vector<Visit>& pending) {
   }
   if (node.camera >= 0) c.CameraNodes.push_back(PlacedNode{visit.Node, world});
   if (LightIndexOfNode(node) >= 0) c.LightNodes.push_back(PlacedNode{visit.Node, world});
-  for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) pending.push_back(Visit{*it, track, world});
+  for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(Visit{*it, track, world});
 }
 
 }  // namespace
@@ -327,16 +340,18 @@ int LightIndexOfNode(const tinygltf::Node& node) {
   return v.IsNumber() ? v.GetNumberAsInt() : -1;
 }
 
-void ImportNodes(Context& c) {
+namespace {
+
+// Each node's children, every node with at most one parent: a second
+// parent's link, a node's link to itself and a child that does not exist are
+// cut (noted). A loop of nodes then has no root and is never reached.
+void LinkChildren(Context& c, std::vector<int>& parent, std::vector<std::vector<int>>& children) {
   const size_t count = c.Model.nodes.size();
-  c.Meshes.assign(c.Model.meshes.size(), LocalMesh{});
-  // Every node has at most one parent and no loop: a second parent link,
-  // one closing a loop, and a child that does not exist are cut.
-  std::vector<int> parent(count, -1);
-  std::vector<std::vector<int>> children(count);
+  parent.assign(count, -1);
+  children.assign(count, {});
   for (size_t i = 0; i < count; ++i) {
     for (int child : c.Model.nodes[i].children) {
-      const std::string name = c.Model.nodes[i].name;
+      const std::string& name = c.Model.nodes[i].name;
       if (child < 0 || size_t(child) >= count) {
         c.Note("child-dropped", name, "names node " + std::to_string(child) + ", which does not exist");
       } else if (parent[size_t(child)] >= 0 || size_t(child) == i) {
@@ -347,20 +362,41 @@ void ImportNodes(Context& c) {
       }
     }
   }
+}
+
+// The roots imported: the default scene's (else the first scene's) nodes
+// without a parent; without scenes, every node without one.
+std::vector<int> SceneRoots(Context& c, const std::vector<int>& parent) {
+  const size_t count = c.Model.nodes.size();
   std::vector<int> roots;
-  int sceneIndex = c.Model.defaultScene >= 0 && size_t(c.Model.defaultScene) < c.Model.scenes.size() ? c.Model.defaultScene
-                                                                                                     : (c.Model.scenes.empty() ? -1 : 0);
-  if (sceneIndex >= 0) {
-    for (int n : c.Model.scenes[size_t(sceneIndex)].nodes)
-      if (n >= 0 && size_t(n) < count && parent[size_t(n)] < 0) roots.push_back(n);
-      else c.Note("root-dropped", "", "the scene's node " + std::to_string(n) + " does not exist or is another's child");
-    if (c.Model.scenes.size() > 1)
-      c.Note("scenes-dropped", "", std::to_string(c.Model.scenes.size() - 1) + " other scenes: only scene " +
-                                       std::to_string(sceneIndex) + " is imported");
-  } else {
+  const auto& scenes = c.Model.scenes;
+  int scene = c.Model.defaultScene >= 0 && size_t(c.Model.defaultScene) < scenes.size() ? c.Model.defaultScene
+                                                                                      : (scenes.empty() ? -1 : 0);
+  if (scene < 0) {
     for (size_t i = 0; i < count; ++i)
       if (parent[i] < 0) roots.push_back(int(i));
+    return roots;
   }
+  for (int n : scenes[size_t(scene)].nodes) {
+    if (n >= 0 && size_t(n) < count && parent[size_t(n)] < 0) roots.push_back(n);
+    else c.Note("root-dropped", "", "the scene's node " + std::to_string(n) + " does not exist or is another's child");
+  }
+  if (scenes.size() > 1)
+    c.Note("scenes-dropped", "", std::to_string(scenes.size() - 1) + " other scenes: only scene " + std::to_string(scene) +
+                                     " is imported");
+  return roots;
+}
+
+}  // namespace
+
+void ImportNodes(Context& c) {
+  const size_t count = c.Model.nodes.size();
+  c.Meshes.assign(c.Model.meshes.size(), LocalMesh{});
+  std::vector<int> parent;
+  std::vector<std::vector<int>> children;
+  LinkChildren(c, parent, children);
+  std::vector<int> roots = SceneRoots(c, parent);
+  // Parents first, on a stack of its own: no chain is too deep.
   std::vector<char> seen(count, 0);
   std::vector<Visit> pending;
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) pending.push_back(Visit{*it, -1, meshpeek::IdentityMatrix()});
@@ -371,16 +407,7 @@ void ImportNodes(Context& c) {
     if (seen[size_t(visit.Node)]) continue;  // a root named twice
     seen[size_t(visit.Node)] = 1;
     ++visited;
-    const size_t before = pending.size();
-    VisitNode(c, visit, pending);
-    // Only the children kept above are followed (VisitNode pushes the
-    // node's own list, which may hold cut links): drop the others.
-    std::vector<Visit> kept;
-    for (size_t k = before; k < pending.size(); ++k)
-      if (pending[k].Node >= 0 && size_t(pending[k].Node) < count && parent[size_t(pending[k].Node)] == visit.Node)
-        kept.push_back(pending[k]);
-    pending.resize(before);
-    pending.insert(pending.end(), kept.begin(), kept.end());
+    VisitNode(c, visit, children[size_t(visit.Node)], pending);
   }
   if (visited < count)
     c.Note("nodes-dropped", "", std::to_string(count - visited) + " nodes are not in the imported scene (or sit on a loop)");
