@@ -144,6 +144,8 @@ bool InsideFolder(const std::string& folder, const std::string& relative, std::s
 
 ImportError ParseGltf(const uint8_t* bytes, size_t size, const ImportOptions& options, tinygltf::Model& model,
                       std::string& message, std::string& warnings) {
+  static const uint8_t kNothing = 0;
+  if (bytes == nullptr) bytes = &kNothing, size = 0;  // no input: an empty one
   if (size > std::numeric_limits<uint32_t>::max()) {
     message = "the model is 4 GiB or larger";
     return ImportError::kTooLarge;

@@ -217,6 +217,7 @@ TEST(GltfInputHostile, DeepJsonAndGarbageAreRefused) {
   ImportResult r = ImportGltf(reinterpret_cast<const uint8_t*>(deep.data()), deep.size(), ImportOptions{});
   EXPECT_EQ(r.Error, ImportError::kTooLarge);
   gltf_fixture::ExpectLikeALoad(r);
+  EXPECT_EQ(ImportGltf(nullptr, 0, ImportOptions{}).Error, ImportError::kMalformed);
   for (std::string text : {std::string(""), std::string("glTF"), std::string("not json"), std::string("{}"),
                            std::string("{\"asset\":{\"version\":\"1.0\"}}"), std::string("[1,2,3]"),
                            std::string("{\"asset\":{\"version\":\"2.0\"},\"nodes\":7}")}) {
