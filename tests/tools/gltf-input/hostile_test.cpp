@@ -96,19 +96,24 @@ TEST(GltfInputHostile, IndicesOutOfRangeDropTheirTriangles) {
   gltf_fixture::ExpectLikeALoad(r);
 }
 
-// One 3-vertex accessor read by 200,000 primitives, and one mesh placed by
-// 100,000 nodes: the budget stops them in proportion to the input.
+// One index accessor of 3,000,000 read by 2,000 primitives, their mesh placed
+// by 2,000 nodes: the budget stops them in proportion to the input.
 TEST(GltfInputHostile, ReusedDataStaysInProportionToTheInput) {
   Fixture f;
   int pos = f.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3", 3);
   std::string primitive = "{\"attributes\":{\"POSITION\":" + std::to_string(pos) + "},\"indices\":" +
                           std::to_string(f.AddAccessor(f.AddView(std::vector<uint16_t>(3000000, 0).data(), 6000000), 5123, 3000000, "SCALAR")) + "}";
-  std::string primitives;
-  for (int k = 0; k < 2000; ++k) primitives += (k ? "," : "") + primitive;
-  std::string nodes;
-  for (int k = 0; k < 2000; ++k) nodes += std::string(k ? "," : "") + "{\"mesh\":0}";
-  std::string roots;
-  for (int k = 0; k < 2000; ++k) roots += (k ? "," : "") + std::to_string(k);
+  auto list = [](int count, auto item) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) out += ',';
+      out += item(k);
+    }
+    return out;
+  };
+  std::string primitives = list(2000, [&](int) { return primitive; });
+  std::string nodes = list(2000, [](int) { return std::string("{\"mesh\":0}"); });
+  std::string roots = list(2000, [](int k) { return std::to_string(k); });
   std::string body = "\"scenes\":[{\"nodes\":[" + roots + "]}],\"nodes\":[" + nodes + "],\"meshes\":[{\"primitives\":[" + primitives + "]}]";
   std::vector<uint8_t> bytes = f.Glb(body);
   ImportResult r = Import(bytes);
@@ -188,8 +193,12 @@ struct NodeCase {
 
 std::string Chain(size_t count) {
   std::string nodes;
-  for (size_t k = 0; k < count; ++k)
-    nodes += std::string(k ? "," : "") + "{\"translation\":[0,0.001,0]" + (k + 1 < count ? ",\"children\":[" + std::to_string(k + 1) + "]" : std::string()) + "}";
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) nodes += ',';
+    nodes += "{\"translation\":[0,0.001,0]";
+    if (k + 1 < count) nodes += ",\"children\":[" + std::to_string(k + 1) + "]";
+    nodes += '}';
+  }
   return "\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes + "]";
 }
 
