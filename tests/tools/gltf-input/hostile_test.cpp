@@ -162,6 +162,12 @@ TEST(GltfInputHostile, ExternalUrisOutsideTheModelFolderAreNotRead) {
   EXPECT_EQ(inside.scene().ObjectCount, 1);
   ImportResult noFolder = ImportGltf(reinterpret_cast<const uint8_t*>(json.data()), json.size(), ImportOptions{});
   EXPECT_NE(noFolder.Error, ImportError::kNone);
+  // A file's own folder is its model folder.
+  std::ofstream(folder + "/model.gltf", std::ios::binary) << json;
+  ImportResult fromFile = meshpeek::gltf_input::ImportGltfFile(folder + "/model.gltf", ImportOptions{});
+  ASSERT_EQ(fromFile.Error, ImportError::kNone) << fromFile.Message;
+  EXPECT_EQ(fromFile.scene().ObjectCount, 1);
+  EXPECT_EQ(meshpeek::gltf_input::ImportGltfFile(folder + "/missing.gltf", ImportOptions{}).Error, ImportError::kCannotRead);
   std::string cleanup = "rm -rf " + dir;
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
