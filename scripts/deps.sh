@@ -37,15 +37,18 @@ packages_of() {
     # tools' JSON writer (meshpeek-json, meshpeek-gltf, the Python module);
     # each built only when what it needs is there. nodejs, npm: the glTF
     # validator that checks meshpeek-gltf's output; strace: counting the
-    # texture folder's listings. tinygltf: meshpeek-convert's glTF input.
+    # texture folder's listings. tinygltf (built here, its JSON parser
+    # nlohmann-json): meshpeek-convert's glTF input.
     # lib3ds and assimp-utils: outside readers of what meshpeek-convert writes.
-    tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core libtinygltf-dev ;;
+    tools) echo pkg-config libpng-dev libstb-dev libfmt-dev fonts-dejavu-core libtinygltf-dev nlohmann-json3-dev ;;
     test) echo cmake make gcc g++ pkg-config python3 libgtest-dev libgmock-dev assimp-testmodels jq valgrind \
-               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace libtinygltf-dev \
+               libpng-dev libstb-dev libfmt-dev fonts-dejavu-core nodejs npm strace libtinygltf-dev nlohmann-json3-dev \
                lib3ds-dev assimp-utils ;;
     sanitize) echo clang-14 libclang-rt-14-dev ;;
-    # {fmt}, libpng and stb: the tools' fuzz targets (fuzz_gltf, fuzz_render, fuzz_json).
-    fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 libfmt-dev libpng-dev libstb-dev ;;
+    # {fmt}, libpng and stb: the tools' fuzz targets (fuzz_gltf, fuzz_render, fuzz_json);
+    # tinygltf and nlohmann-json: fuzz_gltf_input.
+    fuzz) echo cmake make clang-14 libclang-rt-14-dev llvm-14 libfmt-dev libpng-dev libstb-dev libtinygltf-dev \
+               nlohmann-json3-dev ;;
     # lib3ds and Assimp: the whole-run bench's peers (built only when they are there).
     bench) echo cmake make g++ libbenchmark-dev valgrind lib3ds-dev libassimp-dev ;;
     # Building (pybind11, NumPy, setuptools driving CMake, a venv with pip;

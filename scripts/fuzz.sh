@@ -12,7 +12,10 @@
 # and of the writer's (fuzz_save) for `tool seconds` (default 30; FUZZ_TOOLS
 # names the ones to run, default "gltf render json convert save", empty for
 # none), each from the seeds and the corpus grown by
-# earlier runs (build-fuzz/corpus, build-fuzz/corpus-<tool>). The loader's
+# earlier runs (build-fuzz/corpus, build-fuzz/corpus-<tool>), then of the
+# glTF input's target fuzz_gltf_input for FUZZ_GLTF_INPUT_SECONDS (default
+# 20; 0 for none; built when tinygltf is there) from its own glTF seeds and
+# dictionary (fuzz/gltf_input.dict). The loader's
 # target loads every input three times and checks it (fuzz/fuzz_load3ds.cpp);
 # the tools' targets convert, draw or write it and check the output
 # (fuzz/fuzz_<tool>.cpp); the writer's writes the loaded scene back and
@@ -39,6 +42,12 @@ cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 targets="meshpeek_fuzz fuzz_seeds"
 for tool in $tools; do targets="$targets fuzz_$tool"; done
 [ -n "$tools" ] && targets="$targets fuzz_gltf_seeds fuzz_json_seeds"
+gltf_input_seconds=${FUZZ_GLTF_INPUT_SECONDS:-20}
+if [ "$gltf_input_seconds" != 0 ] && [ -d $dir/fuzz/CMakeFiles/fuzz_gltf_input.dir ]; then
+  targets="$targets fuzz_gltf_input fuzz_gltf_input_seeds"
+else
+  gltf_input_seconds=0
+fi
 cmake --build $dir -j"$cores" --target $targets >/dev/null
 
 rm -rf $dir/seeds $dir/run $dir/findings
@@ -51,20 +60,26 @@ if [ -n "$tools" ]; then
   $dir/fuzz/fuzz_gltf_seeds $dir/tool-seeds >/dev/null
   $dir/fuzz/fuzz_json_seeds $dir/tool-seeds >/dev/null
 fi
+if [ "$gltf_input_seconds" != 0 ]; then
+  rm -rf $dir/gltf-input-seeds
+  mkdir -p $dir/gltf-input-seeds
+  $dir/fuzz/fuzz_gltf_input_seeds $dir/gltf-input-seeds
+fi
 mkdir -p $dir/findings
 
 overall=0
-# fuzz NAME BINARY SECONDS CORPUS SEEDS: one target's run, its summary, and
-# the logs of its findings.
+# fuzz NAME BINARY SECONDS CORPUS SEEDS PREFIX [DICTIONARY]: one target's
+# run, its summary, and the logs of its findings.
 fuzz() {
-  local name=$1 binary=$2 time=$3 corpus=$4 seeds=$5 prefix=$6
+  local name=$1 binary=$2 time=$3 corpus=$4 seeds=$5 prefix=$6 dict=${7:-$dir/3ds.dict}
   local run=$dir/run/$name
   mkdir -p $corpus $run
-  local before after status=0 executed findings
+  local before after status=0 executed findings dictionary
+  dictionary=$(realpath "$dict")
   before=$(find $corpus -type f | wc -l)
   echo "Fuzzing $name for ${time} s on ${workers} workers..."
   (cd $run && "../../fuzz/$binary" -max_total_time="$time" -timeout=10 -jobs="$workers" -workers="$workers" \
-     -max_len="${FUZZ_MAX_LEN:-8192}" -dict=../../3ds.dict -artifact_prefix="../../findings/$prefix" \
+     -max_len="${FUZZ_MAX_LEN:-8192}" -dict="$dictionary" -artifact_prefix="../../findings/$prefix" \
      -print_final_stats=1 ${FUZZ_FLAGS:-} "../../${corpus#$dir/}" "../../${seeds#$dir/}" \
      >driver.log 2>&1) || status=$?
   executed=$(cat $run/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
@@ -88,6 +103,10 @@ fuzz loader meshpeek_fuzz "$seconds" $dir/corpus $dir/seeds ""
 for tool in $tools; do
   fuzz "$tool" "fuzz_$tool" "$tool_seconds" "$dir/corpus-$tool" $dir/tool-seeds "$tool-"
 done
+if [ "$gltf_input_seconds" != 0 ]; then
+  fuzz gltf_input fuzz_gltf_input "$gltf_input_seconds" $dir/corpus-gltf_input $dir/gltf-input-seeds gltf_input- \
+       fuzz/gltf_input.dict
+fi
 
 if [ "$overall" -ne 0 ]; then
   ls -l $dir/findings >&2
