@@ -7,23 +7,37 @@
 #include <cstring>
 #include <vector>
 
+#ifdef MESHPEEK_CONVERT_GLTF_INPUT
+#include "gltf_input.h"
+#endif
+
 namespace meshpeek::convert {
 
 namespace {
 
-meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, uint64_t& bytesRead) {
+std::vector<char> ReadStandardInput() {
+  std::vector<char> bytes;
+  char block[1 << 16];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
+  return bytes;
+}
+
+meshpeek::LoadResult LoadInput(const std::string& input, const std::vector<char>& standardInput,
+                               meshpeek::LoadOptions load, uint64_t& bytesRead) {
   if (input != "-") {
     struct stat info;
     bytesRead = ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
     return meshpeek::LoadFile(input.c_str(), load);
   }
-  std::vector<char> bytes;
-  char block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
   load.SourceName = "-";
-  bytesRead = bytes.size();
-  return meshpeek::LoadMemory(bytes.data(), bytes.size(), load);
+  bytesRead = standardInput.size();
+  return meshpeek::LoadMemory(standardInput.data(), standardInput.size(), load);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
 }
 
 void Line(Outcome& outcome, const std::string& text) { outcome.Messages += "meshpeek-convert: " + text + "\n"; }
@@ -32,7 +46,68 @@ bool EndsWith(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+// Writes the model as the request's format and tells what was left out.
+void WriteModel(const FileRequest& request, const ConvertOptions& given, const Model& model, NameRegistry& names,
+                meshpeek::images::DecodeAllowance* allowance, Outcome& outcome) {
+  Job job{model, given, request.Output, names, allowance};
+  outcome.Written.Format = request.As->Name;
+  std::string error;
+  if (!request.As->Write(job, outcome.Written, error)) {
+    if (request.Output == "-" && EndsWith(error, std::strerror(EPIPE))) {
+      outcome.Quiet = true;  // the reader has gone (| head): quietly
+      return;
+    }
+    Line(outcome, "cannot write " + error);
+    outcome.Status = 1;
+    return;
+  }
+  if (outcome.Written.OwnText.empty()) TellNotHeld(*request.As, model, given.Gltf.MeshPose, outcome.Written);
+  if (model.Whole == nullptr)
+    Tell(outcome.Written, "whole-scene", "", "the file's materials and smoothing groups could not be read (out of memory): left out");
+}
+
+#ifdef MESHPEEK_CONVERT_GLTF_INPUT
+// A glTF model as a scene, written as any other input: its up axis and
+// scale are applied as it is imported (--up y keeps its axes, --scale is
+// metres per file unit as for every output), its notes join the report.
+Outcome ConvertGltfFile(const FileRequest& request, const std::vector<char>& standardInput, const ConvertOptions& options,
+                        NameRegistry& names, meshpeek::images::DecodeAllowance* allowance) {
+  Outcome outcome;
+  meshpeek::gltf_input::ImportOptions import;
+  import.KeepAxes = options.Gltf.YUp;
+  import.Scale = 1.0 / options.Gltf.Scale;
+  meshpeek::gltf_input::ImportResult imported =
+      request.Input == "-" ? meshpeek::gltf_input::ImportGltf(reinterpret_cast<const uint8_t*>(standardInput.data()),
+                                                               standardInput.size(), import)
+                           : meshpeek::gltf_input::ImportGltfFile(request.Input, import);
+  if (imported.Error != meshpeek::gltf_input::ImportError::kNone) {
+    Line(outcome, request.Input + ": " + imported.Message);
+    outcome.Status = 1;
+    return outcome;
+  }
+  ConvertOptions given = options;
+  given.Gltf.ModelPath = request.Input;
+  Model model{imported.scene(), imported.whole(), request.Input, 0, true, &imported.Textures};
+  WriteModel(request, given, model, names, allowance, outcome);
+  for (const meshpeek::gltf_input::ImportNote& note : imported.Notes) Tell(outcome.Written, note.Kind, note.Name, note.Text);
+  return outcome;
+}
+#endif
+
 }  // namespace
+
+bool IsGltfInput(const std::string& input, const std::vector<char>& standardInput) {
+  if (input == "-") {
+    size_t first = 0;
+    while (first < standardInput.size() && (standardInput[first] == ' ' || standardInput[first] == '\n' ||
+                                            standardInput[first] == '\r' || standardInput[first] == '\t'))
+      ++first;
+    return (standardInput.size() >= 4 && std::memcmp(standardInput.data(), "glTF", 4) == 0) ||
+           (first < standardInput.size() && standardInput[first] == '{');
+  }
+  std::string lower = Lower(input);
+  return EndsWith(lower, ".glb") || EndsWith(lower, ".gltf");
+}
 
 Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& options, NameRegistry& names,
                          meshpeek::images::DecodeAllowance* allowance) {
@@ -40,8 +115,19 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   if (request.OneLoad) load.IoTuning = meshpeek::kIoTuningAll;
+  std::vector<char> standardInput;
+  if (request.Input == "-") standardInput = ReadStandardInput();
+  if (IsGltfInput(request.Input, standardInput)) {
+#ifdef MESHPEEK_CONVERT_GLTF_INPUT
+    return ConvertGltfFile(request, standardInput, options, names, allowance);
+#else
+    Line(outcome, request.Input + ": a glTF model, and this meshpeek-convert was built without glTF input (tinygltf)");
+    outcome.Status = 1;
+    return outcome;
+#endif
+  }
   uint64_t bytes = 0;
-  meshpeek::LoadResult result = LoadInput(request.Input, load, bytes);
+  meshpeek::LoadResult result = LoadInput(request.Input, standardInput, load, bytes);
   if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
     if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {
@@ -71,21 +157,7 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   ConvertOptions given = options;
   given.Gltf.ModelPath = request.Input;
   Model model{*result.Scene, result.Whole, request.Input, bytes};
-  Job job{model, given, request.Output, names, allowance};
-  outcome.Written.Format = request.As->Name;
-  std::string error;
-  if (!request.As->Write(job, outcome.Written, error)) {
-    if (request.Output == "-" && EndsWith(error, std::strerror(EPIPE))) {
-      outcome.Quiet = true;  // the reader has gone (| head): quietly
-      return outcome;
-    }
-    Line(outcome, "cannot write " + error);
-    outcome.Status = 1;
-    return outcome;
-  }
-  if (outcome.Written.OwnText.empty()) TellNotHeld(*request.As, model, options.Gltf.MeshPose, outcome.Written);
-  if (result.Whole == nullptr)
-    Tell(outcome.Written, "whole-scene", "", "the file's materials and smoothing groups could not be read (out of memory): left out");
+  WriteModel(request, given, model, names, allowance, outcome);
   return outcome;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "convert_options.h"
 #include "formats.h"
@@ -19,14 +20,19 @@ struct Outcome {
 };
 
 struct FileRequest {
-  std::string Input;   // a .3DS file, or "-" for standard input
+  std::string Input;   // a .3DS file or a glTF model (.glb, .gltf), or "-" for standard input
   std::string Output;  // the output file, or "-" (a streaming format)
   const Format* As = nullptr;
   bool Strict = false;  // a damaged file is not converted
   bool OneLoad = true;  // the only load running: the loader's I/O threads pay
 };
 
-// Loads `request.Input` with its whole scene and writes it as `request.As`
+// Whether `input` is a glTF model (.glb or .gltf by its ending in any case;
+// standard input by its first bytes: "glTF" or a JSON object).
+bool IsGltfInput(const std::string& input, const std::vector<char>& standardInput);
+
+// Loads `request.Input` (a .3DS file, or a glTF model imported as a scene)
+// with its whole scene and writes it as `request.As`
 // (textures looked for beside the input and in the options' folders).
 // Never throws but for want of memory.
 Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& options, NameRegistry& names,

@@ -17,6 +17,10 @@
 #include "meshpeek/meshpeek.h"
 #include "meshpeek/details.h"
 
+namespace meshpeek::gltf_input {
+struct ImportTexture;  // gltf_input.h
+}
+
 namespace meshpeek::convert {
 
 // The names taken in one output folder (output files and copied textures),
@@ -48,6 +52,10 @@ struct Model {
   const meshpeek::WholeScene* Whole;  // nullptr when it could not be read
   std::string Path;                   // as given ("-" for standard input)
   uint64_t Bytes = 0;                 // the file's size
+  // A glTF input: its up axis and scale were applied when it was imported,
+  // and its images are here (for the .3DS output, which names them).
+  bool FromGltf = false;
+  const std::vector<meshpeek::gltf_input::ImportTexture>* Textures = nullptr;
 };
 
 struct Job {

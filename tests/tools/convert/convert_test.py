@@ -28,6 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import gltf_reader  # noqa: E402  (the tests' one glTF reader)
 import pose_files  # noqa: E402  (the tests' chunk writer and the files whose world pose is their stored vertices)
 from pose_files import chunk, cstr  # noqa: E402
 
@@ -741,6 +742,59 @@ def test_3ds_output_keeps_the_meshes_and_repairs_damage(args, work):
         repaired += 1
     check(repaired >= 20, "3ds: %d damaged files repaired" % repaired)
     print("3ds: %d files written again, %d damaged files repaired" % (compared, repaired))
+
+
+def gltf_summary(path):
+    """What a glTF trip must keep, by the tests' own reader: the triangles of every mesh instance, the mesh
+    instances, cameras and lights, the world box of the used vertices, the materials' base colours."""
+    g = gltf_reader.Gltf(path)
+    worlds = g.worlds()
+    meshes = g.json.get("meshes", [])
+    instances = [g.nodes[i]["mesh"] for i in worlds if "mesh" in g.nodes[i]]
+    triangles = sum(len(g.accessor(p["indices"])) // 3 for m in instances for p in meshes[m]["primitives"])
+    points = g.world_points()
+    lights = g.json.get("extensions", {}).get("KHR_lights_punctual", {}).get("lights", [])
+    colours = sorted(tuple(m.get("pbrMetallicRoughness", {}).get("baseColorFactor", [1, 1, 1, 1])[:3])
+                     for m in g.json.get("materials", []))
+    return {"triangles": triangles, "instances": len(instances), "box": box(points) if points else None,
+            "cameras": sum(1 for i in worlds if "camera" in g.nodes[i]), "lights": len(lights), "colours": colours}
+
+
+def test_gltf_to_3ds_to_gltf_keeps_meshes_materials_and_nodes(args, work):
+    """glTF input: meshpeek-gltf's .glb of every real file and sample, converted to .3ds and back to .glb,
+    keeps the triangles of every mesh instance, the instances, cameras and lights, the world box of the
+    vertices (the tests' own glTF reader) and the materials' colours (within the byte colours' rounding);
+    the images the model holds are written beside the .3ds under the names its materials give them."""
+    inputs = sorted(glob.glob(os.path.join(args.models, "*.[3]*")) if args.models else [])
+    inputs = [p for p in inputs if p.lower().endswith(".3ds")] + sorted(glob.glob(os.path.join(args.samples, "*.3ds")))
+    compared = 0
+    for index, source in enumerate(inputs):
+        first, middle, last = (os.path.join(work, "t%d%s" % (index, e)) for e in (".glb", ".3ds", "b.glb"))
+        if subprocess.run([args.gltf_tool, "--quiet", source, "-o", first], capture_output=True).returncode not in (0, 6):
+            continue
+        to_3ds = run(args, first, "-o", middle)
+        if not check(to_3ds.returncode == 0, "glTF trip: %s: exit %d %s" % (source, to_3ds.returncode, to_3ds.stderr[-300:])):
+            continue
+        back = run(args, "--quiet", middle, "-o", last)
+        if not check(back.returncode == 0, "glTF trip: %s back: exit %d" % (source, back.returncode)):
+            continue
+        a, b = gltf_summary(first), gltf_summary(last)
+        for key in ("triangles", "instances", "cameras", "lights"):
+            check(a[key] == b[key], "glTF trip: %s: %s %s, then %s" % (source, key, a[key], b[key]))
+        if a["box"] is not None:
+            scale = max(abs(x) for x in a["box"][0] + a["box"][1])
+            check(b["box"] is not None and all(abs(x - y) <= 1e-4 * max(1.0, scale) for x, y in
+                                               zip(a["box"][0] + a["box"][1], b["box"][0] + b["box"][1])),
+                  "glTF trip: %s: box %s, then %s" % (source, a["box"], b["box"]))
+        check(len(a["colours"]) == len(b["colours"]) and
+              all(any(all(abs(x - y) <= 0.01 for x, y in zip(c, d)) for d in b["colours"]) for c in a["colours"]),
+              "glTF trip: %s: colours %s, then %s" % (source, a["colours"], b["colours"]))
+        for match in re.finditer(rb'texture-renamed: "[^"]*": texture file named "([^"]+)"', to_3ds.stderr):
+            check(os.path.isfile(os.path.join(work, match.group(1).decode())),
+                  "glTF trip: %s: the image %s is not beside the .3ds" % (source, match.group(1)))
+        compared += 1
+    check(compared >= 3, "glTF trip: %d files compared" % compared)
+    print("glTF trip: %d files" % compared)
 
 
 def main():
