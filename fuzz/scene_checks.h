@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "chunks/warnings.h"  // the loader's warnings, as data
 #include "meshpeek/meshpeek.h"
 
 namespace scenecheck {
@@ -336,12 +337,14 @@ inline uint64_t Number(std::string_view digits) {
   return value;
 }
 
-// Lines "<blanks> - WARNING! <text>" that report damage (the track-number
-// notice is not damage).
-// The loader's warnings are English sentences: the line of a name that holds
-// a line break starts with what the name holds.
+// Lines "<blanks> - WARNING! <text>" that report damage: <text> is one of
+// the loader's warnings, all of them fixed sentences (the track-number
+// notice is not damage, and a name that holds a line break may start a line
+// with anything else).
 inline bool IsLoaderWarning(std::string_view text) {
-  return !text.empty() && text[0] >= 'A' && text[0] <= 'Z' && text.find("TRACK CHUNK MISSED!") == std::string_view::npos;
+  for (const char* warning : meshpeek::kLoaderWarnings)
+    if (text == warning) return true;
+  return false;
 }
 
 inline uint32_t DamageLines(std::string_view log) {

@@ -5,6 +5,7 @@
 
 #include "reader.h"
 #include "meshpeek/scene3ds.h"
+#include "warnings.h"
 
 namespace meshpeek {
 
@@ -32,7 +33,5 @@ struct EditorState {
 };
 
 // Warning texts shared by the editor handlers.
-inline constexpr const char* kNoObjectWarning = "No object mesh to hold this chunk.";
-inline constexpr const char* kShortListWarning = "The list holds fewer entries than its count.";
 
 }  // namespace meshpeek

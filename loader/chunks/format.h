@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "reader.h"
+#include "warnings.h"
 
 namespace meshpeek {
 
@@ -19,12 +20,6 @@ constexpr uint16_t kMainChunk = 0x4D4D;  // the only chunk a file may hold at it
 constexpr int kMaxNesting = 7;
 
 // The warnings of the rules, the same in the log and in the warnings as data.
-inline constexpr const char* kPastFileWarning = "Chunk runs past the end of the file.";
-inline constexpr const char* kPastParentWarning = "Chunk runs past the end of its parent.";
-inline constexpr const char* kHeaderCutWarning = "Chunk header cut off by the end of the file.";
-inline constexpr const char* kBelowHeaderWarning = "Chunk is shorter than its header; the rest of this level is not read.";
-inline constexpr const char* kTooDeepWarning = "Chunks nested too deeply; they are not read.";
-inline constexpr const char* kCutShortWarning = "Chunk ends before its data.";
 
 // The rules, in the order a walk applies them to the chunk at `start` of a
 // level that ends at `levelEnd` (`top`: the file's top level, which ends one

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "meshpeek/scene3ds.h"
+#include "warnings.h"
 
 namespace meshpeek {
 
@@ -17,7 +18,6 @@ struct KeyframerState {
   uint8_t CurrentTrackType;
 };
 
-inline constexpr const char* kNoTrackWarning = "No track to hold this chunk.";
 
 // The key-list header: five 16-bit values, logged in hexadecimal.
 void ReadTrackHeader(LoadContext& ctx, int32_t Level);

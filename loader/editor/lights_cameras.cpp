@@ -42,7 +42,7 @@ Vector3 ReadTriple(LoadContext& ctx) {
 
 void ParseLight(LoadContext& ctx, int32_t Level, uint32_t) {
   ctx.Editor.CurrentLight = AppendLight(ctx.Build, ctx.Editor.CurrentLight);
-  if (ctx.Editor.CurrentLight == nullptr) return ReportDamage(ctx, Level, "Too many lights; this one is not kept.");
+  if (ctx.Editor.CurrentLight == nullptr) return ReportDamage(ctx, Level, kTooManyLightsWarning);
   StoreName(ctx.Editor.CurrentLight->Name, kNameCapacity, ctx.Editor.CurrentObjectName, ctx.Editor.CurrentObjectNameLength);
 }
 
@@ -67,7 +67,7 @@ void ParseCamera(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
     LogValue(ctx, Level, " - Camera FOV : ", camera.Fov);
   }
   // Like every warning of a handler, after the handler's own lines.
-  if (ctx.Editor.CurrentCamera == nullptr) ReportDamage(ctx, Level, "Too many cameras; this one is not kept.");
+  if (ctx.Editor.CurrentCamera == nullptr) ReportDamage(ctx, Level, kTooManyCamerasWarning);
   ParseChunks(ctx, Level + 2, EndPos);
 }
 

@@ -11,7 +11,6 @@ namespace meshpeek {
 
 namespace {
 
-constexpr const char* kNoMaterialWarning = "No material to hold this chunk.";
 
 template <uint32_t N>
 void LogNamed(LoadContext& ctx, int32_t level, const char (&label)[N], const char* name, uint32_t length) {
@@ -64,7 +63,7 @@ void ParseWordValue(LoadContext& ctx, int32_t Level, uint32_t) {
 
 void ParseMaterialBlock(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
   ctx.Editor.CurrentMaterial = AppendMaterial(ctx.Build, ctx.Editor.CurrentMaterial);
-  if (ctx.Editor.CurrentMaterial == nullptr) ReportDamage(ctx, Level, "Too many materials; this one is not kept.");
+  if (ctx.Editor.CurrentMaterial == nullptr) ReportDamage(ctx, Level, kTooManyMaterialsWarning);
   ParseChunks(ctx, Level + 2, EndPos);
 }
 

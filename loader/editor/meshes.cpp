@@ -174,7 +174,7 @@ void ParseObjectBlock(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
 void ParseObjectMesh(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
   ctx.Editor.CurrentObject = AppendObject(ctx.Build, ctx.Editor.CurrentObject);
   if (ctx.Editor.CurrentObject == nullptr) {
-    ReportDamage(ctx, Level, "Too many objects; this one is not kept.");
+    ReportDamage(ctx, Level, kTooManyObjectsWarning);
   } else {
     StoreName(ctx.Editor.CurrentObject->Name, kNameCapacity, ctx.Editor.CurrentObjectName, ctx.Editor.CurrentObjectNameLength);
   }
@@ -262,7 +262,7 @@ void ParseFaceMaterials(LoadContext& ctx, int32_t Level, uint32_t) {
   }
   if (object == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
   if (present < announced) ReportDamage(ctx, Level, kShortListWarning);
-  if (outside) ReportDamage(ctx, Level, "Face index beyond the face list; it names no face.");
+  if (outside) ReportDamage(ctx, Level, kFaceIndexBeyondWarning);
 }
 
 void ParseMappingList(LoadContext& ctx, int32_t Level, uint32_t) {
@@ -279,7 +279,7 @@ void ParseMappingList(LoadContext& ctx, int32_t Level, uint32_t) {
   if (object == nullptr) ReportDamage(ctx, Level, kNoObjectWarning);
   if (present < announced) ReportDamage(ctx, Level, kShortListWarning);
   if (object != nullptr && present > object->VertexCount)
-    ReportDamage(ctx, Level, "Mapping list longer than the vertex list.");
+    ReportDamage(ctx, Level, kLongMappingWarning);
 }
 
 void ParseObjectMatrix(LoadContext& ctx, int32_t Level, uint32_t) {

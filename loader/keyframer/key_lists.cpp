@@ -215,7 +215,7 @@ void ParseKeyList(LoadContext& ctx, int32_t level, const KeyList<Key>& list) {
   const uint32_t taken = LogActive(ctx.Log) ? TakeKeys<true>(ctx, level, keys, room) : TakeKeys<false>(ctx, level, keys, room);
   if (ctx.Keyframer.CurrentTrack) CountKeyList(ctx, *ctx.Keyframer.CurrentTrack, list, room, taken);
   if (ctx.Keyframer.CurrentTrack == nullptr) ReportDamage(ctx, level, kNoTrackWarning);
-  if (taken < announced) ReportDamage(ctx, level, "The list holds fewer whole keys than its count.");
+  if (taken < announced) ReportDamage(ctx, level, kShortKeyListWarning);
 }
 
 }  // namespace

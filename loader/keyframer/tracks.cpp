@@ -24,7 +24,7 @@ void LogFrameLine(LoadContext& ctx, int32_t level, const char (&label)[N], uint3
 void ParseTrackNode(LoadContext& ctx, int32_t Level, uint32_t EndPos) {
   ctx.Keyframer.CurrentTrack = AppendTrack(ctx.Build, ctx.Keyframer.CurrentTrack);
   if (ctx.Keyframer.CurrentTrack == nullptr) {
-    ReportDamage(ctx, Level, "Too many tracks; this one is not kept.");
+    ReportDamage(ctx, Level, kTooManyTracksWarning);
   } else {
     ctx.Keyframer.CurrentTrack->TrackType = ctx.Keyframer.CurrentTrackType;
   }

@@ -132,7 +132,7 @@ void ReadKeys(Context& c, WholeNode* node, int kind, Key* WholeNode::*keys, uint
     if (list != nullptr) list[taken] = key;
     c.Read.Pos += size;
   }
-  if (taken < header.KeyCount) Warn(c, "The list holds fewer whole keys than its count.");
+  if (taken < header.KeyCount) Warn(c, kShortKeyListWarning);
   if (node == nullptr) return;
   node->Lists[kind] = header;
   node->*keys = taken != 0 ? list : nullptr;

@@ -91,7 +91,7 @@ void VisitSmoothingGroups(Context& c, WholeMeshObject& mesh, uint32_t faces) {
   const uint32_t present = faces < room ? faces : room;
   const uint8_t* bytes = ReadBytes(c, present * 4);
   for (uint32_t i = 0; i < faces; ++i) mesh.SmoothingGroups[i] = i < present ? LoadU32(bytes + 4 * i) : 0;
-  if (present < faces) Warn(c, "The smoothing list holds fewer entries than the faces.");
+  if (present < faces) Warn(c, kShortSmoothingWarning);
 }
 
 void VisitBoxMap(Context& c, WholeMeshObject& mesh) {
@@ -111,7 +111,7 @@ void VisitPointFlags(Context& c, WholeMeshObject& mesh) {
     for (uint32_t i = 0; i < present; ++i) mesh.PointFlags[i] = LoadU16(bytes + 2 * i);
     mesh.PointFlagCount = present;
   }
-  if (present < announced) Warn(c, "The list holds fewer entries than its count.");
+  if (present < announced) Warn(c, kShortListWarning);
 }
 
 void VisitTextureInfo(Context& c, WholeTextureInfo& info) {
