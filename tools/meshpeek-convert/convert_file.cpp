@@ -7,23 +7,33 @@
 #include <cstring>
 #include <vector>
 
+#include "command_line.h"
+#include "standard_input.h"
+
 namespace meshpeek::convert {
 
 namespace {
 
-meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, uint64_t& bytesRead) {
+// Loads `input` ("-": standard input); `readError` the errno of standard
+// input that could not be read whole (EFBIG beyond the cap), else 0.
+meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, uint64_t& bytesRead,
+                               int& readError) {
   if (input != "-") {
     struct stat info;
     bytesRead = ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
     return meshpeek::LoadFile(input.c_str(), load);
   }
-  std::vector<char> bytes;
-  char block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
+  // Within the loader's cap, as every tool reads standard input.
+  meshpeek::tools::BoundedInput bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
+  bytesRead = bytes.Size;
+  if (!bytes.Ok()) {
+    meshpeek::LoadResult refused;
+    refused.Error = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
+    readError = bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM;
+    return refused;
+  }
   load.SourceName = "-";
-  bytesRead = bytes.size();
-  return meshpeek::LoadMemory(bytes.data(), bytes.size(), load);
+  return meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, load);
 }
 
 void Line(Outcome& outcome, const std::string& text) { outcome.Messages += "meshpeek-convert: " + text + "\n"; }
@@ -41,27 +51,32 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   load.WholeScene = true;
   if (request.OneLoad) load.IoTuning = meshpeek::kIoTuningAll;
   uint64_t bytes = 0;
-  meshpeek::LoadResult result = LoadInput(request.Input, load, bytes);
+  int readError = 0;
+  meshpeek::LoadResult result = LoadInput(request.Input, load, bytes, readError);
+  std::string name = meshpeek::tools::InputName(request.Input);
   if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
-    if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {
+    if (readError != 0) {
+      why += std::string(" (") + std::strerror(readError) + ")";
+    } else if (request.Input != "-" &&
+               (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead)) {
       std::FILE* probe = std::fopen(request.Input.c_str(), "rb");
       if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
       else std::fclose(probe);
     }
-    Line(outcome, request.Input + ": " + why);
+    Line(outcome, name + ": " + why);
     outcome.Status = 1;
     return outcome;
   }
   if (result.Error != 0) {
-    Line(outcome, "warning: " + request.Input + ": " + result.Message());
+    Line(outcome, "warning: " + name + ": " + result.Message());
     for (const meshpeek::Warning& w : result.Warnings) {
       char where[64];
       std::snprintf(where, sizeof where, " (chunk %04X at offset %u)", unsigned(w.ChunkId()), unsigned(w.ChunkOffset));
       Line(outcome, "warning: " + w.Text + where);
     }
     if (request.Strict) {
-      Line(outcome, request.Input + ": not converted (--strict)");
+      Line(outcome, name + ": not converted (--strict)");
       outcome.Status = 1;
       return outcome;
     }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "convert_file.h"
 #include "memory_failure.h"
 #include "model_files.h"
@@ -21,7 +21,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: meshpeek-convert [options] FILE.3ds -o OUT.{glb,gltf,obj,stl,ply}\n"
+    "usage: meshpeek-convert [options] FILE.3ds -o OUT.{glb,gltf,obj,stl,ply}\n"
     "       meshpeek-convert [options] FILE.3ds... -o DIR --to FORMAT [--jobs N]\n"
     "       meshpeek-convert --version | --help\n";
 
@@ -113,7 +113,7 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--version") {
       std::printf("meshpeek-convert %s\n", MESHPEEK_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if (arg == "-o") {
+    } else if (arg == "-o" || arg == "--output") {
       if (!value(a.Output) || a.Output.empty()) return UsageError("-o needs a file or folder name");
     } else if (arg == "--to") {
       if (!value(a.To) || meshpeek::convert::FormatNamed(a.To) == nullptr)
@@ -155,7 +155,7 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--quiet") {
       a.Quiet = true;
     } else {
-      return UsageError("unknown option " + arg);
+      return UsageError("unknown option '" + arg + "' (see meshpeek-convert --help)");
     }
   }
   if (a.Inputs.empty()) return UsageError("no input file");
@@ -170,8 +170,10 @@ struct Conversion {
   meshpeek::convert::Outcome Outcome;
 };
 
-// The outputs of the batch mode: DIR/STEM.FORMAT, each name claimed in
-// input order.
+// The outputs of the batch mode: DIR/STEM.FORMAT, named as every tool
+// names a batch's outputs (OutputPathsInFolder), of the stem made safe as
+// a word of OBJ's and glTF's texts; each output's name and the files beside
+// it are claimed, so that no texture copied takes them.
 bool PlanFolder(const Arguments& a, const meshpeek::convert::Format& format, meshpeek::convert::NameRegistry& names,
                 std::vector<Conversion>& plan, int& status) {
   std::vector<std::string> errors;
@@ -191,12 +193,15 @@ bool PlanFolder(const Arguments& a, const meshpeek::convert::Format& format, mes
   }
   std::vector<std::string> endings = {format.Ending};
   endings.insert(endings.end(), format.Beside.begin(), format.Beside.end());
-  for (const std::string& file : files) {
-    std::string stem = file == "-" ? "stdin" : meshpeek::convert::SafeName(meshpeek::convert::StemOf(file), "model");
-    std::string claimed = meshpeek::convert::ClaimNames(names, stem, endings);
+  std::vector<std::string> safe;  // the inputs as their safe stems give them
+  for (const std::string& file : files)
+    safe.push_back(file == "-" ? "-" : meshpeek::convert::SafeName(meshpeek::tools::InputStem(file), "model") + ".3ds");
+  std::vector<std::string> outputs = meshpeek::tools::OutputPathsInFolder(safe, a.Output, format.Ending);
+  for (size_t i = 0; i < files.size(); ++i) {
+    meshpeek::convert::ClaimNames(names, meshpeek::tools::InputStem(outputs[i]), endings);
     Conversion c;
-    c.Request.Input = file;
-    c.Request.Output = a.Output + "/" + claimed + format.Ending;
+    c.Request.Input = files[i];
+    c.Request.Output = outputs[i];
     c.Request.As = &format;
     c.Request.Strict = a.Strict;
     plan.push_back(std::move(c));
@@ -231,9 +236,11 @@ int Run(Arguments& a) {
   bool batch = !a.To.empty() && a.Output != "-";
   const meshpeek::convert::Format* format =
       !a.To.empty() ? meshpeek::convert::FormatNamed(a.To) : meshpeek::convert::FormatOfPath(a.Output);
-  if (format == nullptr)
-    return UsageError(a.Output == "-" ? "-o - needs --to FORMAT"
-                                      : a.Output + ": its ending names no format (" + meshpeek::convert::FormatNames() + ")");
+  if (format == nullptr) {
+    if (a.Output == "-") return UsageError("-o - needs --to FORMAT");
+    std::string problem = meshpeek::tools::ExtensionProblem(a.Output, meshpeek::convert::FormatEndings());
+    return UsageError(!problem.empty() ? problem : a.Output + ": give --to FORMAT (" + meshpeek::convert::FormatNames() + ")");
+  }
   if (a.Output == "-" && !format->Streams)
     return UsageError(std::string(format->Name) + " cannot be written to standard output (glb, stl and ply can)");
   if (!batch && a.Inputs.size() != 1) return UsageError("more than one input: give -o DIR --to FORMAT");
@@ -251,9 +258,15 @@ int Run(Arguments& a) {
     c.Request.Strict = a.Strict;
     std::vector<std::string> endings = {""};
     endings.insert(endings.end(), format->Beside.begin(), format->Beside.end());
-    meshpeek::convert::ClaimNames(names, meshpeek::convert::StemOf(a.Output), endings);
+    meshpeek::convert::ClaimNames(names, meshpeek::tools::InputStem(a.Output), endings);
     plan.push_back(std::move(c));
   }
+  // Every output's folder must be writable before anything is loaded.
+  std::vector<meshpeek::tools::FileJob> places;
+  for (const Conversion& c : plan) places.push_back({c.Request.Input, c.Request.Output});
+  std::vector<std::string> problems = meshpeek::tools::PrepareOutputPlaces(a.Inputs, "", places);
+  for (const std::string& p : problems) std::fprintf(stderr, "meshpeek-convert: %s\n", p.c_str());
+  if (!problems.empty()) return 1;
   unsigned jobs = a.Jobs != 0 ? a.Jobs : std::min(16u, meshpeek::tools::CoreCount());
   if (jobs > plan.size()) jobs = unsigned(plan.size() == 0 ? 1 : plan.size());
   if (jobs > 1) a.Convert.Gltf.Threads = 1;  // the files are the parallel work
@@ -288,9 +301,16 @@ int Run(Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe (| head) ends the output quietly
+  meshpeek::tools::QuietBrokenPipe();  // a closed pipe (| head) ends the output quietly
+  meshpeek::tools::CommandLine line = meshpeek::tools::ReadCommandLine(
+      "meshpeek-convert", argc, argv,
+      {{"-o", "--output", "--to", "--jobs", "--scale", "--up", "--pose", "--textures", "--max-image-bytes",
+        "--max-image-pixels", "--report", "--report-json"},
+       {"--help", "-h", "--version", "--master-scale", "--follow-links", "--texture-names", "--strict", "--quiet"}});
+  if (!line.Problem.empty()) return UsageError(line.Problem);
+  std::vector<char*> words = line.Argv();
   Arguments a;
-  int status = Parse(argc, argv, a);
+  int status = Parse(int(line.Words.size()), words.data(), a);
   if (status >= 0) return status;
   return meshpeek::tools::ExitOnMemoryFailure("meshpeek-convert", a.Inputs[0], 1, [&] { return Run(a); });
 }

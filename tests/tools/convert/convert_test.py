@@ -603,7 +603,7 @@ def test_command_line_conventions(args, work):
                  ["--scale", "0", "-o", os.path.join(work, "x.stl")], ["--bogus", "-o", os.path.join(work, "x.stl")],
                  ["-o", "-", "--to", "stl", "--report", "-"]):
         result = run(args, source, *more, expect=2)
-        check(b"Usage:" in result.stderr, "conventions: %s tells the usage" % more)
+        check(b"\nusage: meshpeek-convert " in result.stderr, "conventions: %s tells the usage" % more)
     run(args, source, source, "-o", os.path.join(work, "two.stl"), expect=2)
     missing = os.path.join(work, "missing.3ds")
     result = run(args, missing, "-o", os.path.join(work, "m.stl"), expect=1)
