@@ -640,6 +640,59 @@ def test_command_line_conventions(args, work):
           "conventions: the STL report tells what STL cannot hold: %s" % texts)
 
 
+def test_shared_conventions_of_every_tool(args, work):
+    """As every tool: standard input is read within the loader's cap (beyond it: exit 1 naming standard
+    input and the system's reason, nothing written) and named "standard input" in messages; an output
+    whose ending fits no format names it and the endings that fit; a batch's outputs are named after the
+    inputs' stems, a stem met before (any letter case) getting -2, -3 in input order; an output folder
+    that cannot be written fails before anything is loaded, naming the input, the output and -o."""
+    data = two_parts(1)
+    out = os.path.join(work, "capped.stl")
+    env = dict(os.environ, MESHPEEK_JSON_INPUT_CAP=str(len(data) - 1))
+    capped = subprocess.run([args.tool, "-", "-o", out], input=data, capture_output=True, env=env, timeout=60)
+    check(capped.returncode == 1 and b"meshpeek-convert: standard input: " in capped.stderr and
+          os.strerror(27).encode() in capped.stderr and not os.path.exists(out),
+          "shared: standard input beyond the cap: %d %s" % (capped.returncode, capped.stderr))
+    env["MESHPEEK_JSON_INPUT_CAP"] = str(len(data))
+    whole = subprocess.run([args.tool, "--quiet", "-", "-o", out], input=data, capture_output=True, env=env, timeout=60)
+    check(whole.returncode == 0 and os.path.getsize(out) > 84, "shared: standard input at the cap: %s" % whole.stderr)
+    damaged = run(args, "--quiet", "-", "-o", os.path.join(work, "d.stl"), stdin=data[:len(data) - 40], expect=6)
+    check(b"meshpeek-convert: warning: standard input: " in damaged.stderr, "shared: %s" % damaged.stderr[-300:])
+    wrong = os.path.join(work, "x.xyz")
+    result = run(args, "p.3ds", "-o", wrong, expect=2)
+    check(result.stderr.split(b"\n")[0] == ("meshpeek-convert: %s: the extension .xyz does not fit the output: give "
+                                            ".glb, .gltf, .obj, .stl or .ply" % wrong).encode(),
+          "shared: the extension is named: %s" % result.stderr)
+    for name in ("my box.3ds", "my_box.3DS", "MY_BOX.3ds"):
+        folder = os.path.join(work, "in" + str(len(os.listdir(work))))
+        os.makedirs(folder)
+        open(os.path.join(folder, name), "wb").write(data)
+    inputs = sorted(os.path.join(work, f, n) for f in os.listdir(work) if f.startswith("in")
+                    for n in os.listdir(os.path.join(work, f)))
+    batch = os.path.join(work, "batch")
+    run(args, "--quiet", *inputs, "-o", batch, "--to", "stl", expect=0)
+    stems = [os.path.basename(i).rsplit(".", 1)[0].replace(" ", "_") for i in inputs]
+    expected, taken = [], set()
+    for stem in stems:  # the rule worked out here
+        name, n = stem, 2
+        while name.lower() in taken:
+            name, n = "%s-%d" % (stem, n), n + 1
+        taken.add(name.lower())
+        expected.append(name + ".stl")
+    check(sorted(os.listdir(batch)) == sorted(expected), "shared: the batch's names %s, expected %s" %
+          (sorted(os.listdir(batch)), expected))
+    closed = os.path.join(work, "closed")
+    os.makedirs(closed)
+    os.chmod(closed, 0o555)
+    if not os.access(closed, os.W_OK):  # root may write anywhere: then there is nothing to see
+        source = inputs[0]
+        result = run(args, source, "-o", os.path.join(closed, "c.stl"), expect=1)
+        check(("meshpeek-convert: %s: cannot write %s/c.stl: the folder %s is not writable" % (source, closed, closed))
+              .encode() in result.stderr and b"-o chooses another place" in result.stderr and
+              not os.listdir(closed), "shared: an unwritable folder: %s" % result.stderr)
+    os.chmod(closed, 0o755)
+
+
 def test_hostile_inputs_give_outputs_in_proportion(args, work):
     """The loader's hostile files (damaged, truncated, oversized, adversarial chunk trees) and a small file
     naming one big mesh from many keyframer nodes: each converts (0 or 6) or is refused (1, nothing
