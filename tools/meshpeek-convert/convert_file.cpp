@@ -90,7 +90,10 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   outcome.Written.Format = request.As->Name;
   std::string error;
   if (!request.As->Write(job, outcome.Written, error)) {
-    if (request.Output == "-" && EndsWith(error, std::strerror(EPIPE))) {
+    int writeError = errno;
+    // The writers tell the system's reason in words only; a stdio write may
+    // have lost its errno: ReaderWentAway then asks the pipe itself.
+    if (request.Output == "-" && (EndsWith(error, std::strerror(EPIPE)) || meshpeek::tools::ReaderWentAway(writeError))) {
       outcome.Quiet = true;  // the reader has gone (| head): quietly
       return outcome;
     }
