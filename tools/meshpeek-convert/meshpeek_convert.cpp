@@ -165,6 +165,11 @@ int Parse(int argc, char** argv, Arguments& a) {
   return -1;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // One file's request and what came of it.
 struct Conversion {
   meshpeek::convert::FileRequest Request;
@@ -245,6 +250,10 @@ int Run(Arguments& a) {
   if (a.Output == "-" && !format->Streams)
     return UsageError(std::string(format->Name) + " cannot be written to standard output (glb, stl and ply can)");
   if (!batch && a.Inputs.size() != 1) return UsageError("more than one input: give -o DIR --to FORMAT");
+  // As in every tool: several inputs go into a folder, never into a file's name.
+  if (batch && meshpeek::tools::IsBatch(a.Inputs) && meshpeek::tools::HasExtension(a.Output, format->Ending) &&
+      !IsFolder(a.Output))
+    return UsageError("-o " + a.Output + ": several inputs need a folder for -o, not a file");
 
   int status = 0;
   meshpeek::convert::NameRegistry names;

@@ -644,7 +644,8 @@ def test_shared_conventions_of_every_tool(args, work):
     """As every tool: standard input is read within the loader's cap (beyond it: exit 1 naming standard
     input and the system's reason, nothing written) and named "standard input" in messages; an output
     whose ending fits no format names it and the endings that fit; a batch's outputs are named after the
-    inputs' stems, a stem met before (any letter case) getting -2, -3 in input order; an output folder
+    inputs' stems, a stem met before (any letter case) getting -2, -3 in input order, and several inputs
+    never go into a name ending in the format's extension (a usage error); an output folder
     that cannot be written fails before anything is loaded, naming the input, the output and -o."""
     data = two_parts(1)
     out = os.path.join(work, "capped.stl")
@@ -681,6 +682,10 @@ def test_shared_conventions_of_every_tool(args, work):
         expected.append(name + ".stl")
     check(sorted(os.listdir(batch)) == sorted(expected), "shared: the batch's names %s, expected %s" %
           (sorted(os.listdir(batch)), expected))
+    as_file = os.path.join(work, "many.stl")
+    result = run(args, *inputs, "-o", as_file, "--to", "stl", expect=2)
+    check(("meshpeek-convert: -o %s: several inputs need a folder for -o, not a file" % as_file).encode()
+          in result.stderr and not os.path.exists(as_file), "shared: several inputs into a file: %s" % result.stderr)
     closed = os.path.join(work, "closed")
     os.makedirs(closed)
     os.chmod(closed, 0o555)
