@@ -14,6 +14,59 @@
 
 namespace meshpeek::tools {
 
+namespace {
+
+bool Among(const std::vector<std::string>& names, const std::string& word) {
+  for (const std::string& name : names)
+    if (name == word) return true;
+  return false;
+}
+
+std::string SeeHelp(const char* tool) { return std::string(" (see ") + tool + " --help)"; }
+
+}  // namespace
+
+std::vector<char*> CommandLine::Argv() {
+  std::vector<char*> argv;
+  for (std::string& word : Words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+CommandLine ReadCommandLine(const char* tool, int argc, char** argv, const OptionNames& names) {
+  CommandLine line;
+  line.Words.push_back(argc > 0 ? argv[0] : tool);
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    bool option = !onlyFiles && word.size() > 1 && word[0] == '-';
+    if (!option || word == "--") {
+      onlyFiles = onlyFiles || word == "--";
+      line.Words.push_back(word);
+      continue;
+    }
+    size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+    std::string name = word.substr(0, equals);
+    bool problem = !line.Problem.empty();
+    if (Among(names.WithValue, name)) {
+      line.Words.push_back(name);
+      if (equals != std::string::npos) {
+        line.Words.push_back(word.substr(equals + 1));
+      } else if (i + 1 < argc) {
+        line.Words.push_back(argv[++i]);
+      } else if (!problem) {
+        line.Problem = "option '" + name + "' needs a value" + SeeHelp(tool);
+      }
+    } else if (Among(names.Flags, name)) {
+      if (equals != std::string::npos && !problem) line.Problem = "option '" + name + "' takes no value" + SeeHelp(tool);
+      line.Words.push_back(name);
+    } else if (!problem) {
+      line.Problem = "unknown option '" + name + "'" + SeeHelp(tool);
+    }
+  }
+  return line;
+}
+
 void QuietBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool ReaderWentAway(int error) {
@@ -62,11 +115,15 @@ std::string Lower(std::string text) {
 }  // namespace
 
 std::string ExtensionProblem(const std::string& path, std::initializer_list<const char*> extensions) {
+  return ExtensionProblem(path, std::vector<std::string>(extensions.begin(), extensions.end()));
+}
+
+std::string ExtensionProblem(const std::string& path, const std::vector<std::string>& extensions) {
   if (path == "-" || IsExistingNonRegular(path)) return "";
   std::string wanted;
-  for (const char* extension : extensions) {
-    if (HasExtension(path, extension)) return "";
-    wanted += (wanted.empty() ? "" : " or ") + std::string(extension);
+  for (size_t i = 0; i < extensions.size(); ++i) {
+    if (HasExtension(path, extensions[i].c_str())) return "";
+    wanted += (i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + extensions[i];
   }
   std::string extension = ExtensionOf(path);
   if (extension.empty()) return path + ": the output has no extension: give " + wanted;

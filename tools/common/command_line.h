@@ -18,6 +18,29 @@ namespace meshpeek::tools {
 // The exit statuses every tool shares.
 constexpr int kExitUsage = 2;
 
+// The options a tool knows by name ("--jobs", "-o"): those that take a
+// value and those that do not.
+struct OptionNames {
+  std::vector<std::string> WithValue, Flags;
+};
+
+// The command line as the tool's own reading takes it, or what is wrong.
+struct CommandLine {
+  std::vector<std::string> Words;  // argv[0] first, then the arguments
+  std::string Problem;             // "" when the words are good; else the usage error's message
+  // The words as an argv for the tool's own reading; valid while Words lives.
+  std::vector<char*> Argv();
+};
+
+// Reads the arguments of `tool` ("meshpeek-info") the same way in every
+// tool: "--name=value" of an option that takes a value becomes the two
+// words "--name" "value"; the word after such an option is its value
+// whatever it looks like; after "--" every word is a FILE. Problem (the
+// first found) is "unknown option '--x' (see TOOL --help)", "option '--x'
+// needs a value (see TOOL --help)" or "option '--x' takes no value (see
+// TOOL --help)".
+CommandLine ReadCommandLine(const char* tool, int argc, char** argv, const OptionNames& names);
+
 // Makes a write to a pipe whose reader has gone fail with EPIPE instead of
 // ending the process by SIGPIPE; the tool then stops quietly where it
 // checks ReaderWentAway. Call once, before any thread is started.
@@ -40,6 +63,7 @@ bool HasExtension(const std::string& path, const char* extension);
 // (standard output) and an existing file that is not a regular one
 // (/dev/null, a FIFO), which are written directly, always fit.
 std::string ExtensionProblem(const std::string& path, std::initializer_list<const char*> extensions);
+std::string ExtensionProblem(const std::string& path, const std::vector<std::string>& extensions);
 
 // The file name of `input` without its folder and its last extension
 // ("a/Box.3DS" -> "Box"; "a/.hidden" -> ".hidden").

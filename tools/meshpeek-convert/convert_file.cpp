@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "command_line.h"
+#include "standard_input.h"
 #ifdef MESHPEEK_CONVERT_GLTF_INPUT
 #include "gltf_input.h"
 #endif
@@ -15,35 +17,46 @@ namespace meshpeek::convert {
 
 namespace {
 
-std::vector<char> ReadStandardInput() {
-  std::vector<char> bytes;
-  char block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.insert(bytes.end(), block, block + n);
-  return bytes;
+// Standard input read whole, within the loader's cap, as every tool reads it.
+struct StandardInput {
+  meshpeek::tools::BoundedInput Bytes;
+  int Error = 0;  // the errno of standard input that could not be read whole (EFBIG beyond the cap), else 0
+};
+
+StandardInput ReadStandardInput() {
+  StandardInput in;
+  in.Bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
+  if (!in.Bytes.Ok()) in.Error = in.Bytes.Errno != 0 ? in.Bytes.Errno : in.Bytes.TooLarge ? EFBIG : ENOMEM;
+  return in;
 }
 
-meshpeek::LoadResult LoadInput(const std::string& input, const std::vector<char>& standardInput,
-                               meshpeek::LoadOptions load, uint64_t& bytesRead) {
+// Loads `input` ("-": the bytes of standard input in `in`).
+meshpeek::LoadResult LoadInput(const std::string& input, const StandardInput& in, meshpeek::LoadOptions load,
+                               uint64_t& bytesRead) {
   if (input != "-") {
     struct stat info;
     bytesRead = ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
     return meshpeek::LoadFile(input.c_str(), load);
   }
+  bytesRead = in.Bytes.Size;
+  if (in.Error != 0) {
+    meshpeek::LoadResult refused;
+    refused.Error = in.Bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
+    return refused;
+  }
   load.SourceName = "-";
-  bytesRead = standardInput.size();
-  return meshpeek::LoadMemory(standardInput.data(), standardInput.size(), load);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
+  return meshpeek::LoadMemory(in.Bytes.Data.get(), in.Bytes.Size, load);
 }
 
 void Line(Outcome& outcome, const std::string& text) { outcome.Messages += "meshpeek-convert: " + text + "\n"; }
 
 bool EndsWith(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
 }
 
 // Writes the model as the request's format and tells what was left out.
@@ -53,7 +66,10 @@ void WriteModel(const FileRequest& request, const ConvertOptions& given, const M
   outcome.Written.Format = request.As->Name;
   std::string error;
   if (!request.As->Write(job, outcome.Written, error)) {
-    if (request.Output == "-" && EndsWith(error, std::strerror(EPIPE))) {
+    int writeError = errno;
+    // The writers tell the system's reason in words only; a stdio write may
+    // have lost its errno: ReaderWentAway then asks the pipe itself.
+    if (request.Output == "-" && (EndsWith(error, std::strerror(EPIPE)) || meshpeek::tools::ReaderWentAway(writeError))) {
       outcome.Quiet = true;  // the reader has gone (| head): quietly
       return;
     }
@@ -70,18 +86,17 @@ void WriteModel(const FileRequest& request, const ConvertOptions& given, const M
 // A glTF model as a scene, written as any other input: its up axis and
 // scale are applied as it is imported (--up y keeps its axes, --scale is
 // metres per file unit as for every output), its notes join the report.
-Outcome ConvertGltfFile(const FileRequest& request, const std::vector<char>& standardInput, const ConvertOptions& options,
+Outcome ConvertGltfFile(const FileRequest& request, const StandardInput& in, const ConvertOptions& options,
                         NameRegistry& names, meshpeek::images::DecodeAllowance* allowance) {
   Outcome outcome;
   meshpeek::gltf_input::ImportOptions import;
   import.KeepAxes = options.Gltf.YUp;
   import.Scale = 1.0 / options.Gltf.Scale;
   meshpeek::gltf_input::ImportResult imported =
-      request.Input == "-" ? meshpeek::gltf_input::ImportGltf(reinterpret_cast<const uint8_t*>(standardInput.data()),
-                                                               standardInput.size(), import)
+      request.Input == "-" ? meshpeek::gltf_input::ImportGltf(in.Bytes.Data.get(), in.Bytes.Size, import)
                            : meshpeek::gltf_input::ImportGltfFile(request.Input, import);
   if (imported.Error != meshpeek::gltf_input::ImportError::kNone) {
-    Line(outcome, request.Input + ": " + imported.Message);
+    Line(outcome, meshpeek::tools::InputName(request.Input) + ": " + imported.Message);
     outcome.Status = 1;
     return outcome;
   }
@@ -96,14 +111,13 @@ Outcome ConvertGltfFile(const FileRequest& request, const std::vector<char>& sta
 
 }  // namespace
 
-bool IsGltfInput(const std::string& input, const std::vector<char>& standardInput) {
+bool IsGltfInput(const std::string& input, const uint8_t* standardInput, size_t size) {
   if (input == "-") {
     size_t first = 0;
-    while (first < standardInput.size() && (standardInput[first] == ' ' || standardInput[first] == '\n' ||
-                                            standardInput[first] == '\r' || standardInput[first] == '\t'))
+    while (first < size && (standardInput[first] == ' ' || standardInput[first] == '\n' ||
+                            standardInput[first] == '\r' || standardInput[first] == '\t'))
       ++first;
-    return (standardInput.size() >= 4 && std::memcmp(standardInput.data(), "glTF", 4) == 0) ||
-           (first < standardInput.size() && standardInput[first] == '{');
+    return (size >= 4 && std::memcmp(standardInput, "glTF", 4) == 0) || (first < size && standardInput[first] == '{');
   }
   std::string lower = Lower(input);
   return EndsWith(lower, ".glb") || EndsWith(lower, ".gltf");
@@ -115,39 +129,43 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   if (request.OneLoad) load.IoTuning = meshpeek::kIoTuningAll;
-  std::vector<char> standardInput;
-  if (request.Input == "-") standardInput = ReadStandardInput();
-  if (IsGltfInput(request.Input, standardInput)) {
+  StandardInput in;
+  if (request.Input == "-") in = ReadStandardInput();
+  std::string name = meshpeek::tools::InputName(request.Input);
+  if (in.Error == 0 && IsGltfInput(request.Input, in.Bytes.Data.get(), in.Bytes.Size)) {
 #ifdef MESHPEEK_CONVERT_GLTF_INPUT
-    return ConvertGltfFile(request, standardInput, options, names, allowance);
+    return ConvertGltfFile(request, in, options, names, allowance);
 #else
-    Line(outcome, request.Input + ": a glTF model, and this meshpeek-convert was built without glTF input (tinygltf)");
+    Line(outcome, name + ": a glTF model, and this meshpeek-convert was built without glTF input (tinygltf)");
     outcome.Status = 1;
     return outcome;
 #endif
   }
   uint64_t bytes = 0;
-  meshpeek::LoadResult result = LoadInput(request.Input, standardInput, load, bytes);
+  meshpeek::LoadResult result = LoadInput(request.Input, in, load, bytes);
   if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
     std::string why = result.Message();
-    if (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead) {
+    if (in.Error != 0) {
+      why += std::string(" (") + std::strerror(in.Error) + ")";
+    } else if (request.Input != "-" &&
+               (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead)) {
       std::FILE* probe = std::fopen(request.Input.c_str(), "rb");
       if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
       else std::fclose(probe);
     }
-    Line(outcome, request.Input + ": " + why);
+    Line(outcome, name + ": " + why);
     outcome.Status = 1;
     return outcome;
   }
   if (result.Error != 0) {
-    Line(outcome, "warning: " + request.Input + ": " + result.Message());
+    Line(outcome, "warning: " + name + ": " + result.Message());
     for (const meshpeek::Warning& w : result.Warnings) {
       char where[64];
       std::snprintf(where, sizeof where, " (chunk %04X at offset %u)", unsigned(w.ChunkId()), unsigned(w.ChunkOffset));
       Line(outcome, "warning: " + w.Text + where);
     }
     if (request.Strict) {
-      Line(outcome, request.Input + ": not converted (--strict)");
+      Line(outcome, name + ": not converted (--strict)");
       outcome.Status = 1;
       return outcome;
     }

@@ -2,6 +2,8 @@
 // each of its inputs.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ struct FileRequest {
 
 // Whether `input` is a glTF model (.glb or .gltf by its ending in any case;
 // standard input by its first bytes: "glTF" or a JSON object).
-bool IsGltfInput(const std::string& input, const std::vector<char>& standardInput);
+bool IsGltfInput(const std::string& input, const uint8_t* standardInput, size_t size);
 
 // Loads `request.Input` (a .3DS file, or a glTF model imported as a scene)
 // with its whole scene and writes it as `request.As`

@@ -54,6 +54,12 @@ std::string FormatNames() {
   return out;
 }
 
+std::vector<std::string> FormatEndings() {
+  std::vector<std::string> endings;
+  for (const Format& format : kFormats) endings.push_back(format.Ending);
+  return endings;
+}
+
 std::string ClaimNames(NameRegistry& registry, const std::string& stem, const std::vector<std::string>& endings) {
   std::lock_guard<std::mutex> hold(registry.Lock);
   unsigned& tried = registry.Tried[Lower(stem)];
@@ -72,13 +78,6 @@ std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string StemOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = base.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
 std::string SafeName(const std::string& name, const std::string& fallback) {

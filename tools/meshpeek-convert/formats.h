@@ -83,6 +83,8 @@ const Format* FormatOfPath(const std::string& path);
 const Format* FormatNamed(const std::string& name);
 // The formats' names, "glb, gltf, ...", for messages.
 std::string FormatNames();
+// The formats' endings, ".glb", ".gltf", ..., for the check of an output's name.
+std::vector<std::string> FormatEndings();
 
 // The writers of kFormats.
 bool WriteGltfFamily(const Job& job, Report& report, std::string& error);
@@ -96,7 +98,6 @@ void TellNotHeld(const Format& format, const Model& model, bool meshPose, Report
 
 // Helpers the writers share.
 std::string DirectoryOf(const std::string& path);  // "." when it has none
-std::string StemOf(const std::string& path);       // the base name without its last ending
 // A name made safe as one word of a text format and as a file name:
 // ASCII letters, digits, '.', '-' and '_' kept, every other byte '_', no
 // leading '.'; `fallback` when empty.

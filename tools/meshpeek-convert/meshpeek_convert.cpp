@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "convert_file.h"
 #include "memory_failure.h"
 #include "model_files.h"
@@ -21,24 +21,27 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: meshpeek-convert [options] FILE.3ds -o OUT.{glb,gltf,obj,stl,ply}\n"
-    "       meshpeek-convert [options] FILE.3ds... -o DIR --to FORMAT [--jobs N]\n"
+    "usage: meshpeek-convert [options] FILE.{3ds,glb,gltf} -o OUT.{glb,gltf,obj,stl,ply,3ds}\n"
+    "       meshpeek-convert [options] FILE... -o DIR --to FORMAT [--jobs N]\n"
     "       meshpeek-convert --version | --help\n";
 
 const char kHelp[] =
-    "Converts 3D Studio .3DS files. The format comes from OUT's ending, in any letter case:\n"
+    "Converts 3D Studio .3DS files (and glTF models: .glb, .gltf). The format comes from OUT's\n"
+    "ending, in any letter case:\n"
     "  .glb, .gltf  glTF 2.0, the same conversion as meshpeek-gltf (cameras, lights, animation)\n"
     "  .obj         Wavefront OBJ with STEM.mtl beside it: one o per mesh, usemtl per material,\n"
     "               the smoothing groups as normals, mapping coordinates, the textures copied\n"
     "               beside it as STEM_NAME (or only named, --texture-names)\n"
     "  .stl         binary STL, one solid, Z up\n"
     "  .ply         binary little-endian PLY: normals, mapping coordinates, the material's colour\n"
+    "  .3ds         a .3DS file of the scene as read (a damaged file comes out repaired), with\n"
+    "               a glTF model's images beside it\n"
     "OBJ, STL and PLY hold the meshes in the world pose (each copy a keyframer node makes, at its\n"
     "start frame, as meshpeek-gltf's default pose), OBJ and PLY with Y up as glTF; the report says\n"
     "what the format cannot hold (cameras, lights, animation, materials, ...).\n"
     "\n"
     "Options:\n"
-    "  -o OUT              the output file; - is standard output, for glb, stl and ply (give --to)\n"
+    "  -o, --output OUT    the output file; - is standard output, for glb, stl, ply and 3ds (give --to)\n"
     "  -o DIR --to FORMAT  every input (files, and folders searched for .3ds files) into DIR\n"
     "                      (created when missing) as DIR/STEM.FORMAT; a name taken already in\n"
     "                      this run (in any letter case) becomes STEM-2, STEM-3, ... in input order\n"
@@ -58,6 +61,7 @@ const char kHelp[] =
     "  --strict            a damaged file fails (exit 1) instead of being converted as far as read\n"
     "  --quiet             no report on standard error (warnings and errors are still told)\n"
     "  --version, --help\n"
+    "Every option with a value takes it as --option value or --option=value.\n"
     "\n"
     "Texture names come from the model and are untrusted: a texture is looked for by its base name\n"
     "in FILE's folder and the --textures folders only, and copied under a name of its own.\n"
@@ -113,7 +117,7 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--version") {
       std::printf("meshpeek-convert %s\n", MESHPEEK_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if (arg == "-o") {
+    } else if (arg == "-o" || arg == "--output") {
       if (!value(a.Output) || a.Output.empty()) return UsageError("-o needs a file or folder name");
     } else if (arg == "--to") {
       if (!value(a.To) || meshpeek::convert::FormatNamed(a.To) == nullptr)
@@ -155,7 +159,7 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--quiet") {
       a.Quiet = true;
     } else {
-      return UsageError("unknown option " + arg);
+      return UsageError("unknown option '" + arg + "' (see meshpeek-convert --help)");
     }
   }
   if (a.Inputs.empty()) return UsageError("no input file");
@@ -164,14 +168,21 @@ int Parse(int argc, char** argv, Arguments& a) {
   return -1;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // One file's request and what came of it.
 struct Conversion {
   meshpeek::convert::FileRequest Request;
   meshpeek::convert::Outcome Outcome;
 };
 
-// The outputs of the batch mode: DIR/STEM.FORMAT, each name claimed in
-// input order.
+// The outputs of the batch mode: DIR/STEM.FORMAT, named as every tool
+// names a batch's outputs (OutputPathsInFolder), of the stem made safe as
+// a word of OBJ's and glTF's texts; each output's name and the files beside
+// it are claimed, so that no texture copied takes them.
 bool PlanFolder(const Arguments& a, const meshpeek::convert::Format& format, meshpeek::convert::NameRegistry& names,
                 std::vector<Conversion>& plan, int& status) {
   std::vector<std::string> errors;
@@ -191,12 +202,15 @@ bool PlanFolder(const Arguments& a, const meshpeek::convert::Format& format, mes
   }
   std::vector<std::string> endings = {format.Ending};
   endings.insert(endings.end(), format.Beside.begin(), format.Beside.end());
-  for (const std::string& file : files) {
-    std::string stem = file == "-" ? "stdin" : meshpeek::convert::SafeName(meshpeek::convert::StemOf(file), "model");
-    std::string claimed = meshpeek::convert::ClaimNames(names, stem, endings);
+  std::vector<std::string> safe;  // the inputs as their safe stems give them
+  for (const std::string& file : files)
+    safe.push_back(file == "-" ? "-" : meshpeek::convert::SafeName(meshpeek::tools::InputStem(file), "model") + ".3ds");
+  std::vector<std::string> outputs = meshpeek::tools::OutputPathsInFolder(safe, a.Output, format.Ending);
+  for (size_t i = 0; i < files.size(); ++i) {
+    meshpeek::convert::ClaimNames(names, meshpeek::tools::InputStem(outputs[i]), endings);
     Conversion c;
-    c.Request.Input = file;
-    c.Request.Output = a.Output + "/" + claimed + format.Ending;
+    c.Request.Input = files[i];
+    c.Request.Output = outputs[i];
     c.Request.As = &format;
     c.Request.Strict = a.Strict;
     plan.push_back(std::move(c));
@@ -231,12 +245,18 @@ int Run(Arguments& a) {
   bool batch = !a.To.empty() && a.Output != "-";
   const meshpeek::convert::Format* format =
       !a.To.empty() ? meshpeek::convert::FormatNamed(a.To) : meshpeek::convert::FormatOfPath(a.Output);
-  if (format == nullptr)
-    return UsageError(a.Output == "-" ? "-o - needs --to FORMAT"
-                                      : a.Output + ": its ending names no format (" + meshpeek::convert::FormatNames() + ")");
+  if (format == nullptr) {
+    if (a.Output == "-") return UsageError("-o - needs --to FORMAT");
+    std::string problem = meshpeek::tools::ExtensionProblem(a.Output, meshpeek::convert::FormatEndings());
+    return UsageError(!problem.empty() ? problem : a.Output + ": give --to FORMAT (" + meshpeek::convert::FormatNames() + ")");
+  }
   if (a.Output == "-" && !format->Streams)
     return UsageError(std::string(format->Name) + " cannot be written to standard output (glb, stl and ply can)");
   if (!batch && a.Inputs.size() != 1) return UsageError("more than one input: give -o DIR --to FORMAT");
+  // As in every tool: several inputs go into a folder, never into a file's name.
+  if (batch && meshpeek::tools::IsBatch(a.Inputs) && meshpeek::tools::HasExtension(a.Output, format->Ending) &&
+      !IsFolder(a.Output))
+    return UsageError("-o " + a.Output + ": several inputs need a folder for -o, not a file");
 
   int status = 0;
   meshpeek::convert::NameRegistry names;
@@ -251,9 +271,15 @@ int Run(Arguments& a) {
     c.Request.Strict = a.Strict;
     std::vector<std::string> endings = {""};
     endings.insert(endings.end(), format->Beside.begin(), format->Beside.end());
-    meshpeek::convert::ClaimNames(names, meshpeek::convert::StemOf(a.Output), endings);
+    meshpeek::convert::ClaimNames(names, meshpeek::tools::InputStem(a.Output), endings);
     plan.push_back(std::move(c));
   }
+  // Every output's folder must be writable before anything is loaded.
+  std::vector<meshpeek::tools::FileJob> places;
+  for (const Conversion& c : plan) places.push_back({c.Request.Input, c.Request.Output});
+  std::vector<std::string> problems = meshpeek::tools::PrepareOutputPlaces(a.Inputs, "", places);
+  for (const std::string& p : problems) std::fprintf(stderr, "meshpeek-convert: %s\n", p.c_str());
+  if (!problems.empty()) return 1;
   unsigned jobs = a.Jobs != 0 ? a.Jobs : std::min(16u, meshpeek::tools::CoreCount());
   if (jobs > plan.size()) jobs = unsigned(plan.size() == 0 ? 1 : plan.size());
   if (jobs > 1) a.Convert.Gltf.Threads = 1;  // the files are the parallel work
@@ -288,9 +314,16 @@ int Run(Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe (| head) ends the output quietly
+  meshpeek::tools::QuietBrokenPipe();  // a closed pipe (| head) ends the output quietly
+  meshpeek::tools::CommandLine line = meshpeek::tools::ReadCommandLine(
+      "meshpeek-convert", argc, argv,
+      {{"-o", "--output", "--to", "--jobs", "--scale", "--up", "--pose", "--textures", "--max-image-bytes",
+        "--max-image-pixels", "--report", "--report-json"},
+       {"--help", "-h", "--version", "--master-scale", "--follow-links", "--texture-names", "--strict", "--quiet"}});
+  if (!line.Problem.empty()) return UsageError(line.Problem);
+  std::vector<char*> words = line.Argv();
   Arguments a;
-  int status = Parse(argc, argv, a);
+  int status = Parse(int(line.Words.size()), words.data(), a);
   if (status >= 0) return status;
   return meshpeek::tools::ExitOnMemoryFailure("meshpeek-convert", a.Inputs[0], 1, [&] { return Run(a); });
 }

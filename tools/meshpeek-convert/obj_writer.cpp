@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "command_line.h"
 #include "formats.h"
 #include "json_out.h"
 #include "material_rule.h"
@@ -187,7 +188,7 @@ std::vector<std::string> UniqueNames(const std::vector<std::string>& given, cons
 bool WriteObj(const Job& job, Report& report, std::string& error) {
   const meshpeek::Scene& scene = job.Input.Scene;
   PosedScene posed = PoseMeshes(scene, job.Input.Whole, PoseRequestOf(job, OutputUp::Y, report), report);
-  std::string stem = StemOf(job.Output);
+  std::string stem = meshpeek::tools::InputStem(job.Output);
 
   NameRegistry materialsTaken;
   std::vector<std::string> given;

@@ -26,7 +26,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: meshpeek-gltf [options] FILE.3ds [-o OUT.glb|OUT.gltf]\n"
+    "usage: meshpeek-gltf [options] FILE.3ds [-o OUT.glb|OUT.gltf]\n"
     "       meshpeek-gltf [options] FILE.3ds|FOLDER... [-o DIR] [--jobs N]\n"
     "       meshpeek-gltf --version | --help\n";
 
@@ -219,7 +219,7 @@ int Parse(int argc, char** argv, Arguments& a) {
         return UsageError("--threads needs a whole number from 1 to 256");
       a.Convert.Threads = unsigned(threads);
     } else {
-      return UsageError("unknown option " + arg);
+      return UsageError("unknown option '" + arg + "' (see meshpeek-gltf --help)");
     }
   }
   if (files.empty()) return UsageError("no input file");
@@ -376,8 +376,15 @@ static int ConvertAll(const Arguments& a, const std::vector<Job>& jobs) {
 
 int main(int argc, char** argv) {
   meshpeek::tools::QuietBrokenPipe();
+  meshpeek::tools::CommandLine line = meshpeek::tools::ReadCommandLine(
+      "meshpeek-gltf", argc, argv,
+      {{"-o", "--output", "--jobs", "--scale", "--up", "--pose", "--fps", "--aspect", "--textures", "--max-image-bytes",
+        "--max-image-pixels", "--report", "--normals", "--threads"},
+       {"--help", "-h", "--version", "--master-scale", "--follow-links", "--strict", "--timings", "--quiet"}});
+  if (!line.Problem.empty()) return UsageError(line.Problem);
+  std::vector<char*> words = line.Argv();
   Arguments a;
-  int status = Parse(argc, argv, a);
+  int status = Parse(int(line.Words.size()), words.data(), a);
   if (status >= 0) return status;
   std::vector<std::string> errors;
   std::vector<Job> jobs = meshpeek::tools::PlanFileJobs(a.Inputs, a.Output, ".glb", errors);

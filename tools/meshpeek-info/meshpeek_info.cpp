@@ -96,7 +96,7 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--version") {
       return PrintOut(std::string("meshpeek-info ") + MESHPEEK_VERSION + "\n");
     } else {
-      return UsageError("unknown option " + arg);
+      return UsageError("unknown option '" + arg + "' (see meshpeek-info --help)");
     }
   }
   if (a.Inputs.empty()) return UsageError("no FILE given");
@@ -188,8 +188,12 @@ int Summarise(const Arguments& a, const std::vector<std::string>& files, int fd,
 
 int main(int argc, char** argv) {
   meshpeek::tools::QuietBrokenPipe();  // a closed pipe (| head) ends the output quietly, in Summarise
+  meshpeek::tools::CommandLine line = meshpeek::tools::ReadCommandLine(
+      "meshpeek-info", argc, argv, {{"--textures", "--jobs", "-o", "--output"}, {"--json", "--help", "-h", "--version"}});
+  if (!line.Problem.empty()) return UsageError(line.Problem);
+  std::vector<char*> words = line.Argv();
   Arguments a;
-  int parsed = Parse(argc, argv, a);
+  int parsed = Parse(int(line.Words.size()), words.data(), a);
   if (parsed >= 0) return parsed;
   std::vector<std::string> errors;
   std::vector<std::string> files = meshpeek::tools::CollectModelFiles(a.Inputs, errors);

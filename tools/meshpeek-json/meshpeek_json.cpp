@@ -60,7 +60,7 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusOutputFailed = 3;
 
 constexpr char kUsage[] =
-    "Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE [-o OUT.json]\n"
+    "usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE [-o OUT.json]\n"
     "       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER... [-o OUT.jsonl]   (one document per line; - reads standard input)\n"
     "       meshpeek-json --version | --help\n";
 constexpr char kVersionLine[] = "meshpeek-json " MESHPEEK_VERSION "\n";
@@ -84,7 +84,8 @@ struct Arguments {
   std::string OutputName = "standard output";  // for messages
   bool Help = false;
   bool Version = false;
-  const char* Unknown = nullptr;  // the first option we do not know, or whose value is wrong
+  const char* Unknown = nullptr;  // the first option whose value is wrong
+  std::string Problem;            // what ReadCommandLine found wrong (an unknown option, a missing value)
 };
 
 // The value of an option that takes one: argv[i + 1], consumed.
@@ -168,8 +169,10 @@ std::string OutputProblem(const Arguments& args) {
 // Says on standard error what is wrong with the command line, followed by
 // the usage lines; false when nothing is.
 bool ReportUsageError(const Arguments& args) {
-  if (args.Unknown != nullptr) {
-    std::fprintf(stderr, "meshpeek-json: unknown option or bad value: %s\n", args.Unknown);
+  if (!args.Problem.empty()) {
+    std::fprintf(stderr, "meshpeek-json: %s\n", args.Problem.c_str());
+  } else if (args.Unknown != nullptr) {
+    std::fprintf(stderr, "meshpeek-json: bad value for %s\n", args.Unknown);
   } else if (args.Inputs.empty() && !args.Help && !args.Version) {
     std::fputs("meshpeek-json: no FILE given\n", stderr);
   } else if (args.WriteLog && (args.Files.size() > 1 || meshpeek::tools::IsBatch(args.Inputs))) {
@@ -494,7 +497,13 @@ int main(int argc, char** argv) {
   // process by SIGPIPE.
   meshpeek::tools::QuietBrokenPipe();
 
-  Arguments args = ParseArguments(argc, argv);
+  meshpeek::tools::CommandLine line = meshpeek::tools::ReadCommandLine(
+      "meshpeek-json", argc, argv,
+      {{"--frame", "--up", "--textures", "-o", "--output", "--jobs"},
+       {"--log", "--full", "--normals", "--compact", "--help", "-h", "--version"}});
+  std::vector<char*> words = line.Argv();
+  Arguments args = ParseArguments(int(line.Words.size()), words.data());
+  args.Problem = line.Problem;
   if (ReportUsageError(args)) return kStatusUsage;
   if (args.Help) return PrintOut(kUsage) ? kStatusLoaded : kStatusOutputFailed;
   if (args.Version) return PrintOut(kVersionLine) ? kStatusLoaded : kStatusOutputFailed;

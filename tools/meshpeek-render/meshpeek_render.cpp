@@ -176,13 +176,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       onlyFiles = true;
       continue;
     }
-    size_t equals = arg.find('=');
-    bool inlineValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
-    if (inlineValue) value = arg.substr(equals + 1), arg = arg.substr(0, equals);
-    auto takeValue = [&]() {
-      if (inlineValue) return true;
+    auto takeValue = [&]() {  // ReadCommandLine has split --name=value and found every value
       if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
+        error = "option '" + arg + "' needs a value (see meshpeek-render --help)";
         return false;
       }
       value = args[++i];
@@ -290,7 +286,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
     } else {
-      error = "unknown option " + arg;
+      error = "unknown option '" + arg + "' (see meshpeek-render --help)";
       return false;
     }
   }
@@ -409,8 +405,14 @@ int PrintOut(const std::string& text) {
 int main(int argc, char** argv) {
   meshpeek::tools::QuietBrokenPipe();
   Options o;
-  std::string error;
-  if (!ParseOptions(argc, argv, o, error)) {
+  meshpeek::tools::CommandLine line = meshpeek::tools::ReadCommandLine(
+      kProgram, argc, argv,
+      {{"-o", "--output", "--size", "--camera", "--view", "--columns", "--frame", "--pose", "--work-limit", "--filter",
+        "--jobs", "--up", "--textures", "--max-image-bytes", "--max-image-pixels"},
+       {"--help", "-h", "--version", "--sheet", "--cull", "--follow-links"}});
+  std::string error = line.Problem;
+  std::vector<char*> words = line.Argv();
+  if (!error.empty() || !ParseOptions(int(line.Words.size()), words.data(), o, error)) {
     Report(error);
     std::fputs(kUsage, stderr);
     return 2;

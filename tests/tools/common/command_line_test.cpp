@@ -50,4 +50,41 @@ TEST(CommandLine, StandardInputIsNamedAsSuch) {
   EXPECT_EQ(InputName("a.3ds"), "a.3ds");
 }
 
+// The words a tool's own reading gets, or the problem, for a tool that
+// knows -o and --jobs with values and --json without.
+TEST(CommandLine, OptionValuesComeInlineOrAsTheNextWordAndUnknownOptionsAreNamed) {
+  struct Case {
+    std::vector<const char*> Arguments;
+    std::vector<std::string> Words;  // after argv[0]; empty when Problem
+    std::string Problem;
+  } cases[] = {
+      {{"--jobs=4", "a.3ds"}, {"--jobs", "4", "a.3ds"}, ""},
+      {{"--jobs", "4", "a.3ds"}, {"--jobs", "4", "a.3ds"}, ""},
+      {{"-o", "--json", "a.3ds"}, {"-o", "--json", "a.3ds"}, ""},  // the value whatever it looks like
+      {{"--jobs=", "a.3ds"}, {"--jobs", "", "a.3ds"}, ""},          // an empty value is the option's to judge
+      {{"--jobs=a=b"}, {"--jobs", "a=b"}, ""},
+      {{"--", "--jobs=4", "-x"}, {"--", "--jobs=4", "-x"}, ""},     // FILEs after --
+      {{"-", "--json"}, {"-", "--json"}, ""},
+      {{"a.3ds", "--bogus"}, {}, "unknown option '--bogus' (see tool --help)"},
+      {{"-x"}, {}, "unknown option '-x' (see tool --help)"},
+      {{"--bogus=1"}, {}, "unknown option '--bogus' (see tool --help)"},
+      {{"-o=x.txt"}, {}, "unknown option '-o=x.txt' (see tool --help)"},  // only long options take '='
+      {{"a.3ds", "--jobs"}, {}, "option '--jobs' needs a value (see tool --help)"},
+      {{"--json=yes"}, {}, "option '--json' takes no value (see tool --help)"},
+      {{"--bogus", "--jobs"}, {}, "unknown option '--bogus' (see tool --help)"},  // the first problem
+  };
+  OptionNames names{{"-o", "--jobs"}, {"--json"}};
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("tool")};
+    for (const char* a : c.Arguments) argv.push_back(const_cast<char*>(a));
+    CommandLine line = ReadCommandLine("tool", int(argv.size()), argv.data(), names);
+    EXPECT_EQ(line.Problem, c.Problem) << c.Arguments[0];
+    if (!c.Problem.empty()) continue;
+    EXPECT_EQ(std::vector<std::string>(line.Words.begin() + 1, line.Words.end()), c.Words) << c.Arguments[0];
+    std::vector<char*> again = line.Argv();
+    ASSERT_EQ(again.size(), line.Words.size() + 1);
+    EXPECT_EQ(again.back(), nullptr);
+  }
+}
+
 }  // namespace

@@ -16,6 +16,10 @@ four programs, run as processes on files built here with struct:
 - a missing file is named with the system's reason.
 
 - -o FILE holds what -o - (standard output) gets.
+- one wording in all five tools, meshpeek-convert too: the usage lines
+  begin "usage: TOOL ", an unknown option, an option without its value and
+  a value given to an option that takes none are named in one shape, and
+  --option=value is --option value.
 
 A tool to which a convention does not apply (meshpeek-json and
 meshpeek-info have no default output file) has no row in that table.
@@ -32,6 +36,8 @@ import tempfile
 import unittest
 
 TOOLS = {}
+# The tools that share the command line's wording: the four and meshpeek-convert.
+WORDING_TOOLS = {}
 
 
 def chunk(ident, payload=b"", children=()):
@@ -60,7 +66,7 @@ def mesh_file(name, size):
 
 
 def run(tool, *args, stdin=None, cwd=None):
-    done = subprocess.run([TOOLS[tool], *args], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    done = subprocess.run([WORDING_TOOLS[tool], *args], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           cwd=cwd, timeout=300, check=False)
     return done.returncode, done.stdout, done.stderr
 
@@ -292,6 +298,51 @@ class Conventions(unittest.TestCase):
                 self.assertEqual((producer.wait(timeout=300), stderr), (0, b""))
                 self.assertEqual(len(head.stdout), 10)
 
+    def test_every_tool_words_usage_errors_alike_and_takes_option_equals_value(self):
+        outputs = self.fresh("wording")
+        os.makedirs(outputs)
+        # Per tool: the options it needs besides -o, the output's extension,
+        # and what of the output two runs must share.
+        cases = {
+            "json": ([], ".json", read),
+            "gltf": ([], ".glb", read),
+            "render": ([], ".png", lambda path: png_pixels(read(path))),
+            "info": (["--json"], ".json", lambda path: info_file(json.loads(read(path)))),
+            "convert": (["--quiet"], ".stl", read),
+        }
+        self.assertEqual(sorted(cases), sorted(WORDING_TOOLS))
+        for tool, (options, extension, content) in cases.items():
+            name = "meshpeek-" + tool
+            see = " (see %s --help)" % name
+            with self.subTest(tool=tool):
+                code, out, _ = run(tool, "--help")
+                self.assertEqual(code, 0)
+                self.assertTrue(out.decode().startswith("usage: %s " % name), out[:80])
+                usage = out.decode().split("\n\n")[0]
+                for args, message in [
+                        (["--bogus", self.small], "unknown option '--bogus'"),
+                        (["--bogus=1", self.small], "unknown option '--bogus'"),
+                        (["-x", self.small], "unknown option '-x'"),
+                        ([self.small, "--jobs"], "option '--jobs' needs a value"),
+                        ([self.small, "--version=2"], "option '--version' takes no value")]:
+                    code, out, err = run(tool, *args)
+                    lines = err.decode().split("\n")
+                    self.assertEqual((code, out, lines[0]), (2, b"", "%s: %s%s" % (name, message, see)), args)
+                    self.assertTrue(lines[1].startswith("usage: %s " % name), err)
+                    self.assertTrue(usage.startswith(lines[1]), (usage, err))
+                # A bad value is told the same whether it comes with = or as the next word.
+                spaced, equals = run(tool, "--jobs", "0", self.small), run(tool, "--jobs=0", self.small)
+                self.assertEqual(spaced[0], 2)
+                self.assertEqual(spaced, equals)
+                # --output=FILE writes what --output FILE writes.
+                apart, joined = (os.path.join(outputs, tool + how + extension) for how in ("-apart", "-joined"))
+                code, _, err = run(tool, *options, self.small, "--output", apart)
+                self.assertEqual(code, 0, err)
+                code, _, err = run(tool, *options, self.small, "--output=" + joined)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(content(apart), content(joined))
+                self.assertTrue(read(joined))
+
     def test_a_missing_file_is_named_with_the_reason(self):
         missing = os.path.join(self.work, "missing.3ds")
         for tool in TOOLS:
@@ -306,8 +357,10 @@ def main():
     parser = argparse.ArgumentParser()
     for tool in ["json", "gltf", "render", "info"]:
         parser.add_argument("--" + tool, required=True)
+    parser.add_argument("--convert", required=True)
     args, rest = parser.parse_known_args()
     TOOLS.update({tool: os.path.abspath(getattr(args, tool)) for tool in ["json", "gltf", "render", "info"]})
+    WORDING_TOOLS.update(TOOLS, convert=os.path.abspath(args.convert))
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -604,7 +604,7 @@ def test_command_line_conventions(args, work):
                  ["--scale", "0", "-o", os.path.join(work, "x.stl")], ["--bogus", "-o", os.path.join(work, "x.stl")],
                  ["-o", "-", "--to", "stl", "--report", "-"]):
         result = run(args, source, *more, expect=2)
-        check(b"Usage:" in result.stderr, "conventions: %s tells the usage" % more)
+        check(b"\nusage: meshpeek-convert " in result.stderr, "conventions: %s tells the usage" % more)
     run(args, source, source, "-o", os.path.join(work, "two.stl"), expect=2)
     missing = os.path.join(work, "missing.3ds")
     result = run(args, missing, "-o", os.path.join(work, "m.stl"), expect=1)
@@ -639,6 +639,64 @@ def test_command_line_conventions(args, work):
     texts = " ".join(i["text"] for i in items)
     check("2 materials" in texts and "mapping coordinates" in texts and "1 cameras" in texts,
           "conventions: the STL report tells what STL cannot hold: %s" % texts)
+
+
+def test_shared_conventions_of_every_tool(args, work):
+    """As every tool: standard input is read within the loader's cap (beyond it: exit 1 naming standard
+    input and the system's reason, nothing written) and named "standard input" in messages; an output
+    whose ending fits no format names it and the endings that fit; a batch's outputs are named after the
+    inputs' stems, a stem met before (any letter case) getting -2, -3 in input order, and several inputs
+    never go into a name ending in the format's extension (a usage error); an output folder
+    that cannot be written fails before anything is loaded, naming the input, the output and -o."""
+    data = two_parts(1)
+    out = os.path.join(work, "capped.stl")
+    env = dict(os.environ, MESHPEEK_JSON_INPUT_CAP=str(len(data) - 1))
+    capped = subprocess.run([args.tool, "-", "-o", out], input=data, capture_output=True, env=env, timeout=60)
+    check(capped.returncode == 1 and b"meshpeek-convert: standard input: " in capped.stderr and
+          os.strerror(27).encode() in capped.stderr and not os.path.exists(out),
+          "shared: standard input beyond the cap: %d %s" % (capped.returncode, capped.stderr))
+    env["MESHPEEK_JSON_INPUT_CAP"] = str(len(data))
+    whole = subprocess.run([args.tool, "--quiet", "-", "-o", out], input=data, capture_output=True, env=env, timeout=60)
+    check(whole.returncode == 0 and os.path.getsize(out) > 84, "shared: standard input at the cap: %s" % whole.stderr)
+    damaged = run(args, "--quiet", "-", "-o", os.path.join(work, "d.stl"), stdin=data[:len(data) - 40], expect=6)
+    check(b"meshpeek-convert: warning: standard input: " in damaged.stderr, "shared: %s" % damaged.stderr[-300:])
+    wrong = os.path.join(work, "x.xyz")
+    result = run(args, "p.3ds", "-o", wrong, expect=2)
+    check(result.stderr.split(b"\n")[0] == ("meshpeek-convert: %s: the extension .xyz does not fit the output: give "
+                                            ".glb, .gltf, .obj, .stl, .ply or .3ds" % wrong).encode(),
+          "shared: the extension is named: %s" % result.stderr)
+    for name in ("my box.3ds", "my_box.3DS", "MY_BOX.3ds"):
+        folder = os.path.join(work, "in" + str(len(os.listdir(work))))
+        os.makedirs(folder)
+        open(os.path.join(folder, name), "wb").write(data)
+    inputs = sorted(os.path.join(work, f, n) for f in os.listdir(work) if f.startswith("in")
+                    for n in os.listdir(os.path.join(work, f)))
+    batch = os.path.join(work, "batch")
+    run(args, "--quiet", *inputs, "-o", batch, "--to", "stl", expect=0)
+    stems = [os.path.basename(i).rsplit(".", 1)[0].replace(" ", "_") for i in inputs]
+    expected, taken = [], set()
+    for stem in stems:  # the rule worked out here
+        name, n = stem, 2
+        while name.lower() in taken:
+            name, n = "%s-%d" % (stem, n), n + 1
+        taken.add(name.lower())
+        expected.append(name + ".stl")
+    check(sorted(os.listdir(batch)) == sorted(expected), "shared: the batch's names %s, expected %s" %
+          (sorted(os.listdir(batch)), expected))
+    as_file = os.path.join(work, "many.stl")
+    result = run(args, *inputs, "-o", as_file, "--to", "stl", expect=2)
+    check(("meshpeek-convert: -o %s: several inputs need a folder for -o, not a file" % as_file).encode()
+          in result.stderr and not os.path.exists(as_file), "shared: several inputs into a file: %s" % result.stderr)
+    closed = os.path.join(work, "closed")
+    os.makedirs(closed)
+    os.chmod(closed, 0o555)
+    if not os.access(closed, os.W_OK):  # root may write anywhere: then there is nothing to see
+        source = inputs[0]
+        result = run(args, source, "-o", os.path.join(closed, "c.stl"), expect=1)
+        check(("meshpeek-convert: %s: cannot write %s/c.stl: the folder %s is not writable" % (source, closed, closed))
+              .encode() in result.stderr and b"-o chooses another place" in result.stderr and
+              not os.listdir(closed), "shared: an unwritable folder: %s" % result.stderr)
+    os.chmod(closed, 0o755)
 
 
 def test_hostile_inputs_give_outputs_in_proportion(args, work):

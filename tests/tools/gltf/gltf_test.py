@@ -1017,7 +1017,7 @@ def test_texture_folder_listed_once(args, work):
 def test_command_line(args, work):
     result = run(args, "--version")
     check(result.stdout == "meshpeek-gltf %s\n" % args.version, "--version: " + result.stdout)
-    check("Usage:" in run(args, "--help").stdout, "--help")
+    check("usage: meshpeek-gltf " in run(args, "--help").stdout, "--help")
     run(args, expect=2)
     run(args, "--pose", "sideways", os.path.join(work, "tcb.3ds"), expect=2)
     run(args, "--scale", "-1", os.path.join(work, "tcb.3ds"), expect=2)

@@ -22,7 +22,7 @@ import json
 TOOL = MAKE_FILES = SAMPLE = VERSION = None
 FILES = None  # the folder of input files
 
-USAGE = (b"Usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE"
+USAGE = (b"usage: meshpeek-json [--log] [--full [--normals] [--frame N] [--up z|y] [--textures DIR]] [--compact] FILE"
          b" [-o OUT.json]\n"
          b"       meshpeek-json [--full ...] [--jobs N] FILE|FOLDER... [-o OUT.jsonl]"
          b"   (one document per line; - reads standard input)\n"
@@ -567,11 +567,12 @@ class CommandLine(DocumentTest):
         box = input_path("box_mesh.3ds")
         log_once = "--log takes one FILE only (every load would write 3dsload.log)"
         cases = [([], "no FILE given"), (["--log"], "no FILE given"),
-                 (["--log", box, box], log_once), (["--bogus", box], "unknown option or bad value: --bogus"),
-                 (["-x", box], "unknown option or bad value: -x"), (["--log", "--", box, "-"], log_once),
-                 (["--jobs", "0", box, box], "unknown option or bad value: --jobs"),
-                 (["--jobs", box], "unknown option or bad value: --jobs"),
-                 (["--frame", "soon", box], "unknown option or bad value: --frame")]
+                 (["--log", box, box], log_once), (["--bogus", box], "unknown option '--bogus' (see meshpeek-json --help)"),
+                 (["-x", box], "unknown option '-x' (see meshpeek-json --help)"), (["--log", "--", box, "-"], log_once),
+                 (["--jobs", "0", box, box], "bad value for --jobs"),
+                 (["--jobs", box], "bad value for --jobs"),
+                 (["--frame", "soon", box], "bad value for --frame"),
+                 ([box, "--jobs"], "option '--jobs' needs a value (see meshpeek-json --help)")]
         for args, cause in cases:
             with self.subTest(args=args):
                 code, stdout, stderr = run_tool(*args)
