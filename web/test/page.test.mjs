@@ -115,7 +115,9 @@ test('the panel counts what meshpeek-json counts, and the offered .glb is valid'
 test('Up: Y converts the model again as meshpeek-gltf --up y does, Up: Z as --up z', async () => {
   const page = await openPage();
   const sample = join(root, 'samples/scene.3ds');
-  await drop(page, [{ name: 'scene.3ds', bytes: readFileSync(sample) }]);
+  // With its texture, which meshpeek-gltf finds beside it.
+  await drop(page, [{ name: 'scene.3ds', bytes: readFileSync(sample) },
+                    { name: 'WAVES.BMP', bytes: readFileSync(join(root, 'samples/WAVES.BMP')) }]);
   for (const [up, label] of [['y', 'Up: Y'], ['z', 'Up: Z']]) {
     await page.click('#up');
     await page.waitForFunction(() => document.body.dataset.status === 'ready', null, { timeout: 30000 });
@@ -269,7 +271,7 @@ test('MeshpeekLoader builds what GLTFLoader builds from meshpeek-gltf\'s .glb, w
     for (const model of models) {
       const folder = dirname(model), name = basename(model);
       const textures = {};
-      for (const f of readdirSync(folder).filter((f) => /\.(png|jpe?g)$/i.test(f)))
+      for (const f of readdirSync(folder).filter((f) => /\.(png|jpe?g|bmp)$/i.test(f)))
         textures[f] = readFileSync(join(folder, f)).toString('base64');
       const cases = [[], ['--up', 'y'], ['--pose', 'mesh']].map((args, i) => {
         const out = join(work, `native${i}.glb`);
