@@ -178,10 +178,21 @@ void WriteMesh(SaveContext& c, uint32_t index, const std::map<std::string, std::
   } else if (AnyBits(o.Rotation, sizeof o.Rotation) || AnyBits(&o.Translation, sizeof o.Translation)) {
     PutSceneMatrix(c, o);
   }
-  const bool hasColor = w != nullptr ? w->HasColor : o.Visible;
+  // The scene's Visible is "the last 4165 read held 0"; the details keep
+  // that byte. They disagree only after damage (a 4165 cut short reads as 0
+  // in the scene and holds nothing in the details): the scene's record is
+  // kept then, with the byte that gives it.
+  const bool detailsColor = w != nullptr && w->HasColor;
+  bool hasColor = w != nullptr ? detailsColor : o.Visible;
+  uint8_t color = detailsColor ? w->Color : 0;
+  if (w != nullptr && o.Visible != (detailsColor && w->Color == 0)) {
+    hasColor = true;
+    color = o.Visible ? 0 : 1;
+    AddNote(c, "visibility-kept", NameOf(o.Name), "the mesh colour byte is written as the scene's visibility gives it");
+  }
   if (hasColor) {
     BeginChunk(c.Out, 0x4165);
-    PutU8(c.Out, w != nullptr ? w->Color : 0);  // 0: visible
+    PutU8(c.Out, color);  // 0: visible
     EndChunk(c.Out);
   }
   if (w != nullptr && w->TextureInfo.Present) PutTextureInfo(c, w->TextureInfo);

@@ -381,8 +381,13 @@ class LoadComparison {
     Reals(at + ".Matrix", a.Matrix, b.Matrix, 12);
     if (Value(at + ".SmoothingGroupCount", a.SmoothingGroupCount, b.SmoothingGroupCount))
       Raw(at + ".SmoothingGroups", a.SmoothingGroups, b.SmoothingGroups, 4 * size_t(a.SmoothingGroupCount));
-    Value(at + ".HasColor", a.HasColor, b.HasColor);
-    Value(at + ".Color", a.Color, b.Color);
+    // A damaged file's mesh colour can disagree with the scene's visibility
+    // (a 4165 cut short): the written file holds the visibility's byte, 0 or 1.
+    const bool visibilityByte = damaged_ && b.HasColor && b.Color <= 1 && (a.HasColor != b.HasColor || a.Color != b.Color);
+    if (!visibilityByte) {
+      Value(at + ".HasColor", a.HasColor, b.HasColor);
+      Value(at + ".Color", a.Color, b.Color);
+    }
     const meshpeek::WholeTextureInfo& x = a.TextureInfo;
     const meshpeek::WholeTextureInfo& y = b.TextureInfo;
     Value(at + ".TextureInfo.Present", x.Present, y.Present);

@@ -117,6 +117,15 @@ INSTANTIATE_TEST_SUITE_P(Bench, BenchScene, testing::ValuesIn(bench3ds::BenchFil
 TEST(BuiltFixture, TheSampleSceneComesBackFieldForField) { ExpectRoundTrip(SampleScene(), false); }
 TEST(BuiltFixture, TheSampleBoxComesBackFieldForField) { ExpectRoundTrip(SampleBoxScene(), false); }
 
+// A visibility chunk cut short beside a mesh: the scene reads its missing
+// byte as 0 (visible) and the details hold no colour; the written file keeps
+// the scene's visibility.
+TEST(BuiltFixture, AVisibilityChunkCutShortKeepsTheScenesVisibility) {
+  FileBytes file = InEditor({C(kObjectBlock, Bytes().Str("M"), {C(kObjectMesh, std::vector<Chunk>{}),
+                                                                C(kObjectVisibility, Bytes())})});
+  ExpectRoundTrip(file, true);
+}
+
 // Damaged files (the hostile collection, the sample cut every few bytes):
 // written back as the clean file of what was read.
 class DamagedFile : public testing::TestWithParam<NamedFile> {};
