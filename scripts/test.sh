@@ -5,7 +5,7 @@
 #   scripts/test.sh --sanitize  the same tests under AddressSanitizer, UBSan and LeakSanitizer
 #   scripts/test.sh --thread    the loads on many threads under ThreadSanitizer
 #   scripts/test.sh --cross     the cross builds for aarch64 and i686, their tests
-#                               under qemu-user (scripts/cross.sh)
+#                               under qemu-user (scripts/cross.sh), both at once
 #   scripts/test.sh --web       the WebAssembly module, the npm package and the page
 #                               against the native tools (scripts/web.sh test)
 # The default run also builds the Python package and runs its tests
@@ -17,9 +17,21 @@ jobs=${MESHPEEK_JOBS:-$(nproc)}
 if [ "${1:-}" = "--web" ]; then
   exec scripts/web.sh test
 elif [ "${1:-}" = "--cross" ]; then
-  scripts/cross.sh aarch64
-  scripts/cross.sh i686
-  exit 0
+  # The two targets at once: most of their time is a few long tests under
+  # the emulator, which leave the other cores idle. Each one's output is
+  # shown whole when it ends.
+  scripts/deps.sh cross
+  mkdir -p build
+  status=0
+  scripts/cross.sh aarch64 >build/cross-aarch64.out 2>&1 &
+  aarch64=$!
+  scripts/cross.sh i686 >build/cross-i686.out 2>&1 &
+  i686=$!
+  wait $aarch64 || status=1
+  cat build/cross-aarch64.out
+  wait $i686 || status=1
+  cat build/cross-i686.out
+  exit $status
 elif [ "${1:-}" = "--thread" ]; then
   scripts/deps.sh test sanitize
   dir=build/thread
