@@ -16,12 +16,12 @@
 #include "command_line.h"
 #include "convert.h"
 #include "gltf_writer.h"
+#include "input_load.h"
 #include "meshpeek/meshpeek.h"
 #include "memory_failure.h"
 #include "model_files.h"
 #include "output_file.h"
 #include "parallel_for.h"
-#include "standard_input.h"
 
 namespace {
 
@@ -242,22 +242,6 @@ int Parse(int argc, char** argv, Arguments& a) {
   return -1;
 }
 
-// FILE, or the bytes of standard input for "-" (textures are then looked
-// for in the current folder), at most what the loader takes.
-meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, int& systemError) {
-  systemError = 0;
-  if (input != "-") return meshpeek::LoadFile(input.c_str(), load);
-  meshpeek::tools::BoundedInput bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
-  if (!bytes.Ok()) {
-    meshpeek::LoadResult failed;
-    failed.Error = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
-    systemError = bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM;
-    return failed;
-  }
-  load.SourceName = "-";
-  return meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, load);
-}
-
 // printf into `text`, however long the line.
 void Say(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Say(std::string& text, const char* format, ...) {
@@ -290,31 +274,10 @@ static int ConvertFile(const Arguments& options, const Job& job, std::string& sa
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   load.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
-  int systemError = 0;
-  meshpeek::LoadResult result = LoadInput(input, load, systemError);
-  if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
-    std::string why = result.Message();
-    if (systemError != 0) {
-      why += std::string(" (") + std::strerror(systemError) + ")";
-    } else if (input != "-" && (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead)) {
-      std::FILE* probe = std::fopen(input.c_str(), "rb");
-      if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
-      else std::fclose(probe);
-    }
-    Say(say, "meshpeek-gltf: %s: %s\n", name.c_str(), why.c_str());
+  meshpeek::tools::InputLoad loaded = meshpeek::tools::LoadInput(input, load);
+  if (meshpeek::tools::TellLoad("meshpeek-gltf", input, loaded, a.Strict, say) == meshpeek::tools::LoadVerdict::kRefused)
     return 1;
-  }
-  if (result.Error != 0) {
-    Say(say, "meshpeek-gltf: warning: %s: %s\n", name.c_str(), result.Message());
-    for (const meshpeek::Warning& w : result.Warnings)
-      Say(say, "meshpeek-gltf: warning: %s (chunk %04X at offset %u)\n", w.Text.c_str(), w.ChunkId(),
-                   w.ChunkOffset);
-    if (a.Strict) {
-      Say(say, "meshpeek-gltf: %s: not converted (--strict)\n", name.c_str());
-      return 1;
-    }
-    Say(say, "meshpeek-gltf: converting what was read\n");
-  }
+  const meshpeek::LoadResult& result = loaded.Result;
 
   double loadMs = since(started);
   Clock::time_point converting = Clock::now();
