@@ -23,17 +23,10 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pose_files import chunk, cstr  # noqa: E402
 from gltf_reader import Gltf  # noqa: E402
+from checks import FAILURES, check, checks_status  # noqa: E402  (the tests' counted checks)
 
-FAILURES = []
 BACKGROUND = (44, 48, 56)
 BLUE = (20, 40, 230)
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def colour(identifier, rgb):
@@ -210,8 +203,7 @@ def main():
                     opaque_pixel = pixel
         if args.render:
             test_render_textures_folder(args.render, work)
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 if __name__ == "__main__":

@@ -28,16 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import pose_files  # noqa: E402
 from pose_files import det3, invert_affine, mul, point, translation, MIRROR_X  # noqa: E402
 from gltf_reader import Gltf  # noqa: E402
+from checks import FAILURES, check, checks_status  # noqa: E402  (the tests' counted checks)
 
-FAILURES = []
 TOLERANCE = 1e-4  # floats of the file and of the output: a misplaced part is off by whole units
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def matches(points, expected, what):
@@ -211,8 +204,7 @@ def main():
             if args.render:
                 test_render(args.render, path, work)
         test_up_axis(args, work)
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 if __name__ == "__main__":

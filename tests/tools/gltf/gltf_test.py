@@ -24,15 +24,8 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
 from gltf_reader import Gltf  # noqa: E402  (the tests' glTF reader)
+from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def f32(x):
@@ -304,10 +297,7 @@ def start_pose_points(scene):
 # ---------------------------------------------------------------------------
 
 def run(args, *more, expect=0):
-    result = subprocess.run([args.tool] + list(more), capture_output=True, text=True)
-    check(result.returncode == expect, "meshpeek-gltf %s: exit %d, expected %d\n%s" %
-          (" ".join(more), result.returncode, expect, result.stderr[-2000:]))
-    return result
+    return run_tool(args.tool, *more, expect=expect, text=True)
 
 
 def png_pixels(data):
@@ -382,8 +372,7 @@ def main():
         test_every_output_of_a_hostile_file_is_valid(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 def validate(args, files):
