@@ -108,14 +108,7 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-bool ParseNumber(const char* text, double& out) {
-  char* end = nullptr;
-  errno = 0;
-  double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-  out = value;
-  return true;
-}
+using meshpeek::tools::ParseNumber;
 
 bool ParseAspect(const std::string& text, double& out) {
   size_t colon = text.find(':');
@@ -130,14 +123,6 @@ bool ParseAspect(const std::string& text, double& out) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Help and version text on standard output; a reader gone early is no failure.
-int PrintOut(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 || meshpeek::tools::ReaderWentAway(errno)) return 0;
-  std::fprintf(stderr, "meshpeek-gltf: cannot write standard output: %s\n", std::strerror(errno));
-  return 1;
 }
 
 // Returns -1 when the arguments are good, else the exit status to end with.
@@ -160,9 +145,9 @@ int Parse(int argc, char** argv, Arguments& a) {
     if (arg == "--") {
       endOfOptions = true;
     } else if (arg == "--help" || arg == "-h") {
-      return PrintOut(std::string(kUsage) + "\n" + kHelp);
+      return meshpeek::tools::PrintOut("meshpeek-gltf", std::string(kUsage) + "\n" + kHelp);
     } else if (arg == "--version") {
-      return PrintOut(std::string("meshpeek-gltf ") + MESHPEEK_VERSION + "\n");
+      return meshpeek::tools::PrintOut("meshpeek-gltf", std::string("meshpeek-gltf ") + MESHPEEK_VERSION + "\n");
     } else if (arg == "-o" || arg == "--output") {
       if (!value("-o", a.Output)) return UsageError("-o needs a file name");
     } else if (arg == "--jobs") {
