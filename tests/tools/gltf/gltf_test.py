@@ -23,8 +23,9 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
-from gltf_reader import Gltf  # noqa: E402  (the tests' glTF reader)
+from gltf_reader import Gltf, quat_matrix  # noqa: E402  (the tests' glTF reader)
 from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
+from png_reader import png_pixels  # noqa: E402  (the tests' PNG reader)
 
 
 
@@ -158,15 +159,6 @@ def scaling(s):
     return [[s[0], 0, 0, 0], [0, s[1], 0, 0], [0, 0, s[2], 0], [0, 0, 0, 1]]
 
 
-def quat_matrix(x, y, z, w):
-    n = math.sqrt(x * x + y * y + z * z + w * w) or 1.0
-    x, y, z, w = x / n, y / n, z / n, w / n
-    return [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0],
-            [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0],
-            [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0],
-            [0, 0, 0, 1]]
-
-
 def axis_angle(axis, angle):
     n = math.sqrt(sum(a * a for a in axis))
     if n == 0:
@@ -298,45 +290,6 @@ def start_pose_points(scene):
 
 def run(args, *more, expect=0):
     return run_tool(args.tool, *more, expect=expect, text=True)
-
-
-def png_pixels(data):
-    """Decodes an 8-bit, non-interlaced PNG: (width, height, channels, rows of bytes)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack_from(">IIBB", body)
-            assert depth == 8
-            channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, channels, rows
 
 
 def main():
