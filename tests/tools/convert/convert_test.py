@@ -32,6 +32,7 @@ import gltf_reader  # noqa: E402  (the tests' one glTF reader)
 import pose_files  # noqa: E402  (the tests' chunk writer and the files whose world pose is their stored vertices)
 from pose_files import chunk, cstr  # noqa: E402
 from checks import FAILURES, check, run_tool  # noqa: E402  (the tests' counted checks)
+from chunk_scanner import chunks  # noqa: E402  (the tests' chunk scanner)
 
 
 
@@ -132,18 +133,9 @@ def box(points):
 
 
 # ---------------------------------------------------------------------------
-# A scanner of .3DS files of the test's own: each object's vertices and its
-# faces that name vertices within the list (the ones any converter can write).
-
-def chunks(data, start, end):
-    pos = start
-    while pos + 6 <= end:
-        ident, length = struct.unpack_from("<HI", data, pos)
-        if length < 6 or length > end - pos:
-            return
-        yield ident, pos + 6, pos + length
-        pos += length
-
+# A scanner of .3DS files of the test's own, on the tests' chunk scanner: each
+# object's vertices and its faces that name vertices within the list (the ones
+# any converter can write).
 
 def scan_meshes(path):
     data = open(path, "rb").read()

@@ -26,6 +26,7 @@ import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
 from gltf_reader import Gltf, quat_matrix  # noqa: E402  (the tests' glTF reader)
 from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
 from png_reader import png_pixels  # noqa: E402  (the tests' PNG reader)
+from chunk_scanner import chunks  # noqa: E402  (the tests' chunk scanner)
 
 
 
@@ -39,17 +40,8 @@ def close(a, b, tolerance):
 
 
 # ---------------------------------------------------------------------------
-# A scanner of .3DS files of the test's own: the chunks it needs, nothing more.
-
-def chunks(data, start, end):
-    pos = start
-    while pos + 6 <= end:
-        ident, length = struct.unpack_from("<HI", data, pos)
-        if length < 6 or length > end - pos:
-            return
-        yield ident, pos + 6, pos + length
-        pos += length
-
+# A scanner of .3DS files of the test's own, on the tests' chunk scanner: the
+# chunks it needs, nothing more.
 
 def cstr(data, pos, end):
     zero = data.index(b"\0", pos, end)
