@@ -23,12 +23,6 @@ std::string SceneTextureName(std::string_view text) {
   return std::string(text.substr(0, kTextureNameCapacity));
 }
 
-void PutTextChunk(SaveContext& c, uint16_t id, std::string_view text) {
-  BeginChunk(c.Out, id);
-  PutText(c.Out, text);
-  EndChunk(c.Out);
-}
-
 void PutName(SaveContext& c, const Material& m, const WholeMaterial* w) {
   std::string_view scene = NameOf(m.Name);
   if (w == nullptr) {
@@ -68,12 +62,6 @@ void PutAmbient(SaveContext& c, const Material& m, const WholeMaterial* w) {
 void PutTint(SaveContext& c, uint16_t id, const uint8_t (&tint)[3]) {
   BeginChunk(c.Out, id);
   for (uint8_t channel : tint) PutU8(c.Out, channel);
-  EndChunk(c.Out);
-}
-
-void PutFloatChunk(SaveContext& c, uint16_t id, float value) {
-  BeginChunk(c.Out, id);
-  PutF32(c.Out, value);
   EndChunk(c.Out);
 }
 
