@@ -23,6 +23,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
+from pose_files import scaling, translation  # noqa: E402
 from gltf_reader import Gltf, quat_matrix  # noqa: E402  (the tests' glTF reader)
 from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
 from png_reader import png_pixels  # noqa: E402  (the tests' PNG reader)
@@ -141,14 +142,6 @@ def mat_mul(a, b):
 
 def mat_point(m, p):
     return [m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3] for r in range(3)]
-
-
-def translation(t):
-    return [[1, 0, 0, t[0]], [0, 1, 0, t[1]], [0, 0, 1, t[2]], [0, 0, 0, 1]]
-
-
-def scaling(s):
-    return [[s[0], 0, 0, 0], [0, s[1], 0, 0], [0, 0, s[2], 0], [0, 0, 0, 1]]
 
 
 def axis_angle(axis, angle):
