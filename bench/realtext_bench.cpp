@@ -3,6 +3,7 @@
 // in 13 columns and 6 decimals, and angles in degrees as extended values.
 #include "text/realtext.h"
 #include "text/realtext_inline.h"
+#include "split_mix64.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,19 +13,6 @@
 namespace {
 
 constexpr int kValueCount = 4096;
-
-// Fixed-seed generator, so every run formats the same values.
-struct SplitMix64 {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [-1, 1).
-  double Signed() { return static_cast<double>(Next() >> 11) * 0x1p-52 - 1.0; }
-};
 
 // Vertex coordinates as models have them: mostly within a few hundred units,
 // some normalised, some scenes in the hundreds of thousands.

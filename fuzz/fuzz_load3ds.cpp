@@ -15,13 +15,9 @@
 // below 64 x the file's size + 64 KiB. MESHPEEK_FUZZ_NO_LOG_BOUND=1 switches
 // the log bound off, for a campaign that must go on past a known breach;
 // MESHPEEK_FUZZ_REPORT=1 prints each load's peak heap.
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +25,7 @@
 
 #include "meshpeek/meshpeek.h"
 #include "scene_checks.h"
+#include "workspace.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -53,65 +50,22 @@ struct Workspace {
 
 constexpr char kWorkspacePrefix[] = "meshpeek-fuzz-";
 
-void RemoveWorkspace(const std::string& dir) {
-  ::unlink((dir + "/input.3ds").c_str());
-  ::unlink((dir + "/3dsload.log").c_str());
-  ::rmdir(dir.c_str());
-}
-
-// libFuzzer ends a timed run without the exit handlers, so a workspace can
-// outlive its process: each start removes those of processes that are gone
-// (the name holds the owner's process id).
-void RemoveWorkspacesOfEndedProcesses() {
-  DIR* tmp = ::opendir("/tmp");
-  if (tmp == nullptr) return;
-  while (const dirent* entry = ::readdir(tmp)) {
-    const std::string name = entry->d_name;
-    if (name.rfind(kWorkspacePrefix, 0) != 0) continue;
-    const long owner = std::strtol(name.c_str() + sizeof kWorkspacePrefix - 1, nullptr, 10);
-    if (owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH) RemoveWorkspace("/tmp/" + name);
-  }
-  ::closedir(tmp);
-}
-
 void RemoveOwnWorkspace();
 
 // Never destroyed: the exit handler that removes it runs after the static
 // objects are gone.
 const Workspace& TheWorkspace() {
   static const Workspace* const workspace = [] {
-    RemoveWorkspacesOfEndedProcesses();
-    std::string pattern = "/tmp/" + std::string(kWorkspacePrefix) + std::to_string(::getpid()) + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) Broken("cannot create the temporary directory");
-    auto* w = new Workspace{pattern, pattern + "/input.3ds", pattern + "/3dsload.log"};
+    std::string dir = fuzzspace::MakeWorkspaceFolder(kWorkspacePrefix);
+    if (dir.empty()) Broken("cannot create the temporary directory");
+    auto* w = new Workspace{dir, dir + "/input.3ds", dir + "/3dsload.log"};
     std::atexit(RemoveOwnWorkspace);
     return w;
   }();
   return *workspace;
 }
 
-void RemoveOwnWorkspace() { RemoveWorkspace(TheWorkspace().Dir); }
-
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) Broken("cannot write the input file");
-  for (size_t done = 0; done < size;) {
-    ssize_t wrote = ::write(fd, data + done, size - done);
-    if (wrote <= 0) Broken("cannot write the input file");
-    done += size_t(wrote);
-  }
-  ::close(fd);
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[65536];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
-  ::close(fd);
-  return text;
-}
+void RemoveOwnWorkspace() { fuzzspace::RemoveTree(TheWorkspace().Dir); }
 
 // Heap in use while a load runs, and its peak.
 #ifdef MESHPEEK_FUZZ_HEAP_HOOKS
@@ -172,7 +126,7 @@ LoadOutcome LoadOnce(size_t fileSize, bool withLog) {
     uint64_t logSize = ::stat(w.Log.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
     if (logBound && logSize > kBoundFactor * fileSize + kLogConstant)
       Broken("log beyond 64 x the file's size + 64 KiB", std::to_string(logSize) + " bytes");
-    outcome.Log = ReadWhole(w.Log);
+    outcome.Log = fuzzspace::ReadWhole(w.Log);
     broken = scenecheck::BrokenLogRule(outcome.Log, outcome.Code, *scene);
     if (!broken.empty()) Broken("log rule", broken);
   } else if (::access(w.Log.c_str(), F_OK) == 0) {
@@ -210,7 +164,7 @@ void CheckLoadApi(const uint8_t* data, size_t size, const LoadOutcome& classic) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteWhole(TheWorkspace().Input, data, size);
+  if (!fuzzspace::WriteWhole(TheWorkspace().Input, data, size)) Broken("cannot write the input file");
   LoadOutcome first = LoadOnce(size, true);
   LoadOutcome second = LoadOnce(size, true);
   if (second.Code != first.Code) Broken("a second load gave another error code");

@@ -2,16 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "workspace.h"
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
@@ -33,34 +33,7 @@ constexpr char kPrefix[] = "meshpeek-toolfuzz-";
 std::atomic<int> Guarding{0};
 const Workspace* Guarded = nullptr;
 
-void RemoveTree(const std::string& dir) {
-  if (DIR* d = __real_opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string path = dir + "/" + name;
-      struct stat info;
-      if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) RemoveTree(path);
-      else ::unlink(path.c_str());
-    }
-    ::closedir(d);
-  }
-  ::rmdir(dir.c_str());
-}
-
-void RemoveWorkspacesOfEndedProcesses() {
-  DIR* tmp = __real_opendir("/tmp");
-  if (tmp == nullptr) return;
-  while (const dirent* entry = ::readdir(tmp)) {
-    const std::string name = entry->d_name;
-    if (name.rfind(kPrefix, 0) != 0) continue;
-    const long owner = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
-    if (owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH) RemoveTree("/tmp/" + name);
-  }
-  ::closedir(tmp);
-}
-
-void RemoveOwnWorkspace() { RemoveTree(TheWorkspace().Dir); }
+void RemoveOwnWorkspace() { fuzzspace::RemoveTree(TheWorkspace().Dir); }
 
 // `path` made absolute against the working directory (the tools pass
 // absolute paths here; a relative one would be relative to it).
@@ -111,9 +84,8 @@ void Broken(const char* rule, const std::string& detail) {
 
 const Workspace& TheWorkspace() {
   static const Workspace* const workspace = [] {
-    RemoveWorkspacesOfEndedProcesses();
-    std::string pattern = "/tmp/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) Broken("cannot create the temporary directory");
+    std::string pattern = fuzzspace::MakeWorkspaceFolder(kPrefix);
+    if (pattern.empty()) Broken("cannot create the temporary directory");
     if (::mkdir((pattern + "/model").c_str(), 0700) != 0 || ::mkdir((pattern + "/out").c_str(), 0700) != 0)
       Broken("cannot create the workspace's folders");
     auto* w = new Workspace{pattern, pattern + "/model/in.3ds", pattern + "/out/"};
@@ -124,24 +96,7 @@ const Workspace& TheWorkspace() {
 }
 
 void WriteModel(const uint8_t* data, size_t size) {
-  int fd = __real_open(TheWorkspace().Model.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) Broken("cannot write the input file");
-  for (size_t done = 0; done < size;) {
-    ssize_t wrote = ::write(fd, data + done, size - done);
-    if (wrote <= 0) Broken("cannot write the input file");
-    done += size_t(wrote);
-  }
-  ::close(fd);
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  int fd = __real_open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[65536];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
-  ::close(fd);
-  return text;
+  if (!fuzzspace::WriteWhole(TheWorkspace().Model, data, size)) Broken("cannot write the input file");
 }
 
 void ClearOut() {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "workspace.h"
+
 namespace toolfuzz {
 
 [[noreturn]] void Broken(const char* rule, const std::string& detail = "");
@@ -35,7 +37,7 @@ const Workspace& TheWorkspace();
 void WriteModel(const uint8_t* data, size_t size);
 
 // The whole file at `path` (empty when it cannot be read).
-std::string ReadWhole(const std::string& path);
+using fuzzspace::ReadWhole;
 
 // Removes every file in out/.
 void ClearOut();

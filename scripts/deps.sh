@@ -81,22 +81,16 @@ installed() {
   [ "$1" = npm ] && command -v npm >/dev/null 2>&1
 }
 
-# The validator in build/npm/node_modules, installed there when missing.
-install_validator() {
-  [ -f "$npm_prefix/node_modules/gltf-validator/package.json" ] && return 0
-  mkdir -p "$npm_prefix"
-  npm install --prefix "$npm_prefix" --no-audit --no-fund --loglevel=error "$validator_package" >/dev/null
-}
-
-# The web set's npm packages in build/npm/node_modules, installed there when missing.
-install_web_npm() {
+# The npm packages $@ (each NAME@VERSION) in build/npm/node_modules,
+# installed there when one of them is missing.
+install_npm_packages() {
   local want=0 p
-  for p in "${web_npm_packages[@]}"; do
+  for p in "$@"; do
     [ -f "$npm_prefix/node_modules/${p%@*}/package.json" ] || want=1
   done
   [ $want -eq 0 ] && return 0
   mkdir -p "$npm_prefix"
-  npm install --prefix "$npm_prefix" --no-audit --no-fund --loglevel=error "${web_npm_packages[@]}" >/dev/null
+  npm install --prefix "$npm_prefix" --no-audit --no-fund --loglevel=error "$@" >/dev/null
 }
 
 # apt-get, waiting for the dpkg lock (DPkg::Lock::Timeout) and, since
@@ -155,8 +149,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 if [[ " $* " == *" test "* ]]; then
-  install_validator || { echo "deps.sh: could not install $validator_package from the npm registry" >&2; exit 1; }
+  install_npm_packages "$validator_package" || { echo "deps.sh: could not install $validator_package from the npm registry" >&2; exit 1; }
 fi
 if [[ " $* " == *" web "* ]]; then
-  install_web_npm || { echo "deps.sh: could not install ${web_npm_packages[*]} from the npm registry" >&2; exit 1; }
+  install_npm_packages "${web_npm_packages[@]}" || { echo "deps.sh: could not install ${web_npm_packages[*]} from the npm registry" >&2; exit 1; }
 fi

@@ -1,5 +1,6 @@
 // The material block: its colours, percentages, flags and values, and its
 // map and mask blocks with their sub-chunks.
+#include "../chunks/material_flags.h"
 #include "whole_context.h"
 
 namespace meshpeek::whole {
@@ -39,17 +40,6 @@ const MapRole* FindRole(const MapRole (&roles)[N], uint16_t id) {
     if (role.Chunk == id) return &role;
   return nullptr;
 }
-
-struct FlagChunk {
-  uint16_t Chunk;
-  uint32_t Bit;
-};
-constexpr FlagChunk kMaterialFlags[] = {
-    {0xA080, kMaterialSelfIllumFlag}, {0xA081, kMaterialTwoSided},     {0xA082, kMaterialDecal},
-    {0xA083, kMaterialAdditive},      {0xA085, kMaterialWire},         {0xA086, kMaterialSupersample},
-    {0xA088, kMaterialFaceMap},       {0xA08A, kMaterialFalloffIn},    {0xA08C, kMaterialPhongSoft},
-    {0xA08E, kMaterialWireAbsolute},  {0xA240, kMaterialUseFalloff},   {0xA250, kMaterialUseReflectBlur},
-};
 
 WholeColor* ColorProperty(WholeMaterial& m, uint16_t id) {
   switch (id) {
@@ -179,7 +169,7 @@ bool VisitMaterialProperty(Context& c, uint16_t id, WholeMaterial& m) {
     WalkSubChunks(c, false, offer);
     return true;
   }
-  for (const FlagChunk& flag : kMaterialFlags) {
+  for (const MaterialFlagChunk& flag : kMaterialFlags) {
     if (flag.Chunk == id) {
       m.Flags |= flag.Bit;
       return true;

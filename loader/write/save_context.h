@@ -40,6 +40,9 @@ inline std::string_view TextOf(const char* text) { return text ? std::string_vie
 
 void AddNote(SaveContext& c, const char* kind, std::string_view name, std::string text);
 
+// A chunk `id` holding one float, or one text (its bytes and a zero).
+void PutFloatChunk(SaveContext& c, uint16_t id, float value);
+void PutTextChunk(SaveContext& c, uint16_t id, std::string_view text);
 // A colour container's chunks (its first plain and first linear colour), a
 // percentage container's value.
 void PutColorChunks(SaveContext& c, const WholeColor& color);

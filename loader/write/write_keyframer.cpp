@@ -121,12 +121,6 @@ void PutBareListHeader(SaveContext& c, const WholeKeyListHeader& header, int kin
   EndChunk(c.Out);
 }
 
-void PutTextChunk(SaveContext& c, uint16_t id, std::string_view text) {
-  BeginChunk(c.Out, id);
-  PutText(c.Out, text);
-  EndChunk(c.Out);
-}
-
 void PutNodeHeader(SaveContext& c, std::string_view name, uint16_t flags1, uint16_t flags2, uint16_t parent) {
   BeginChunk(c.Out, 0xB010);
   PutText(c.Out, name);
@@ -151,11 +145,7 @@ void PutNodeExtras(SaveContext& c, const WholeNode& node) {
     PutTriple(c.Out, node.BoundMax);
     EndChunk(c.Out);
   }
-  if (node.HasMorphSmooth) {
-    BeginChunk(c.Out, 0xB015);
-    PutF32(c.Out, node.MorphSmooth);
-    EndChunk(c.Out);
-  }
+  if (node.HasMorphSmooth) PutFloatChunk(c, 0xB015, node.MorphSmooth);
   if (!TextOf(node.ParentName).empty()) PutTextChunk(c, 0x80F0, TextOf(node.ParentName));
 }
 

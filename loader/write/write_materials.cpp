@@ -8,22 +8,12 @@
 // added (a byte colour or word value straight inside the block, a trailing
 // one inside a container whose first value is already written, a file name
 // after the map block).
+#include "../chunks/material_flags.h"
 #include "save_context.h"
 
 namespace meshpeek::write {
 
 namespace {
-
-struct FlagChunk {
-  uint16_t Chunk;
-  uint32_t Bit;
-};
-constexpr FlagChunk kMaterialFlags[] = {
-    {0xA080, kMaterialSelfIllumFlag}, {0xA081, kMaterialTwoSided},     {0xA082, kMaterialDecal},
-    {0xA083, kMaterialAdditive},      {0xA085, kMaterialWire},         {0xA086, kMaterialSupersample},
-    {0xA088, kMaterialFaceMap},       {0xA08A, kMaterialFalloffIn},    {0xA08C, kMaterialPhongSoft},
-    {0xA08E, kMaterialWireAbsolute},  {0xA240, kMaterialUseFalloff},   {0xA250, kMaterialUseReflectBlur},
-};
 
 bool SameBytes(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 3) == 0; }
 
@@ -31,12 +21,6 @@ bool SameBytes(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 3)
 std::string SceneTextureName(std::string_view text) {
   if (text.empty()) text = "$DUMMY$";
   return std::string(text.substr(0, kTextureNameCapacity));
-}
-
-void PutTextChunk(SaveContext& c, uint16_t id, std::string_view text) {
-  BeginChunk(c.Out, id);
-  PutText(c.Out, text);
-  EndChunk(c.Out);
 }
 
 void PutName(SaveContext& c, const Material& m, const WholeMaterial* w) {
@@ -78,12 +62,6 @@ void PutAmbient(SaveContext& c, const Material& m, const WholeMaterial* w) {
 void PutTint(SaveContext& c, uint16_t id, const uint8_t (&tint)[3]) {
   BeginChunk(c.Out, id);
   for (uint8_t channel : tint) PutU8(c.Out, channel);
-  EndChunk(c.Out);
-}
-
-void PutFloatChunk(SaveContext& c, uint16_t id, float value) {
-  BeginChunk(c.Out, id);
-  PutF32(c.Out, value);
   EndChunk(c.Out);
 }
 
@@ -163,7 +141,7 @@ void PutProperties(SaveContext& c, const WholeMaterial& w) {
   PutPercentProperty(c, 0xA052, w.TransparencyFalloff);
   PutPercentProperty(c, 0xA053, w.ReflectionBlur);
   PutPercentProperty(c, 0xA084, w.SelfIllumination);
-  for (const FlagChunk& flag : kMaterialFlags)
+  for (const MaterialFlagChunk& flag : kMaterialFlags)
     if (w.Flags & flag.Bit) PutFlagChunk(c.Out, flag.Chunk);
   if (w.HasWireSize) PutFloatChunk(c, 0xA087, w.WireSize);
   if (w.HasShading) {

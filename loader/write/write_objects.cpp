@@ -199,12 +199,6 @@ void WriteMesh(SaveContext& c, uint32_t index, const std::map<std::string, std::
   EndChunk(c.Out);
 }
 
-void PutFloatChunk(SaveContext& c, uint16_t id, float value) {
-  BeginChunk(c.Out, id);
-  PutF32(c.Out, value);
-  EndChunk(c.Out);
-}
-
 void PutSpotValues(SaveContext& c, const WholeSpot& spot) {
   if (AnyBits(&spot.Roll, sizeof spot.Roll)) PutFloatChunk(c, 0x4656, spot.Roll);
   if (spot.Shadowed) PutFlagChunk(c.Out, 0x4630);
@@ -219,11 +213,7 @@ void PutSpotValues(SaveContext& c, const WholeSpot& spot) {
   if (spot.SeeCone) PutFlagChunk(c.Out, 0x4650);
   if (spot.Rectangular) PutFlagChunk(c.Out, 0x4651);
   if (spot.Overshoot) PutFlagChunk(c.Out, 0x4652);
-  if (!TextOf(spot.Projector).empty()) {
-    BeginChunk(c.Out, 0x4653);
-    PutText(c.Out, TextOf(spot.Projector));
-    EndChunk(c.Out);
-  }
+  if (!TextOf(spot.Projector).empty()) PutTextChunk(c, 0x4653, TextOf(spot.Projector));
   if (spot.HasAspect) PutFloatChunk(c, 0x4657, spot.Aspect);
   if (spot.HasRayBias) PutFloatChunk(c, 0x4658, spot.RayBias);
 }

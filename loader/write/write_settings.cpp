@@ -18,12 +18,6 @@ void PutColorValue(SaveContext& c, const WholeColorValue& value) {
   }
 }
 
-void PutFloatChunk(SaveContext& c, uint16_t id, float value) {
-  BeginChunk(c.Out, id);
-  PutF32(c.Out, value);
-  EndChunk(c.Out);
-}
-
 void PutFlagIf(SaveContext& c, bool set, uint16_t id) {
   if (set) PutFlagChunk(c.Out, id);
 }
@@ -106,6 +100,18 @@ void AddNote(SaveContext& c, const char* kind, std::string_view name, std::strin
   } catch (const std::bad_alloc&) {
     c.Out.Error = kSaveNoMemory;
   }
+}
+
+void PutFloatChunk(SaveContext& c, uint16_t id, float value) {
+  BeginChunk(c.Out, id);
+  PutF32(c.Out, value);
+  EndChunk(c.Out);
+}
+
+void PutTextChunk(SaveContext& c, uint16_t id, std::string_view text) {
+  BeginChunk(c.Out, id);
+  PutText(c.Out, text);
+  EndChunk(c.Out);
 }
 
 void PutColorChunks(SaveContext& c, const WholeColor& color) {

@@ -8,32 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_checks.h"
 #include "meshpeek/meshpeek_c.h"
-
-static int passed = 0, failed = 0;
-
-static void check(int condition, const char* what) {
-  if (condition) {
-    ++passed;
-  } else {
-    ++failed;
-    printf("FAILED: %s\n", what);
-  }
-}
-
-static unsigned char* read_all(const char* path, size_t* size) {
-  FILE* file = fopen(path, "rb");
-  unsigned char* bytes;
-  long length;
-  if (file == NULL) return NULL;
-  fseek(file, 0, SEEK_END);
-  length = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  bytes = malloc(length > 0 ? (size_t)length : 1);
-  *size = fread(bytes, 1, (size_t)length, file);
-  fclose(file);
-  return bytes;
-}
 
 static bool count_bytes(void* context, const char* bytes, size_t length) {
   (void)bytes;
@@ -330,6 +306,5 @@ int main(int argc, char** argv) {
   normals_are_the_box_faces(argv[1]);
   smoothing_groups_blend_shared_corners();
   geometry_places_the_nodes(argv[1]);
-  printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return checks_status();
 }

@@ -8,39 +8,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_checks.h"
 #include "meshpeek/meshpeek_c.h"
-
-static int passed = 0, failed = 0;
-
-static void check(int condition, const char* what) {
-  if (condition) {
-    ++passed;
-  } else {
-    ++failed;
-    printf("FAILED: %s\n", what);
-  }
-}
 
 static L3dsResult* load_with_whole(const void* bytes, size_t size) {
   L3dsLoadOptions options;
   memset(&options, 0, sizeof options);
   options.WholeScene = true;
   return l3ds_load_memory(bytes, size, &options);
-}
-
-static unsigned char* read_all(const char* path, size_t* size) {
-  FILE* file = fopen(path, "rb");
-  unsigned char* bytes;
-  long length;
-  *size = 0;
-  if (file == NULL) return NULL;
-  fseek(file, 0, SEEK_END);
-  length = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  bytes = malloc(length > 0 ? (size_t)length : 1);
-  *size = fread(bytes, 1, (size_t)length, file);
-  fclose(file);
-  return bytes;
 }
 
 /* The meshes and materials of two scenes, byte for byte. */
@@ -135,6 +110,5 @@ int main(int argc, char** argv) {
   l3ds_result_free(reloaded);
   l3ds_result_free(loaded);
   free(original);
-  printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return checks_status();
 }

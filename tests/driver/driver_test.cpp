@@ -1,7 +1,6 @@
 // The meshpeek program, run as a user runs it: `meshpeek <file> > out.txt`
 // in a directory of its own. Its console line and exit status, and which log
 // it leaves behind.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -210,16 +209,6 @@ TEST(Driver, ScenesKeptToTheEndAreStillReachableUnderValgrind) {
 
 namespace {
 
-// The hidden new log files (".3dsload.log.<random>") in `dir`.
-int TemporaryLogs(const std::string& dir) {
-  int count = 0;
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return -1;
-  while (dirent* entry = readdir(listing)) count += std::string(entry->d_name).rfind(".3dsload.log.", 0) == 0;
-  closedir(listing);
-  return count;
-}
-
 // About 5 MB, its log about 40 MB: a load that writes for a long while.
 std::vector<uint8_t> BigScene() {
   std::vector<Chunk> editor;
@@ -254,16 +243,16 @@ StoppedRun SignalWhileLogging(const std::string& dir, int signal) {
   }
   if (child < 0) return run;
   int status = 0;
-  while (TemporaryLogs(dir) == 0 && waitpid(child, &status, WNOHANG) == 0) {
+  while (test3ds::TemporaryLogFiles(dir) == 0 && waitpid(child, &status, WNOHANG) == 0) {
   }
   if (kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
-    run.Caught = TemporaryLogs(dir) == 1;
+    run.Caught = test3ds::TemporaryLogFiles(dir) == 1;
     kill(child, signal);
     kill(child, SIGCONT);
     waitpid(child, &status, 0);
   }
   if (WIFSIGNALED(status)) run.EndingSignal = WTERMSIG(status);
-  run.LeftTemporaryLogs = TemporaryLogs(dir);
+  run.LeftTemporaryLogs = test3ds::TemporaryLogFiles(dir);
   return run;
 }
 

@@ -8,6 +8,7 @@
 // large table of random and edge operands, bit for bit: the hardware is then
 // an independent reference.
 #include "text/extended.h"
+#include "split_mix64.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@
 
 namespace meshpeek {
 namespace {
-
-struct SplitMix64 {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int bound) { return static_cast<int>(Next() % static_cast<std::uint64_t>(bound)); }
-};
 
 std::string Bits(Extended x) {
   char text[40];

@@ -6,7 +6,6 @@
 // leaves no temporary file, and no thread waits for ever.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -64,15 +63,6 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(
 using namespace test3ds;
 
 namespace {
-
-int TemporaryLogFiles() {
-  int count = 0;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return -1;
-  while (dirent* entry = readdir(dir)) count += std::string(entry->d_name).rfind(".3dsload.log.", 0) == 0;
-  closedir(dir);
-  return count;
-}
 
 // Over 1 MiB, so that it is read in parts; a log of several blocks, so that
 // the log has its writing thread; damage after the first blocks, so that
@@ -136,7 +126,7 @@ TEST(FailingNew, EachFailingNewOfALoggedLoadEndsInCode4OrTheWholeLogAndLeavesNot
       EXPECT_EQ(result.LogErrno, 0);
       EXPECT_TRUE(log == wholeLog) << "a log of " << log.size() << " bytes";
     }
-    EXPECT_EQ(TemporaryLogFiles(), 0);
+    EXPECT_EQ(test3ds::TemporaryLogFiles(), 0);
     if (HasFailure()) return;
   }
   EXPECT_GT(failedLoads, 0);

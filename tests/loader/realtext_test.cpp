@@ -7,6 +7,7 @@
 // nothing with the unit but the public header.
 #include "text/realtext.h"
 #include "text/realtext_inline.h"
+#include "split_mix64.h"
 
 #include <gtest/gtest.h>
 
@@ -296,18 +297,6 @@ std::string Single(float value, int decimals, int width = 0) {
 std::string ExtendedText(meshpeek::Extended value, int decimals, int width = 0) {
   return Call(FormatExtended, kMaxExtendedText, value, decimals, width);
 }
-
-// Fixed-seed generator, so every run checks the same patterns.
-struct SplitMix64 {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int bound) { return static_cast<int>(Next() % static_cast<std::uint64_t>(bound)); }
-};
 
 // Half the patterns are fully random bits (all exponents, denormals, NaN and
 // infinity included); the other half keep the exponent where mesh values

@@ -1,5 +1,6 @@
 #include "load_harness.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +68,15 @@ std::vector<std::string> LoadResult::SummaryLines() const {
 void InTemporaryDirectory() {
   char pattern[] = "/tmp/meshpeek-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+}
+
+int TemporaryLogFiles(const std::string& dir) {
+  int count = 0;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return -1;
+  while (dirent* entry = readdir(listing)) count += std::string(entry->d_name).rfind(".3dsload.log.", 0) == 0;
+  closedir(listing);
+  return count;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -38,6 +38,10 @@ struct LoadResult {
 void InTemporaryDirectory();
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// How many hidden new log files (".3dsload.log.<random>", a log being
+// written before its rename) `dir` holds; -1 when it cannot be listed.
+int TemporaryLogFiles(const std::string& dir = ".");
 std::string ReadFileText(const std::string& path);  // "" when missing
 bool FileExists(const std::string& path);
 

@@ -225,8 +225,9 @@ class LoadComparison {
     }
   }
 
+  // A key list of the scene's tracks (16-bit counts) or of the details' (32-bit).
   template <typename Key, typename Compare>
-  void Keys(const std::string& at, const Key* a, uint16_t countA, const Key* b, uint16_t countB, Compare compare) {
+  void Keys(const std::string& at, const Key* a, uint32_t countA, const Key* b, uint32_t countB, Compare compare) {
     if (!Value(at + ".count", countA, countB)) return;
     for (uint32_t i = 0; i < countA && Equal(); ++i) {
       const std::string k = at + Where("", i);
@@ -511,17 +512,6 @@ class LoadComparison {
     Real(at + ".Spot.RayBias", x.RayBias, y.RayBias);
   }
 
-  template <typename Key, typename Compare>
-  void WholeKeys(const std::string& at, const Key* a, uint32_t countA, const Key* b, uint32_t countB, Compare compare) {
-    if (!Value(at + ".count", countA, countB)) return;
-    for (uint32_t i = 0; i < countA && Equal(); ++i) {
-      const std::string k = at + Where("", i);
-      Value(k + ".Frame", a[i].Frame, b[i].Frame);
-      Spline(k + ".Spline", a[i].Spline, b[i].Spline);
-      compare(k, a[i], b[i]);
-    }
-  }
-
   void Node(const std::string& at, const meshpeek::WholeNode& a, const meshpeek::WholeNode& b, const SceneKeyCounts* kept) {
     Value(at + ".Chunk", a.Chunk, b.Chunk);
     Value(at + ".NodeIndex", a.NodeIndex, b.NodeIndex);
@@ -556,16 +546,16 @@ class LoadComparison {
       const uint32_t expected = fixed ? held : x.KeyCount;
       Value(l + ".KeyCount", expected, y.KeyCount);
     }
-    WholeKeys(at + ".color", a.ColorKeys, a.ColorKeyCount, b.ColorKeys, b.ColorKeyCount,
+    Keys(at + ".color", a.ColorKeys, a.ColorKeyCount, b.ColorKeys, b.ColorKeyCount,
               [this](const std::string& k, const meshpeek::WholeColorKey& x, const meshpeek::WholeColorKey& y) {
                 Reals(k + ".Rgb", x.Rgb, y.Rgb, 3);
               });
     auto angle = [this](const std::string& k, const meshpeek::WholeAngleKey& x, const meshpeek::WholeAngleKey& y) {
       Real(k + ".Angle", x.Angle, y.Angle);
     };
-    WholeKeys(at + ".hotspot", a.HotspotKeys, a.HotspotKeyCount, b.HotspotKeys, b.HotspotKeyCount, angle);
-    WholeKeys(at + ".falloff", a.FalloffKeys, a.FalloffKeyCount, b.FalloffKeys, b.FalloffKeyCount, angle);
-    WholeKeys(at + ".hide", a.HideKeys, a.HideKeyCount, b.HideKeys, b.HideKeyCount,
+    Keys(at + ".hotspot", a.HotspotKeys, a.HotspotKeyCount, b.HotspotKeys, b.HotspotKeyCount, angle);
+    Keys(at + ".falloff", a.FalloffKeys, a.FalloffKeyCount, b.FalloffKeys, b.FalloffKeyCount, angle);
+    Keys(at + ".hide", a.HideKeys, a.HideKeyCount, b.HideKeys, b.HideKeyCount,
               [](const std::string&, const meshpeek::WholeHideKey&, const meshpeek::WholeHideKey&) {});
   }
 };

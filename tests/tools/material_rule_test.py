@@ -23,17 +23,11 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pose_files import chunk, cstr  # noqa: E402
 from gltf_reader import Gltf  # noqa: E402
+from checks import FAILURES, check, checks_status  # noqa: E402  (the tests' counted checks)
+from png_reader import rgb_at  # noqa: E402  (the tests' PNG reader)
 
-FAILURES = []
 BACKGROUND = (44, 48, 56)
 BLUE = (20, 40, 230)
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def colour(identifier, rgb):
@@ -82,40 +76,6 @@ def png(width, height, rgb):
             part(b"IDAT", zlib.compress(rows)) + part(b"IEND", b""))
 
 
-def png_pixel(data, x, y):
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, _, colour_type = struct.unpack_from(">IIBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = {2: 3, 6: 4}[colour_type]
-    raw, stride = zlib.decompress(idat), width * channels
-    previous = bytearray(stride)
-    for row in range(y + 1):
-        kind = raw[row * (stride + 1)]
-        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-    return tuple(previous[x * channels:x * channels + 3])
-
-
 def linear(c):
     c /= 255.0
     return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
@@ -152,7 +112,7 @@ def test_render(tool, path, name, expected, opaque_pixel):
     result = subprocess.run([tool, "--view", "front", "--size", "32x32", path, "-o", out], capture_output=True, text=True)
     if not check(result.returncode == 0, "render, %s: exit %d: %s" % (name, result.returncode, result.stderr)):
         return None
-    pixel = png_pixel(open(out, "rb").read(), 16, 16)
+    pixel = rgb_at(open(out, "rb").read(), 16, 16)
     if opacity < 1:
         # Blended over the background by the opacity: the opaque face's pixel and the background mixed.
         want = [BACKGROUND[k] * (1 - opacity) + opaque_pixel[k] * opacity for k in range(3)]
@@ -181,7 +141,7 @@ def test_render_textures_folder(tool, work):
         out = path + ".png"
         result = subprocess.run([tool, "--view", "front", "--size", "32x32", path, "-o", out] + extra,
                                 capture_output=True, text=True)
-        pixel = png_pixel(open(out, "rb").read(), 16, 16)
+        pixel = rgb_at(open(out, "rb").read(), 16, 16)
         scale = max(pixel) / max(hue)
         check(result.returncode == 0 and all(abs(p - c * scale) <= 3 for p, c in zip(pixel, hue)),
               "render %s: %s, expected the hue of %s (%s)" % (" ".join(extra) or "without --textures", pixel, hue,
@@ -210,8 +170,7 @@ def main():
                     opaque_pixel = pixel
         if args.render:
             test_render_textures_folder(args.render, work)
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 if __name__ == "__main__":

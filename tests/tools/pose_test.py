@@ -22,22 +22,15 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pose_files  # noqa: E402
 from pose_files import det3, invert_affine, mul, point, translation, MIRROR_X  # noqa: E402
 from gltf_reader import Gltf  # noqa: E402
+from checks import FAILURES, check, checks_status  # noqa: E402  (the tests' counted checks)
+from png_reader import png_pixels  # noqa: E402  (the tests' PNG reader)
 
-FAILURES = []
 TOLERANCE = 1e-4  # floats of the file and of the output: a misplaced part is off by whole units
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def matches(points, expected, what):
@@ -93,19 +86,6 @@ def test_json(tool, path):
 
 # --- meshpeek-render ----------------------------------------------------------
 
-def png_rows(data):
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack_from(">II", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    return width, height, zlib.decompress(idat)
-
-
 def test_render(tool, path, work):
     pictures = []
     for pose in ("keyframer", "mesh"):
@@ -115,11 +95,10 @@ def test_render(tool, path, work):
         if not check(result.returncode == 0, "meshpeek-render --pose %s %s: exit %d: %s" %
                      (pose, path, result.returncode, result.stderr)):
             return
-        pictures.append(png_rows(open(out, "rb").read()))
+        pictures.append(png_pixels(open(out, "rb").read()))
     check(pictures[0] == pictures[1], "meshpeek-render %s: the keyframer's pose differs from the stored vertices" %
           os.path.basename(path))
-    width, height, raw = pictures[0]
-    check(len(set(raw)) > 2, "meshpeek-render %s: the picture is empty" % os.path.basename(path))
+    check(drawn_columns(pictures[0]), "meshpeek-render %s: the picture is empty" % os.path.basename(path))
 
 
 # --- --up y -------------------------------------------------------------------
@@ -150,7 +129,7 @@ def test_up_axis(args, work):
         result = subprocess.run([args.render, "--up", "y", "--view", "front", "--size", "64x64", path, "-o", out],
                                 capture_output=True, text=True)
         if check(result.returncode == 0, "meshpeek-render --up y: exit %d: %s" % (result.returncode, result.stderr)):
-            drawn = drawn_columns(out)
+            drawn = drawn_columns(png_pixels(open(out, "rb").read()))
             # Upright: the apex's row is narrow and in the middle, the base's row wide.
             top = min(drawn)
             bottom = max(drawn)
@@ -165,30 +144,11 @@ def test_up_axis(args, work):
               (result.returncode, result.stderr))
 
 
-def drawn_columns(path):
-    """{row: [columns]} of the pixels that are not the background (44, 48, 56)."""
-    width, height, raw = png_rows(open(path, "rb").read())
-    channels = (len(raw) // height - 1) // width
-    stride = width * channels + 1
-    rows, previous = {}, bytearray(width * channels)
-    for y in range(height):
-        kind = raw[y * stride]
-        line = bytearray(raw[y * stride + 1:(y + 1) * stride])
-        for i in range(len(line)):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
+def drawn_columns(picture):
+    """{row: [columns]} of the pixels of a decoded picture (png_pixels) that are not the background (44, 48, 56)."""
+    width, _, channels, lines = picture
+    rows = {}
+    for y, line in enumerate(lines):
         columns = [x for x in range(width) if tuple(line[x * channels:x * channels + 3]) != (44, 48, 56)]
         if columns:
             rows[y] = columns
@@ -211,8 +171,7 @@ def main():
             if args.render:
                 test_render(args.render, path, work)
         test_up_axis(args, work)
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 if __name__ == "__main__":

@@ -8,6 +8,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -77,6 +80,22 @@ bool ReaderWentAway(int error) {
   if (::fstat(1, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) return false;
   pollfd out{1, POLLOUT, 0};
   return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+int PrintOut(const char* program, const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 || ReaderWentAway(errno)) return 0;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+  return 1;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+  out = value;
+  return true;
 }
 
 std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }

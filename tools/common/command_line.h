@@ -1,8 +1,8 @@
 // What the tools' command lines share beyond the files of folders
 // (model_files.h) and standard input (standard_input.h): the names of
 // outputs derived from inputs, the check of an output's extension and of
-// the folder it goes into, and the quiet end when the reader of standard
-// output goes away (`| head`).
+// the folder it goes into, the quiet end when the reader of standard
+// output goes away (`| head`), help text and numbers of options.
 //
 //   meshpeek::tools::QuietBrokenPipe();                    // first thing in main
 //   std::string out = DerivedOutputPath("a/Box.3DS", ".glb");   // "a/Box.glb"
@@ -50,6 +50,15 @@ void QuietBrokenPipe();
 // away (`error` the write's errno, EPIPE; or standard output is a pipe or
 // socket whose other end is closed). Then the tool ends without a word.
 bool ReaderWentAway(int error);
+
+// Writes `text` (help or version) to standard output: 0, also when its
+// reader has gone early; 1 when the write failed, said on standard error as
+// "PROGRAM: cannot write standard output: REASON".
+int PrintOut(const char* program, const std::string& text);
+
+// Reads `text` whole as a finite number (strtod's forms) into `out`; false,
+// `out` untouched, for anything else.
+bool ParseNumber(const std::string& text, double& out);
 
 // The name of an input in messages: "standard input" for "-", else the path.
 std::string InputName(const std::string& path);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "standard_input.h"
+#include "input_load.h"
 #ifdef MESHPEEK_CONVERT_GLTF_INPUT
 #include "gltf_input.h"
 #endif
@@ -17,35 +17,11 @@ namespace meshpeek::convert {
 
 namespace {
 
-// Standard input read whole, within the loader's cap, as every tool reads it.
-struct StandardInput {
-  meshpeek::tools::BoundedInput Bytes;
-  int Error = 0;  // the errno of standard input that could not be read whole (EFBIG beyond the cap), else 0
-};
-
-StandardInput ReadStandardInput() {
-  StandardInput in;
-  in.Bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
-  if (!in.Bytes.Ok()) in.Error = in.Bytes.Errno != 0 ? in.Bytes.Errno : in.Bytes.TooLarge ? EFBIG : ENOMEM;
-  return in;
-}
-
-// Loads `input` ("-": the bytes of standard input in `in`).
-meshpeek::LoadResult LoadInput(const std::string& input, const StandardInput& in, meshpeek::LoadOptions load,
-                               uint64_t& bytesRead) {
-  if (input != "-") {
-    struct stat info;
-    bytesRead = ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
-    return meshpeek::LoadFile(input.c_str(), load);
-  }
-  bytesRead = in.Bytes.Size;
-  if (in.Error != 0) {
-    meshpeek::LoadResult refused;
-    refused.Error = in.Bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
-    return refused;
-  }
-  load.SourceName = "-";
-  return meshpeek::LoadMemory(in.Bytes.Data.get(), in.Bytes.Size, load);
+// The bytes of the input: standard input's as read, a regular file's size.
+uint64_t InputBytes(const std::string& input, const meshpeek::tools::StandardInput& in) {
+  if (input == "-") return in.Bytes.Size;
+  struct stat info;
+  return ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
 }
 
 void Line(Outcome& outcome, const std::string& text) { outcome.Messages += "meshpeek-convert: " + text + "\n"; }
@@ -86,7 +62,7 @@ void WriteModel(const FileRequest& request, const ConvertOptions& given, const M
 // A glTF model as a scene, written as any other input: its up axis and
 // scale are applied as it is imported (--up y keeps its axes, --scale is
 // metres per file unit as for every output), its notes join the report.
-Outcome ConvertGltfFile(const FileRequest& request, const StandardInput& in, const ConvertOptions& options,
+Outcome ConvertGltfFile(const FileRequest& request, const meshpeek::tools::StandardInput& in, const ConvertOptions& options,
                         NameRegistry& names, meshpeek::images::DecodeAllowance* allowance) {
   Outcome outcome;
   meshpeek::gltf_input::ImportOptions import;
@@ -129,8 +105,8 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   if (request.OneLoad) load.IoTuning = meshpeek::kIoTuningAll;
-  StandardInput in;
-  if (request.Input == "-") in = ReadStandardInput();
+  meshpeek::tools::StandardInput in;
+  if (request.Input == "-") in = meshpeek::tools::ReadStandardInput();
   std::string name = meshpeek::tools::InputName(request.Input);
   if (in.Error == 0 && IsGltfInput(request.Input, in.Bytes.Data.get(), in.Bytes.Size)) {
 #ifdef MESHPEEK_CONVERT_GLTF_INPUT
@@ -141,37 +117,14 @@ Outcome ConvertModelFile(const FileRequest& request, const ConvertOptions& optio
     return outcome;
 #endif
   }
-  uint64_t bytes = 0;
-  meshpeek::LoadResult result = LoadInput(request.Input, in, load, bytes);
-  if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
-    std::string why = result.Message();
-    if (in.Error != 0) {
-      why += std::string(" (") + std::strerror(in.Error) + ")";
-    } else if (request.Input != "-" &&
-               (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead)) {
-      std::FILE* probe = std::fopen(request.Input.c_str(), "rb");
-      if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
-      else std::fclose(probe);
-    }
-    Line(outcome, name + ": " + why);
-    outcome.Status = 1;
-    return outcome;
+  uint64_t bytes = InputBytes(request.Input, in);
+  meshpeek::tools::InputLoad loaded = meshpeek::tools::LoadInput(request.Input, in, load);
+  switch (meshpeek::tools::TellLoad("meshpeek-convert", request.Input, loaded, request.Strict, outcome.Messages)) {
+    case meshpeek::tools::LoadVerdict::kRefused: outcome.Status = 1; return outcome;
+    case meshpeek::tools::LoadVerdict::kDamaged: outcome.Status = 6; break;
+    case meshpeek::tools::LoadVerdict::kWhole: break;
   }
-  if (result.Error != 0) {
-    Line(outcome, "warning: " + name + ": " + result.Message());
-    for (const meshpeek::Warning& w : result.Warnings) {
-      char where[64];
-      std::snprintf(where, sizeof where, " (chunk %04X at offset %u)", unsigned(w.ChunkId()), unsigned(w.ChunkOffset));
-      Line(outcome, "warning: " + w.Text + where);
-    }
-    if (request.Strict) {
-      Line(outcome, name + ": not converted (--strict)");
-      outcome.Status = 1;
-      return outcome;
-    }
-    Line(outcome, "converting what was read");
-    outcome.Status = 6;
-  }
+  const meshpeek::LoadResult& result = loaded.Result;
   ConvertOptions given = options;
   given.Gltf.ModelPath = request.Input;
   Model model{*result.Scene, result.Whole, request.Input, bytes};

@@ -6,7 +6,7 @@
 namespace meshpeek::convert {
 
 void Tell(Report& report, const std::string& kind, const std::string& name, const std::string& text) {
-  report.Items.push_back(ReportItem{kind, name, text});
+  report.Items.push_back(meshpeek::tools::ReportItem{kind, name, text});
 }
 
 std::string ReportText(const Report& r) {
@@ -14,12 +14,7 @@ std::string ReportText(const Report& r) {
   std::string out = "written (" + r.Format + "): " + std::to_string(r.Objects) + " objects, " +
                     std::to_string(r.Triangles) + " triangles, " + std::to_string(r.Vertices) + " vertices, " +
                     std::to_string(r.Materials) + " materials, " + std::to_string(r.Textures) + " textures\n";
-  for (const ReportItem& item : r.Items) {
-    out += item.Kind + ": ";
-    if (!item.Name.empty()) out += "\"" + item.Name + "\": ";
-    out += item.Text + "\n";
-  }
-  return out;
+  return out + meshpeek::tools::ReportItemsText(r.Items);
 }
 
 std::string ReportJson(const Report& r) {
@@ -39,16 +34,7 @@ std::string ReportJson(const Report& r) {
                                                      {"textures", r.Textures}};
   for (const auto& count : counts) IntegerField(j, count.first, int64_t(count.second));
   EndObject(j);
-  Key(j, "items");
-  BeginArray(j, meshpeek::json::kInline);
-  for (const ReportItem& item : r.Items) {
-    BeginObject(j, meshpeek::json::kInline);
-    TextField(j, "kind", item.Kind);
-    TextField(j, "name", item.Name);
-    TextField(j, "text", item.Text);
-    EndObject(j);
-  }
-  EndArray(j);
+  meshpeek::tools::ReportItemsField(j, r.Items);
   EndObject(j);
   meshpeek::json::Finish(j);
   return text;

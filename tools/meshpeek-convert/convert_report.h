@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
-namespace meshpeek::convert {
+#include "report_items.h"
 
-struct ReportItem {
-  std::string Kind;  // a short word: "not-held", "faces-left-out", "texture-not-found", ...
-  std::string Name;  // the record it concerns (UTF-8), may be empty
-  std::string Text;  // one line of English
-};
+namespace meshpeek::convert {
 
 struct Report {
   std::string Format;  // "obj", "stl", ...
   uint64_t Objects = 0, Triangles = 0, Vertices = 0, Materials = 0, Textures = 0;
-  std::vector<ReportItem> Items;
+  std::vector<meshpeek::tools::ReportItem> Items;
   // Set by a format whose report is its own (glTF: meshpeek-gltf's); else
   // made from the fields above by ReportText and ReportJson.
   std::string OwnText, OwnJson;

@@ -82,14 +82,7 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-bool ParseNumber(const std::string& text, double& out) {
-  char* end = nullptr;
-  errno = 0;
-  double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-  out = value;
-  return true;
-}
+using meshpeek::tools::ParseNumber;
 
 // Returns -1 when the arguments are good, else the exit status to end with.
 int Parse(int argc, char** argv, Arguments& a) {

@@ -15,6 +15,7 @@
 #include "image_policy.h"
 #include "meshpeek/meshpeek.h"
 #include "meshpeek/details.h"
+#include "report_items.h"
 
 namespace meshpeek::gltf {
 
@@ -43,12 +44,9 @@ constexpr double kSmallestFps = 1e-3, kLargestFps = 1e6;
 constexpr double kSmallestAspect = 1e-3, kLargestAspect = 1e3;
 bool InRange(double value, double smallest, double largest);
 
-// One thing that was dropped, approximated or worth telling.
-struct ReportItem {
-  std::string Kind;  // a short word: "faces-left-out", "texture-not-found", "map-dropped", ...
-  std::string Name;  // the record it concerns (UTF-8), may be empty
-  std::string Text;  // one line of English
-};
+// One thing that was dropped, approximated or worth telling (kinds such as
+// "faces-left-out", "texture-not-found", "map-dropped").
+using ReportItem = meshpeek::tools::ReportItem;
 
 struct ReportCounts {
   uint32_t Meshes = 0, Primitives = 0, Nodes = 0, Materials = 0, Textures = 0, Images = 0, Cameras = 0, Lights = 0;

@@ -16,12 +16,12 @@
 #include "command_line.h"
 #include "convert.h"
 #include "gltf_writer.h"
+#include "input_load.h"
 #include "meshpeek/meshpeek.h"
 #include "memory_failure.h"
 #include "model_files.h"
 #include "output_file.h"
 #include "parallel_for.h"
-#include "standard_input.h"
 
 namespace {
 
@@ -108,14 +108,7 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-bool ParseNumber(const char* text, double& out) {
-  char* end = nullptr;
-  errno = 0;
-  double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-  out = value;
-  return true;
-}
+using meshpeek::tools::ParseNumber;
 
 bool ParseAspect(const std::string& text, double& out) {
   size_t colon = text.find(':');
@@ -130,14 +123,6 @@ bool ParseAspect(const std::string& text, double& out) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Help and version text on standard output; a reader gone early is no failure.
-int PrintOut(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 || meshpeek::tools::ReaderWentAway(errno)) return 0;
-  std::fprintf(stderr, "meshpeek-gltf: cannot write standard output: %s\n", std::strerror(errno));
-  return 1;
 }
 
 // Returns -1 when the arguments are good, else the exit status to end with.
@@ -160,9 +145,9 @@ int Parse(int argc, char** argv, Arguments& a) {
     if (arg == "--") {
       endOfOptions = true;
     } else if (arg == "--help" || arg == "-h") {
-      return PrintOut(std::string(kUsage) + "\n" + kHelp);
+      return meshpeek::tools::PrintOut("meshpeek-gltf", std::string(kUsage) + "\n" + kHelp);
     } else if (arg == "--version") {
-      return PrintOut(std::string("meshpeek-gltf ") + MESHPEEK_VERSION + "\n");
+      return meshpeek::tools::PrintOut("meshpeek-gltf", std::string("meshpeek-gltf ") + MESHPEEK_VERSION + "\n");
     } else if (arg == "-o" || arg == "--output") {
       if (!value("-o", a.Output)) return UsageError("-o needs a file name");
     } else if (arg == "--jobs") {
@@ -242,22 +227,6 @@ int Parse(int argc, char** argv, Arguments& a) {
   return -1;
 }
 
-// FILE, or the bytes of standard input for "-" (textures are then looked
-// for in the current folder), at most what the loader takes.
-meshpeek::LoadResult LoadInput(const std::string& input, meshpeek::LoadOptions load, int& systemError) {
-  systemError = 0;
-  if (input != "-") return meshpeek::LoadFile(input.c_str(), load);
-  meshpeek::tools::BoundedInput bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
-  if (!bytes.Ok()) {
-    meshpeek::LoadResult failed;
-    failed.Error = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
-    systemError = bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM;
-    return failed;
-  }
-  load.SourceName = "-";
-  return meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, load);
-}
-
 // printf into `text`, however long the line.
 void Say(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Say(std::string& text, const char* format, ...) {
@@ -290,31 +259,10 @@ static int ConvertFile(const Arguments& options, const Job& job, std::string& sa
   meshpeek::LoadOptions load{};
   load.WholeScene = true;
   load.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
-  int systemError = 0;
-  meshpeek::LoadResult result = LoadInput(input, load, systemError);
-  if (result.Scene == nullptr || result.Error == meshpeek::kErrorNot3DS) {
-    std::string why = result.Message();
-    if (systemError != 0) {
-      why += std::string(" (") + std::strerror(systemError) + ")";
-    } else if (input != "-" && (result.Error == meshpeek::kErrorCannotOpen || result.Error == meshpeek::kErrorCannotRead)) {
-      std::FILE* probe = std::fopen(input.c_str(), "rb");
-      if (probe == nullptr) why += std::string(" (") + std::strerror(errno) + ")";
-      else std::fclose(probe);
-    }
-    Say(say, "meshpeek-gltf: %s: %s\n", name.c_str(), why.c_str());
+  meshpeek::tools::InputLoad loaded = meshpeek::tools::LoadInput(input, load);
+  if (meshpeek::tools::TellLoad("meshpeek-gltf", input, loaded, a.Strict, say) == meshpeek::tools::LoadVerdict::kRefused)
     return 1;
-  }
-  if (result.Error != 0) {
-    Say(say, "meshpeek-gltf: warning: %s: %s\n", name.c_str(), result.Message());
-    for (const meshpeek::Warning& w : result.Warnings)
-      Say(say, "meshpeek-gltf: warning: %s (chunk %04X at offset %u)\n", w.Text.c_str(), w.ChunkId(),
-                   w.ChunkOffset);
-    if (a.Strict) {
-      Say(say, "meshpeek-gltf: %s: not converted (--strict)\n", name.c_str());
-      return 1;
-    }
-    Say(say, "meshpeek-gltf: converting what was read\n");
-  }
+  const meshpeek::LoadResult& result = loaded.Result;
 
   double loadMs = since(started);
   Clock::time_point converting = Clock::now();

@@ -3,6 +3,7 @@
 #include "convert.h"
 #include "gltf_writer.h"
 #include "json_out.h"
+#include "report_items.h"
 
 namespace meshpeek::gltf {
 
@@ -31,11 +32,7 @@ std::string ReportText(const Report& r) {
   out += r.UpAxis == "y" ? "up axis: y (--up y: the file was written Y-up; its axes are kept as stored)\n"
                          : "up axis: z (the file's Z up turned into glTF's Y up; --up y keeps a Y-up file's axes)\n";
   if (n.FacesLeftOut > 0) out += "faces left out: " + std::to_string(n.FacesLeftOut) + "\n";
-  for (const ReportItem& item : r.Items) {
-    out += item.Kind + ": ";
-    if (!item.Name.empty()) out += "\"" + item.Name + "\": ";
-    out += item.Text + "\n";
-  }
+  out += meshpeek::tools::ReportItemsText(r.Items);
   return out;
 }
 
@@ -64,16 +61,7 @@ std::string ReportJson(const Report& r) {
   TextField(j, "upAxis", r.UpAxis);
   NumberField(j, "sampledPositionError", r.SampledPositionError);
   NumberField(j, "sampledRotationErrorDegrees", r.SampledRotationError);
-  Key(j, "items");
-  BeginArray(j, meshpeek::json::kInline);
-  for (const ReportItem& item : r.Items) {
-    BeginObject(j, meshpeek::json::kInline);
-    TextField(j, "kind", item.Kind);
-    TextField(j, "name", item.Name);
-    TextField(j, "text", item.Text);
-    EndObject(j);
-  }
-  EndArray(j);
+  meshpeek::tools::ReportItemsField(j, r.Items);
   EndObject(j);
   meshpeek::json::Finish(j);
   return text;

@@ -11,7 +11,7 @@
 #include "meshpeek/load_api.h"
 #include "meshpeek/meshpeek.h"
 #include "meshpeek/textures.h"
-#include "standard_input.h"
+#include "input_load.h"
 
 namespace meshpeek::info {
 
@@ -79,26 +79,18 @@ FileInfo InspectFile(const std::string& path, const std::vector<std::string>& te
   info.Path = path;
   meshpeek::LoadOptions options{};
   options.WholeScene = true;
-  meshpeek::tools::BoundedInput bytes;
-  if (path == "-") {  // standard input, read whole within the loader's cap
-    bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
-    if (!bytes.Ok()) {
-      info.ErrorCode = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
-      info.Error = std::string(meshpeek::ErrorText3DS(info.ErrorCode)) + " (" +
-                   std::strerror(bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM) + ")";
-      return info;
-    }
-    options.SourceName = "-";
-  }
+  meshpeek::tools::StandardInput in;
+  if (path == "-") in = meshpeek::tools::ReadStandardInput();  // before the clock: the load's time is the loader's
   auto started = std::chrono::steady_clock::now();
-  errno = 0;
-  meshpeek::LoadResult load = path == "-" ? meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, options)
-                                      : meshpeek::LoadFile(path.c_str(), options);
-  // The loader stops at the system call that failed, so errno still says
-  // why a file could not be opened or read.
-  int reason = errno;
-  info.LoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  meshpeek::tools::InputLoad loaded = meshpeek::tools::LoadInput(path, in, options);
+  const meshpeek::LoadResult& load = loaded.Result;
   info.ErrorCode = load.Error;
+  if (loaded.InputError != 0) {
+    info.Error = std::string(meshpeek::ErrorText3DS(info.ErrorCode)) + " (" + std::strerror(loaded.InputError) + ")";
+    return info;
+  }
+  int reason = loaded.LoadErrno;
+  info.LoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   for (const meshpeek::Warning& w : load.Warnings) {
     InfoWarning out{w.Text, w.ChunkOffset, ""};
     for (uint16_t id : w.ChunkPath) {

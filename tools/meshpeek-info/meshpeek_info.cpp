@@ -56,14 +56,6 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-// Help and version text on standard output; a reader gone early is no failure.
-int PrintOut(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 || meshpeek::tools::ReaderWentAway(errno)) return 0;
-  std::fprintf(stderr, "meshpeek-info: cannot write standard output: %s\n", std::strerror(errno));
-  return 1;
-}
-
 // Reads the command line into `a`; -1 when it is good, else the exit status.
 int Parse(int argc, char** argv, Arguments& a) {
   bool optionsDone = false;
@@ -92,9 +84,9 @@ int Parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "-o" || arg == "--output") {
       if (!value(a.Output)) return UsageError("-o needs a file name");
     } else if (arg == "--help" || arg == "-h") {
-      return PrintOut(std::string(kUsage) + kHelp);
+      return meshpeek::tools::PrintOut("meshpeek-info", std::string(kUsage) + kHelp);
     } else if (arg == "--version") {
-      return PrintOut(std::string("meshpeek-info ") + MESHPEEK_VERSION + "\n");
+      return meshpeek::tools::PrintOut("meshpeek-info", std::string("meshpeek-info ") + MESHPEEK_VERSION + "\n");
     } else {
       return UsageError("unknown option '" + arg + "' (see meshpeek-info --help)");
     }

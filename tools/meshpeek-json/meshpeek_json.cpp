@@ -49,7 +49,7 @@
 #include "output_file.h"
 #include "parallel_for.h"
 #include "scene_json.h"
-#include "standard_input.h"
+#include "input_load.h"
 #include "whole_json.h"
 
 namespace {
@@ -212,26 +212,16 @@ Loaded LoadInput(const char* file, const Arguments& args) {
   options.LogPath = args.WriteLog ? "3dsload.log" : nullptr;  // without --log the loader formats nothing
   options.WholeScene = args.Full;
   options.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
+  meshpeek::tools::InputLoad load = meshpeek::tools::LoadInput(file, options);
   Loaded loaded;
-  if (standardInput) {
-    meshpeek::tools::BoundedInput input = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
-    if (!input.Ok()) {  // beyond the loader's cap or the memory: code 4, as the loader gives for a file
-      loaded.Result.Error = input.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
-      loaded.SystemError = input.Errno != 0 ? input.Errno : input.TooLarge ? EFBIG : ENOMEM;
-      return loaded;
-    }
-    options.SourceName = kStandardInput;
-    loaded.Result = meshpeek::LoadMemory(input.Data.get(), input.Size, options);
+  loaded.Result = std::move(load.Result);
+  if (standardInput) {  // why it could not be read whole, if so
+    loaded.SystemError = load.InputError;
     return loaded;
   }
-  errno = 0;
-  loaded.Result = meshpeek::LoadFile(file, options);
-  // The loader stops at the system call that failed (only close and free
-  // follow it), so errno still says why a file could not be opened or read.
-  int afterLoad = errno;
   uint32_t error = loaded.Result.Error;
   if (error >= meshpeek::kErrorCannotOpen && error <= meshpeek::kErrorNoMemory) {
-    loaded.SystemError = afterLoad;
+    loaded.SystemError = load.LoadErrno;
     // A directory opens; the loader refuses it after a call that succeeded.
     if (error == meshpeek::kErrorCannotOpen && IsDirectory(file)) loaded.SystemError = EISDIR;
   }

@@ -11,7 +11,7 @@
 #include <meshpeek/meshpeek.h>
 
 #include "scene_input.h"
-#include "standard_input.h"
+#include "input_load.h"
 #include "start_frame.h"
 
 namespace meshpeek::render {
@@ -97,20 +97,10 @@ FileResult RenderFile(const std::string& path, const ViewRequest& request, const
   meshpeek::LoadOptions loadOptions{};
   loadOptions.WholeScene = true;
   loadOptions.IoTuning = meshpeek::kIoTuningAll;  // big files, one load at a time: the loader's threads pay
-  std::string problem;
-  meshpeek::LoadResult load;
-  if (path == "-") {  // standard input, read whole within the loader's cap; textures from the current folder
-    meshpeek::tools::BoundedInput bytes = meshpeek::tools::ReadBounded(0, meshpeek::tools::StandardInputCap());
-    if (bytes.Ok()) {
-      loadOptions.SourceName = "-";
-      load = meshpeek::LoadMemory(bytes.Data.get(), bytes.Size, loadOptions);
-    } else {
-      load.Error = bytes.Errno != 0 ? meshpeek::kErrorCannotRead : meshpeek::kErrorNoMemory;
-      problem = std::strerror(bytes.Errno != 0 ? bytes.Errno : bytes.TooLarge ? EFBIG : ENOMEM);
-    }
-  } else {
-    load = meshpeek::LoadFile(path.c_str(), loadOptions);
-  }
+  // "-": standard input, read whole within the loader's cap; textures from the current folder.
+  meshpeek::tools::InputLoad loaded = meshpeek::tools::LoadInput(path, loadOptions);
+  const meshpeek::LoadResult& load = loaded.Result;
+  std::string problem = loaded.InputError != 0 ? std::strerror(loaded.InputError) : "";
   uint32_t code = load.Error;
   if (load.Scene == nullptr || code == meshpeek::kErrorNot3DS) {
     if (path != "-" && code >= meshpeek::kErrorEmptyFileName && code <= meshpeek::kErrorNoMemory) problem = OpenProblem(path);

@@ -392,14 +392,6 @@ int RenderSheet(const Options& o, const RenderOptions& render) {
   return written && outcome.failures == 0 ? 0 : 1;
 }
 
-// Help and version text on standard output; a reader gone early is no failure.
-int PrintOut(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 || meshpeek::tools::ReaderWentAway(errno)) return 0;
-  Report(std::string("cannot write standard output: ") + std::strerror(errno));
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,8 +409,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (o.help) return PrintOut(std::string(kUsage) + "\n" + kHelp);
-  if (o.version) return PrintOut(std::string(kProgram) + " " + MESHPEEK_VERSION + "\n");
+  if (o.help) return meshpeek::tools::PrintOut(kProgram, std::string(kUsage) + "\n" + kHelp);
+  if (o.version) return meshpeek::tools::PrintOut(kProgram, std::string(kProgram) + " " + MESHPEEK_VERSION + "\n");
   meshpeek::images::DecodeAllowance allowance(meshpeek::images::kDefaultDecodeAllowance);
   o.view.allowance = &allowance;
   RenderOptions render;

@@ -31,23 +31,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import gltf_reader  # noqa: E402  (the tests' one glTF reader)
 import pose_files  # noqa: E402  (the tests' chunk writer and the files whose world pose is their stored vertices)
 from pose_files import chunk, cstr  # noqa: E402
+from checks import FAILURES, check, run_tool  # noqa: E402  (the tests' counted checks)
+from chunk_scanner import chunks  # noqa: E402  (the tests' chunk scanner)
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def run(args, *more, expect=None, stdin=None, timeout=300):
-    result = subprocess.run([args.tool] + list(more), capture_output=True, timeout=timeout, input=stdin)
-    if expect is not None:
-        check(result.returncode == expect, "%s: exit %d, expected %d\n%s" %
-              (" ".join(more), result.returncode, expect, result.stderr.decode("latin-1")[-2000:]))
-    return result
+    return run_tool(args.tool, *more, expect=expect, stdin=stdin, timeout=timeout)
 
 
 # ---------------------------------------------------------------------------
@@ -143,18 +133,9 @@ def box(points):
 
 
 # ---------------------------------------------------------------------------
-# A scanner of .3DS files of the test's own: each object's vertices and its
-# faces that name vertices within the list (the ones any converter can write).
-
-def chunks(data, start, end):
-    pos = start
-    while pos + 6 <= end:
-        ident, length = struct.unpack_from("<HI", data, pos)
-        if length < 6 or length > end - pos:
-            return
-        yield ident, pos + 6, pos + length
-        pos += length
-
+# A scanner of .3DS files of the test's own, on the tests' chunk scanner: each
+# object's vertices and its faces that name vertices within the list (the ones
+# any converter can write).
 
 def scan_meshes(path):
     data = open(path, "rb").read()

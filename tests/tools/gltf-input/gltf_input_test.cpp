@@ -15,21 +15,12 @@
 namespace {
 
 using gltf_fixture::Fixture;
-using meshpeek::gltf_input::ImportGltf;
+using gltf_fixture::HasNote;
+using gltf_fixture::Import;
 using meshpeek::gltf_input::ImportOptions;
 using meshpeek::gltf_input::ImportResult;
 
 const double kPi = 3.14159265358979323846;
-
-ImportResult Import(const std::vector<uint8_t>& bytes, const ImportOptions& options = ImportOptions{}) {
-  return ImportGltf(bytes.data(), bytes.size(), options);
-}
-
-bool HasNote(const ImportResult& r, const std::string& kind) {
-  for (const auto& n : r.Notes)
-    if (n.Kind == kind) return true;
-  return false;
-}
 
 void ExpectVertex(const meshpeek::Vertex& v, double x, double y, double z) {
   EXPECT_NEAR(v.X, x, 1e-5);

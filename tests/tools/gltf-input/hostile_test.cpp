@@ -18,20 +18,12 @@
 namespace {
 
 using gltf_fixture::Fixture;
+using gltf_fixture::HasNote;
+using gltf_fixture::Import;
 using meshpeek::gltf_input::ImportError;
 using meshpeek::gltf_input::ImportGltf;
 using meshpeek::gltf_input::ImportOptions;
 using meshpeek::gltf_input::ImportResult;
-
-ImportResult Import(const std::vector<uint8_t>& bytes, const ImportOptions& options = ImportOptions{}) {
-  return ImportGltf(bytes.data(), bytes.size(), options);
-}
-
-bool HasNote(const ImportResult& r, const std::string& kind) {
-  for (const auto& n : r.Notes)
-    if (n.Kind == kind) return true;
-  return false;
-}
 
 // A triangle whose POSITION accessor is `accessor` (JSON), with the fixture's one float view.
 std::string BadAccessorBody(Fixture& f, const std::string& accessor) {

@@ -1,7 +1,7 @@
-// What every imported scene must be, as a load's is: index arrays beside
-// the lists, links by name, every details array with the scene's counts and
-// its texts set, faces inside their vertex lists, and the geometry putting
-// every mesh where its vertices are stored.
+// The import of a test's bytes, and what every imported scene must be, as a
+// load's is: index arrays beside the lists, links by name, every details
+// array with the scene's counts and its texts set, faces inside their vertex
+// lists, and the geometry putting every mesh where its vertices are stored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +9,25 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gltf_input.h"
 #include "meshpeek/geometry.h"
 
 namespace gltf_fixture {
+
+// The import of `bytes`, a .glb or a glTF text.
+inline meshpeek::gltf_input::ImportResult Import(const std::vector<uint8_t>& bytes,
+                                                 const meshpeek::gltf_input::ImportOptions& options = {}) {
+  return meshpeek::gltf_input::ImportGltf(bytes.data(), bytes.size(), options);
+}
+
+// Whether the import left a note of `kind`.
+inline bool HasNote(const meshpeek::gltf_input::ImportResult& r, const std::string& kind) {
+  for (const auto& n : r.Notes)
+    if (n.Kind == kind) return true;
+  return false;
+}
 
 template <typename Record>
 void ExpectList(Record* const* index, Record* first, uint16_t count) {

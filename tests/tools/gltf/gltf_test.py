@@ -23,16 +23,12 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
-from gltf_reader import Gltf  # noqa: E402  (the tests' glTF reader)
+from pose_files import scaling, translation  # noqa: E402
+from gltf_reader import Gltf, quat_matrix  # noqa: E402  (the tests' glTF reader)
+from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
+from png_reader import png_pixels  # noqa: E402  (the tests' PNG reader)
+from chunk_scanner import chunks  # noqa: E402  (the tests' chunk scanner)
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def f32(x):
@@ -45,17 +41,8 @@ def close(a, b, tolerance):
 
 
 # ---------------------------------------------------------------------------
-# A scanner of .3DS files of the test's own: the chunks it needs, nothing more.
-
-def chunks(data, start, end):
-    pos = start
-    while pos + 6 <= end:
-        ident, length = struct.unpack_from("<HI", data, pos)
-        if length < 6 or length > end - pos:
-            return
-        yield ident, pos + 6, pos + length
-        pos += length
-
+# A scanner of .3DS files of the test's own, on the tests' chunk scanner: the
+# chunks it needs, nothing more.
 
 def cstr(data, pos, end):
     zero = data.index(b"\0", pos, end)
@@ -155,23 +142,6 @@ def mat_mul(a, b):
 
 def mat_point(m, p):
     return [m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3] for r in range(3)]
-
-
-def translation(t):
-    return [[1, 0, 0, t[0]], [0, 1, 0, t[1]], [0, 0, 1, t[2]], [0, 0, 0, 1]]
-
-
-def scaling(s):
-    return [[s[0], 0, 0, 0], [0, s[1], 0, 0], [0, 0, s[2], 0], [0, 0, 0, 1]]
-
-
-def quat_matrix(x, y, z, w):
-    n = math.sqrt(x * x + y * y + z * z + w * w) or 1.0
-    x, y, z, w = x / n, y / n, z / n, w / n
-    return [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0],
-            [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0],
-            [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0],
-            [0, 0, 0, 1]]
 
 
 def axis_angle(axis, angle):
@@ -304,49 +274,7 @@ def start_pose_points(scene):
 # ---------------------------------------------------------------------------
 
 def run(args, *more, expect=0):
-    result = subprocess.run([args.tool] + list(more), capture_output=True, text=True)
-    check(result.returncode == expect, "meshpeek-gltf %s: exit %d, expected %d\n%s" %
-          (" ".join(more), result.returncode, expect, result.stderr[-2000:]))
-    return result
-
-
-def png_pixels(data):
-    """Decodes an 8-bit, non-interlaced PNG: (width, height, channels, rows of bytes)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack_from(">IIBB", body)
-            assert depth == 8
-            channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, channels, rows
+    return run_tool(args.tool, *more, expect=expect, text=True)
 
 
 def main():
@@ -382,8 +310,7 @@ def main():
         test_every_output_of_a_hostile_file_is_valid(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 def validate(args, files):

@@ -17,16 +17,9 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from pose_files import chunk, cstr, mesh_object  # noqa: E402
+from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
 
-FAILURES = []
 IDENTITY = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what)
-    return condition
 
 
 def material(name, map_file):
@@ -45,7 +38,7 @@ def tall_file():
 
 
 def run(tool, *args):
-    return subprocess.run([tool] + list(args), capture_output=True, text=True)
+    return run_tool(tool, *args, text=True)
 
 
 def main():
@@ -104,8 +97,7 @@ def main():
                               shell=True, capture_output=True, text=True)
         check(pipe.stderr == "", "| head: nothing on standard error: %r" % pipe.stderr[:200])
         check(run(args.tool).returncode == 2 and run(args.tool, "--bogus", path).returncode == 2, "usage errors: exit 2")
-    print("%d passed, %d failed" % (0 if FAILURES else 1, 1 if FAILURES else 0))
-    return 1 if FAILURES else 0
+    return checks_status()
 
 
 if __name__ == "__main__":
