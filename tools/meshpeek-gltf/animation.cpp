@@ -803,6 +803,16 @@ void AddViewChannels(Builder& b) {
   }
 }
 
+// A node's position, rotation, scale and roll tracks, released: nothing
+// after its own channels reads them (the field-of-view and cone channels
+// read theirs later).
+void ReleaseTracks(meshpeek::NodeMotion& m) {
+  m.Position = meshpeek::VectorCurve{};
+  m.Scale = meshpeek::VectorCurve{};
+  m.Rotation = meshpeek::RotationCurve{};
+  m.Roll = meshpeek::VectorCurve{};
+}
+
 }  // namespace
 
 void BuildAnimation(Context& c) {
@@ -819,9 +829,13 @@ void BuildAnimation(Context& c) {
     b.FrameMax = segmentEnd;
     b.HasRange = true;
   }
+  // The views first: they read every node's tracks at every frame. Each
+  // node's own tracks are released once its channels are written, so that
+  // the tracks and the channels made of them are not all held at once.
+  AddViewChannels(b);
   const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   for (size_t i = 0; i < tree.Nodes.size(); ++i) {
-    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
+    meshpeek::NodeMotion& m = c.Geometry.Motion[i];
     int node = c.NodeOf[i];
     AddVectorChannel(b, node, m.Position, VectorKind::Translation);
     meshpeek::NodeKind kind = tree.Nodes[i].Kind;
@@ -838,8 +852,8 @@ void BuildAnimation(Context& c) {
     if (track.MorphKeyCount > 0)
       c.Tell("morph-keys", c.Doc.Nodes[size_t(node)].Name,
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
+    ReleaseTracks(m);
   }
-  AddViewChannels(b);
   AddFovChannels(b);
   AddConeChannels(b);
   AddLightColourChannels(b);
