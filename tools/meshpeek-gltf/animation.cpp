@@ -803,6 +803,15 @@ void AddViewChannels(Builder& b) {
   }
 }
 
+// Whether the scene has cameras or spotlights turned to their targets
+// (AddViewChannels).
+bool TurnsToTargets(const Context& c) {
+  if (!c.Views.empty()) return true;
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i)
+    if (CarriesAim(c, i)) return true;
+  return false;
+}
+
 // A node's position, rotation, scale and roll tracks, released: nothing
 // after its own channels reads them (the field-of-view and cone channels
 // read theirs later).
@@ -829,10 +838,12 @@ void BuildAnimation(Context& c) {
     b.FrameMax = segmentEnd;
     b.HasRange = true;
   }
-  // The views first: they read every node's tracks at every frame. Each
-  // node's own tracks are released once its channels are written, so that
-  // the tracks and the channels made of them are not all held at once.
-  AddViewChannels(b);
+  // Each node's own tracks are released once its channels are written, so
+  // that the tracks and the channels made of them are not all held at
+  // once; but not when views turn to targets: they read every node's
+  // tracks at every frame, after the nodes' channels have taken their
+  // share of the samples' budget.
+  const bool keepTracks = TurnsToTargets(c);
   const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   for (size_t i = 0; i < tree.Nodes.size(); ++i) {
     meshpeek::NodeMotion& m = c.Geometry.Motion[i];
@@ -852,8 +863,9 @@ void BuildAnimation(Context& c) {
     if (track.MorphKeyCount > 0)
       c.Tell("morph-keys", c.Doc.Nodes[size_t(node)].Name,
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
-    ReleaseTracks(m);
+    if (!keepTracks) ReleaseTracks(m);
   }
+  AddViewChannels(b);
   AddFovChannels(b);
   AddConeChannels(b);
   AddLightColourChannels(b);
