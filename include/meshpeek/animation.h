@@ -113,6 +113,23 @@ L3DS_API RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t co
 // the eased fraction u; the ends and kTrackRepeat as for vector curves.
 L3DS_API Quaternion EvaluateCurve(const RotationCurve& curve, double frame);
 
+// The orientation on segment k (keys k and k+1, k + 1 < the keys kept) at
+// the raw fraction `u` of it (clamped to [0, 1]), eased: what EvaluateCurve
+// gives between those keys, here also at u = 1 of a repeating curve.
+L3DS_API Quaternion EvaluateSegment(const RotationCurve& curve, size_t k, double u);
+
+// Segment k of a rotation curve prepared for evaluating it many times (the
+// arcs of squad's inner blends worked out once): EvaluateSegment of it
+// gives exactly what EvaluateSegment(curve, k, u) gives.
+struct RotationSegment {
+  Quaternion From, To, ControlOut, ControlIn;
+  double EaseFrom, EaseTo;
+  bool AlongChord, ControlsChord;  // the inner blends' arcs: chord, or angle and sine
+  double AlongAngle, AlongSine, ControlsAngle, ControlsSine;
+};
+L3DS_API RotationSegment PrepareRotationSegment(const RotationCurve& curve, size_t k);
+L3DS_API Quaternion EvaluateSegment(const RotationSegment& segment, double u);
+
 // Whether a hide track hides its node at `frame`: `frames` are its keys'
 // frames in order. Visible before and at the first key; each later key at or
 // before the frame toggles the state. No keys: visible. kTrackRepeat wraps

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "arc.h"
+
 namespace meshpeek {
 
 namespace {
@@ -258,12 +260,39 @@ Quaternion EvaluateCurve(const RotationCurve& curve, double frame) {
   size_t k;
   double u;
   if (!FindSegment(curve.Frames, placed, k, u)) return curve.Orientations[n - 1];
-  u = EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
+  return EvaluateSegment(curve, k, u);
+}
+
+Quaternion EvaluateSegment(const RotationCurve& curve, size_t k, double u) {
+  return EvaluateSegment(PrepareRotationSegment(curve, k), u);
+}
+
+RotationSegment PrepareRotationSegment(const RotationCurve& curve, size_t k) {
+  RotationSegment s;
+  s.From = curve.Orientations[k];
+  s.To = curve.Orientations[k + 1];
+  s.ControlOut = curve.ControlOut[k];
+  s.ControlIn = curve.ControlIn[k + 1];
+  s.EaseFrom = curve.EaseFrom[k];
+  s.EaseTo = curve.EaseTo[k + 1];
+  Arc along = ArcOf(std::max(-1.0, std::min(1.0, Dot(s.From, s.To))));
+  Arc controls = ArcOf(std::max(-1.0, std::min(1.0, Dot(s.ControlOut, s.ControlIn))));
+  s.AlongChord = along.Chord;
+  s.AlongAngle = along.Angle;
+  s.AlongSine = along.Sine;
+  s.ControlsChord = controls.Chord;
+  s.ControlsAngle = controls.Angle;
+  s.ControlsSine = controls.Sine;
+  return s;
+}
+
+Quaternion EvaluateSegment(const RotationSegment& s, double u) {
+  u = EaseFraction(std::min(1.0, std::max(0.0, u)), s.EaseFrom, s.EaseTo);
   // Squad. The keys are signed alike (MakeRotationCurve) and the inner blends
   // keep their ends' signs: a blend that took whichever arc is shorter at
   // each u could switch arcs halfway through a segment and jump.
-  Quaternion along = SlerpAsSigned(curve.Orientations[k], curve.Orientations[k + 1], u);
-  Quaternion controls = SlerpAsSigned(curve.ControlOut[k], curve.ControlIn[k + 1], u);
+  Quaternion along = BlendOnArc(s.From, s.To, Arc{s.AlongChord, s.AlongAngle, s.AlongSine}, u);
+  Quaternion controls = BlendOnArc(s.ControlOut, s.ControlIn, Arc{s.ControlsChord, s.ControlsAngle, s.ControlsSine}, u);
   return SlerpAsSigned(along, controls, 2.0 * u * (1.0 - u));
 }
 

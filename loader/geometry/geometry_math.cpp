@@ -1,5 +1,7 @@
 #include "meshpeek/geometry_math.h"
 
+#include "arc.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,21 +172,29 @@ Quaternion Exp(const Vec3d& v) {
   return Quaternion{std::cos(angle), v.X * s, v.Y * s, v.Z * s};
 }
 
-namespace {
+Arc ArcOf(double cosine) {
+  if (cosine > 1.0 - 1e-12 || cosine < -1.0 + 1e-12) return Arc{true, 0.0, 0.0};
+  double angle = std::acos(cosine);
+  return Arc{false, angle, std::sin(angle)};
+}
 
-Quaternion SlerpBetween(const Quaternion& a, const Quaternion& to, double cosine, double u) {
+Quaternion BlendOnArc(const Quaternion& a, const Quaternion& to, const Arc& arc, double u) {
   double wa, wb;
-  if (cosine > 1.0 - 1e-12 || cosine < -1.0 + 1e-12) {  // (nearly) equal or opposite: the chord
+  if (arc.Chord) {
     wa = 1.0 - u;
     wb = u;
   } else {
-    double angle = std::acos(cosine);
-    double s = std::sin(angle);
-    wa = std::sin((1.0 - u) * angle) / s;
-    wb = std::sin(u * angle) / s;
+    wa = std::sin((1.0 - u) * arc.Angle) / arc.Sine;
+    wb = std::sin(u * arc.Angle) / arc.Sine;
   }
   return NormalizedQuaternion(
       Quaternion{wa * a.W + wb * to.W, wa * a.X + wb * to.X, wa * a.Y + wb * to.Y, wa * a.Z + wb * to.Z});
+}
+
+namespace {
+
+Quaternion SlerpBetween(const Quaternion& a, const Quaternion& to, double cosine, double u) {
+  return BlendOnArc(a, to, ArcOf(cosine), u);
 }
 
 }  // namespace

@@ -178,6 +178,28 @@ TEST(RotationCurves, EvenlySpacedTurnsAboutOneAxisSpinEvenly) {
   }
 }
 
+TEST(RotationCurves, ASegmentReadsAsTheCurveDoesAndReachesItsEndKey) {
+  // The spin above (0°, 60°, 120° about Y at frames 0, 10, 20), repeating:
+  // segment 1 at u = 0.5 is frame 15, 90°; at u = 1 it is the last key,
+  // 120°, which the repeating curve shows only as frame 0's 0°. Prepared
+  // once, the segment gives the same numbers.
+  std::vector<meshpeek::RotationKeyInput> keys = {
+      {At(0), 0, {0, 1, 0}}, {At(10), -kPi / 3, {0, 1, 0}}, {At(20), -kPi / 3, {0, 1, 0}}};
+  meshpeek::RotationCurve curve = meshpeek::MakeRotationCurve(keys.data(), keys.size(), meshpeek::kTrackRepeat);
+  meshpeek::RotationSegment segment = meshpeek::PrepareRotationSegment(curve, 1);
+  const double half = 90 * kPi / 180, end = 120 * kPi / 180;
+  ExpectNear(Rotate(meshpeek::EvaluateSegment(curve, 1, 0.5), {0, 0, 1}), {std::sin(half), 0, std::cos(half)}, "u 0.5");
+  ExpectNear(Rotate(meshpeek::EvaluateSegment(curve, 1, 1.0), {0, 0, 1}), {std::sin(end), 0, std::cos(end)}, "u 1");
+  ExpectNear(Rotate(meshpeek::EvaluateCurve(curve, 20), {0, 0, 1}), {0, 0, 1}, "frame 20 repeats frame 0");
+  for (double u : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    meshpeek::Quaternion a = meshpeek::EvaluateSegment(curve, 1, u), b = meshpeek::EvaluateSegment(segment, u);
+    EXPECT_EQ(a.W, b.W);
+    EXPECT_EQ(a.X, b.X);
+    EXPECT_EQ(a.Y, b.Y);
+    EXPECT_EQ(a.Z, b.Z);
+  }
+}
+
 // Tracks of turns about random axes by random angles (up to a turn a
 // key), with random tension, continuity and bias, as animators' files have
 // them: the absolute orientations cross to the other side of the quaternion

@@ -4,16 +4,22 @@
 // CUBICSPLINE samplers: glTF's cubic Hermite with the TCB tangents is the
 // same curve (a key's outgoing tangent divided by the duration of the
 // segment after it, its incoming tangent by that of the segment before).
-// Eased or repeating position and scale tracks are sampled once per frame,
-// still as CUBICSPLINE with the curve's slopes left and right of each
-// sample as tangents. Rotation tracks (squad, which glTF's spline is not)
-// and the turning of cameras and spotlights to their targets are sampled
-// once per frame as LINEAR. The report gives the largest deviation of a
-// sampled channel from the curve at the midpoints between frames. Hide
-// tracks are STEP samplers of the mesh's scale (0 hidden, 1 shown).
+// Eased or repeating position and scale tracks, and rotation tracks (squad,
+// which glTF's spline is not; viewers normalise its result), are sampled
+// at their keys and where an ease changes its form, still as CUBICSPLINE
+// with the curve's slopes left and right of each sample as tangents, and
+// halfway between two samples where the spline strays from the curve by
+// more than a tolerance. Channels with equal times share one time accessor.
+// The turning of cameras and spotlights to their targets is sampled once
+// per frame as LINEAR. The report gives the largest deviation of a sampled
+// channel from the curve at the midpoints between samples. Hide tracks are
+// STEP samplers of the mesh's scale (0 hidden, 1 shown).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 #include "convert_internal.h"
 
@@ -41,17 +47,34 @@ struct Builder {
   uint64_t SamplesLeft = 0;
   double CoarsestStep = 1.0;
   bool RefinementSkipped = false;
+  uint64_t RefineLeft = 0;  // the halvings the channel being sampled may still add
   size_t TimesSpread = 0, ValuesClamped = 0;
 
   void Spend(size_t samples) { SamplesLeft -= std::min<uint64_t>(SamplesLeft, samples); }
+
+  // Time accessors written so far, by the hash of their bytes: channels
+  // with equal times (a node's tracks keyed alike, nodes keyed alike)
+  // share one.
+  std::unordered_map<uint64_t, std::vector<int>> TimesWritten;
 
   int TimeAccessor(const std::vector<double>& frames) {
     std::vector<float> times(frames.size());
     // glTF times are never negative: a key before the animation's start
     // (the file's segment) is held at its start, spread like equal times.
     for (size_t i = 0; i < frames.size(); ++i) times[i] = std::max(0.0f, float(frames[i] / C.Options.Fps));
-    TimesSpread += SpreadEqualTimes(times);
-    return AddFloatAccessor(C.Doc, times, 1, true, 0);
+    size_t spread = SpreadEqualTimes(times);
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the bytes
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(times.data());
+    for (size_t i = 0; i < times.size() * sizeof(float); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    std::vector<int>& same = TimesWritten[hash];
+    for (int accessor : same) {
+      const std::vector<uint8_t>& written = C.Doc.Views[size_t(C.Doc.Accessors[size_t(accessor)].View)].Bytes;
+      if (written.size() == times.size() * sizeof(float) && std::memcmp(written.data(), bytes, written.size()) == 0)
+        return accessor;
+    }
+    TimesSpread += spread;
+    same.push_back(AddFloatAccessor(C.Doc, times, 1, true, 0));
+    return same.back();
   }
 
   void AddChannel(int node, const char* path, const char* interpolation, const std::vector<double>& frames,
@@ -99,9 +122,8 @@ std::vector<double> SampleFrames(Builder& b, const std::vector<double>& keys, ui
   return frames;
 }
 
-// Whether halvings between `count` samples still fit the budget (each
-// interval may take up to 2^kMostHalvings more); the caller spends what
-// they add.
+// Whether halvings between `count` samples still fit the budget (sixteen
+// times as many left as they are); the caller spends what they add.
 bool RoomToRefine(Builder& b, size_t count) {
   bool room = b.SamplesLeft / 16 > count;
   if (!room) b.RefinementSkipped = true;
@@ -131,11 +153,11 @@ void Map(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, float out[
   }
 }
 
-// Where `frame` falls on the curve's keys (the repeat flag wraps it), as
-// the geometry reads it.
-double PlacedFrame(const meshpeek::VectorCurve& curve, double frame) {
-  double first = curve.Frames.front(), last = curve.Frames.back();
-  if ((curve.Flags & meshpeek::kTrackRepeat) != 0 && last > first) {
+// Where `frame` falls on a curve with these keys (the repeat flag wraps
+// it), as the geometry reads it.
+double PlacedFrame(const std::vector<double>& keys, uint16_t flags, double frame) {
+  double first = keys.front(), last = keys.back();
+  if ((flags & meshpeek::kTrackRepeat) != 0 && last > first) {
     double offset = std::fmod(frame - first, last - first);
     if (offset < 0.0) offset += last - first;
     return first + offset;
@@ -143,10 +165,19 @@ double PlacedFrame(const meshpeek::VectorCurve& curve, double frame) {
   return std::min(std::max(frame, first), last);
 }
 
-size_t SegmentOf(const meshpeek::VectorCurve& curve, double placed) {
-  size_t upper = size_t(std::upper_bound(curve.Frames.begin(), curve.Frames.end(), placed) - curve.Frames.begin());
+size_t SegmentOf(const std::vector<double>& keys, double placed) {
+  size_t upper = size_t(std::upper_bound(keys.begin(), keys.end(), placed) - keys.begin());
   size_t k = upper == 0 ? 0 : upper - 1;
-  return std::min(k, curve.Frames.size() - 2);
+  return std::min(k, keys.size() - 2);
+}
+
+// Segment k when `placed` lies on it (within rounding), else the segment
+// that holds it: an end of an interval keeps its interval's segment, so
+// that its slope is the one on the interval's side of a key.
+size_t SegmentFor(const std::vector<double>& keys, size_t k, double placed) {
+  double slack = 1e-9 * (keys[k + 1] - keys[k]);
+  if (placed >= keys[k] - slack && placed <= keys[k + 1] + slack) return k;
+  return SegmentOf(keys, placed);
 }
 
 // The slope of the ease function of a segment (see meshpeek::EaseFraction).
@@ -182,140 +213,289 @@ void SegmentPoint(const meshpeek::VectorCurve& curve, size_t k, double frame, Ve
   slope = meshpeek::Scale(dw, EaseSlope(u, curve.EaseFrom[k], curve.EaseTo[k + 1]) / (t1 - t0));
 }
 
-// Adds the frames where a segment's ease ends or begins (where the ease
-// function changes its form) to the sorted `frames`.
-void AddEaseBreaks(const meshpeek::VectorCurve& curve, std::vector<double>& frames) {
-  std::vector<double> breaks;
-  for (size_t k = 0; k + 1 < curve.Frames.size(); ++k) {
-    double from = curve.EaseFrom[k], to = curve.EaseTo[k + 1];
+// The frames where a curve changes its form: its keys, and where a
+// segment's ease ends or begins (where the ease function changes its form).
+// Between two of them the curve is one smooth piece.
+std::vector<double> CurveKnots(const std::vector<double>& keys, const std::vector<double>& easeFrom,
+                               const std::vector<double>& easeTo) {
+  std::vector<double> knots;
+  knots.reserve(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    knots.push_back(keys[k]);
+    if (k + 1 == keys.size()) break;
+    double from = easeFrom[k], to = easeTo[k + 1];
     if (from == 0.0 && to == 0.0) continue;
     double sum = from + to;
     if (sum > 1.0) {
       from /= sum;
       to /= sum;
     }
-    double t0 = curve.Frames[k], span = curve.Frames[k + 1] - curve.Frames[k];
-    if (from > 0.0 && from < 1.0) breaks.push_back(t0 + from * span);
-    if (to > 0.0 && to < 1.0) breaks.push_back(t0 + (1.0 - to) * span);
+    double t0 = keys[k], span = keys[k + 1] - keys[k];
+    for (double at : {from > 0.0 ? t0 + from * span : t0, to > 0.0 ? t0 + (1.0 - to) * span : t0})
+      if (at - knots.back() > 1e-6 && keys[k + 1] - at > 1e-6) knots.push_back(at);
   }
-  if (breaks.empty()) return;
-  frames.insert(frames.end(), breaks.begin(), breaks.end());
-  std::sort(frames.begin(), frames.end());
-  std::vector<double> kept;
-  for (double f : frames)
-    if (kept.empty() || f - kept.back() > 1e-6) kept.push_back(f);
-  frames.swap(kept);
+  return knots;
 }
 
-// Samples added halfway between two samples, down to kMostHalvings times,
-// where the spline through them strays from the curve by more than a
-// millionth of the curve's size.
+// The frames a channel is written at: its curve's knots over its range, a
+// repeating curve's in every period it runs through to the ends of the
+// scene's keys. When they are more than the budget has room for (half of
+// what is left, so that later channels get some too): every frame or a
+// coarser step (SampleFrames).
+std::vector<double> ChannelFrames(Builder& b, const std::vector<double>& keys, const std::vector<double>& knots,
+                                  uint16_t flags) {
+  double first = keys.front(), last = keys.back();
+  double room = std::max(2.0, double(b.SamplesLeft / 2));
+  bool repeat = (flags & meshpeek::kTrackRepeat) != 0 && b.HasRange && last > first;
+  if (!repeat) {
+    if (double(knots.size()) > room) return SampleFrames(b, keys, flags);
+    b.Spend(knots.size());
+    return knots;
+  }
+  double lo = std::min(first, b.FrameMin), hi = std::max(last, b.FrameMax), length = last - first;
+  double period = std::floor((lo - first) / length);
+  if ((std::ceil((hi - lo) / length) + 2.0) * double(knots.size()) > room) return SampleFrames(b, keys, flags);
+  std::vector<double> frames{lo};
+  for (double start = first + period * length; start < hi; start = first + (++period) * length)
+    for (size_t i = 0; i + 1 < knots.size(); ++i) {
+      double at = start + (knots[i] - first);
+      if (at - frames.back() > 1e-6 && hi - at > 1e-6) frames.push_back(at);
+    }
+  frames.push_back(hi);
+  b.Spend(frames.size());
+  return frames;
+}
+
+// A point of a curve and its slope there (file axes, per frame).
+template <class Value>
+struct CurveEnd {
+  Value At, Slope;
+};
+
+// One interval between two written samples: its start (an output frame)
+// and the curve at its two ends, the slopes those on the interval's side.
+template <class Value>
+struct Interval {
+  double Start;
+  CurveEnd<Value> Head, Tail;
+};
+
+// Which side of a point a slope is read on.
+enum class Side { After, Before };
+
+// Samples added halfway between two samples where the spline through them
+// strays from the curve by more than the channel's tolerance, until the
+// samples are 1/2^kMostHalvings frame apart.
 constexpr int kMostHalvings = 4;
 
-Vec3d HermiteMiddle(const Vec3d& p0, const Vec3d& slope0, const Vec3d& p1, const Vec3d& slope1, double span) {
-  Vec3d mid = meshpeek::Scale(meshpeek::Add(p0, p1), 0.5);
-  return meshpeek::Add(mid, meshpeek::Scale(meshpeek::Subtract(slope0, slope1), span / 8.0));
+// The tolerances of the sampled channels: below what a viewer can show,
+// and well above a float's rounding (1e-5 of a vector's size is about 100
+// of a float's steps; a hundredth of a degree over 1,000 steps of a
+// quaternion's components).
+constexpr double kVectorTolerance = 1e-5;    // of the curve's size (at least 1)
+constexpr double kRotationTolerance = 1e-2;  // degrees
+
+// How many halvings take an interval of `frames` to 1/2^kMostHalvings frame.
+int MostHalvings(double frames) {
+  return kMostHalvings + int(std::ceil(std::log2(std::min(std::max(1.0, frames), 1e9))));
 }
 
-void RefineVector(const meshpeek::VectorCurve& curve, size_t k, double a, double b, double tolerance, int depth,
-                  std::vector<double>& out) {
-  Vec3d pa, sa, pb, sb, pm, sm;
-  SegmentPoint(curve, k, a, pa, sa);
-  SegmentPoint(curve, k, b, pb, sb);
-  SegmentPoint(curve, k, 0.5 * (a + b), pm, sm);
-  double error = meshpeek::Length(meshpeek::Subtract(HermiteMiddle(pa, sa, pb, sb, b - a), pm));
-  if (depth < kMostHalvings && error > tolerance) {
-    RefineVector(curve, k, a, 0.5 * (a + b), tolerance, depth + 1, out);
-    out.push_back(0.5 * (a + b));
-    RefineVector(curve, k, 0.5 * (a + b), b, tolerance, depth + 1, out);
+template <class Value>
+Value HermiteMiddle(const CurveEnd<Value>& a, const CurveEnd<Value>& b, double span);
+
+template <>
+Vec3d HermiteMiddle(const CurveEnd<Vec3d>& a, const CurveEnd<Vec3d>& b, double span) {
+  Vec3d mid = meshpeek::Scale(meshpeek::Add(a.At, b.At), 0.5);
+  return meshpeek::Add(mid, meshpeek::Scale(meshpeek::Subtract(a.Slope, b.Slope), span / 8.0));
+}
+
+template <>
+Quaternion HermiteMiddle(const CurveEnd<Quaternion>& a, const CurveEnd<Quaternion>& b, double span) {
+  double f = span / 8.0;
+  return meshpeek::NormalizedQuaternion(Quaternion{0.5 * (a.At.W + b.At.W) + f * (a.Slope.W - b.Slope.W),
+                                                   0.5 * (a.At.X + b.At.X) + f * (a.Slope.X - b.Slope.X),
+                                                   0.5 * (a.At.Y + b.At.Y) + f * (a.Slope.Y - b.Slope.Y),
+                                                   0.5 * (a.At.Z + b.At.Z) + f * (a.Slope.Z - b.Slope.Z)});
+}
+
+// The angle in degrees between the turns of two quaternions (either sign),
+// precise for small angles too.
+double AngleBetween(const Quaternion& a, const Quaternion& b) {
+  Quaternion p = meshpeek::NormalizedQuaternion(a), q = meshpeek::NormalizedQuaternion(b);
+  double s = meshpeek::Dot(p, q) < 0.0 ? -1.0 : 1.0;
+  double dw = p.W - s * q.W, dx = p.X - s * q.X, dy = p.Y - s * q.Y, dz = p.Z - s * q.Z;
+  double chord = std::sqrt(dw * dw + dx * dx + dy * dy + dz * dz);
+  return 4.0 * std::asin(std::min(1.0, 0.5 * chord)) * 180.0 / 3.14159265358979323846;
+}
+
+// A vector curve read for sampling: points and slopes of a segment, and
+// the deviation of the spline from the curve in file units.
+struct VectorReader {
+  const meshpeek::VectorCurve& Curve;
+  double Tolerance;
+
+  CurveEnd<Vec3d> Read(size_t k, double placed, Side, double) const {
+    CurveEnd<Vec3d> end;
+    SegmentPoint(Curve, k, placed, end.At, end.Slope);
+    return end;
   }
+  // The point at `placed` with its slope: both come at once.
+  CurveEnd<Vec3d> Middle(size_t k, double placed) const { return Read(k, placed, Side::After, 0.0); }
+  CurveEnd<Vec3d> WithSlope(size_t, double, const CurveEnd<Vec3d>& middle, double) const { return middle; }
+  double Distance(const Vec3d& a, const Vec3d& b) const { return meshpeek::Length(meshpeek::Subtract(a, b)); }
+};
+
+// A rotation curve read for sampling: orientations of a segment with their
+// slopes (one-sided differences over a step inside the interval: a step of
+// 1e-5 of it puts the slope's error far below what the tolerance
+// measures), and the spline's deviation (normalised, as viewers do) in
+// degrees.
+struct RotationReader {
+  const meshpeek::RotationCurve& Curve;
+  double Tolerance;
+  size_t Prepared = SIZE_MAX;  // the segment read last, prepared
+  meshpeek::RotationSegment Segment{};
+
+  Quaternion At(size_t k, double placed) {
+    if (k != Prepared) {
+      Segment = meshpeek::PrepareRotationSegment(Curve, k);
+      Prepared = k;
+    }
+    double t0 = Curve.Frames[k], t1 = Curve.Frames[k + 1];
+    return meshpeek::EvaluateSegment(Segment, (placed - t0) / (t1 - t0));
+  }
+  CurveEnd<Quaternion> Read(size_t k, double placed, Side side, double step) {
+    return Slope(k, placed, At(k, placed), side == Side::Before ? -step : step);
+  }
+  // The orientation at `placed`; its slope only when the interval is halved there.
+  CurveEnd<Quaternion> Middle(size_t k, double placed) {
+    return CurveEnd<Quaternion>{At(k, placed), Quaternion{0.0, 0.0, 0.0, 0.0}};
+  }
+  CurveEnd<Quaternion> WithSlope(size_t k, double placed, const CurveEnd<Quaternion>& middle, double step) {
+    return Slope(k, placed, middle.At, step);
+  }
+  CurveEnd<Quaternion> Slope(size_t k, double placed, const Quaternion& q0, double h) {
+    Quaternion q1 = At(k, placed + h);
+    double f = 1.0 / h;
+    return CurveEnd<Quaternion>{q0, Quaternion{f * (q1.W - q0.W), f * (q1.X - q0.X), f * (q1.Y - q0.Y), f * (q1.Z - q0.Z)}};
+  }
+  double Distance(const Quaternion& a, const Quaternion& b) { return AngleBetween(a, b); }
+};
+
+// Where an interval's deviation goes: the largest so far, or a jump of the
+// curve itself (a rotation's inner interpolations switching arcs) that no
+// sampling follows, counted apart.
+struct Deviations {
+  double Largest = 0.0;
+  uint32_t Jumps = 0;
+};
+
+template <class Reader, class Value>
+void Refine(Builder& b, Reader& r, size_t k, double start, double pa, double pb, const CurveEnd<Value>& head,
+            const CurveEnd<Value>& tail, int halvingsLeft, std::vector<Interval<Value>>& out, Deviations& seen) {
+  double pm = 0.5 * (pa + pb);
+  k = SegmentFor(r.Curve.Frames, k, pm);  // (the budget's coarser steps run over keys)
+  CurveEnd<Value> middle = r.Middle(k, pm);
+  double deviation = r.Distance(HermiteMiddle(head, tail, pb - pa), middle.At);
+  if (deviation > r.Tolerance && halvingsLeft > 0) {
+    if (b.RefineLeft > 0) {
+      --b.RefineLeft;
+      CurveEnd<Value> mid = r.WithSlope(k, pm, middle, 1e-5 * (pm - pa));
+      Refine(b, r, k, start, pa, pm, head, mid, halvingsLeft - 1, out, seen);
+      Refine(b, r, k, start + (pm - pa), pm, pb, mid, tail, halvingsLeft - 1, out, seen);
+      return;
+    }
+    b.RefinementSkipped = true;
+  }
+  out.push_back(Interval<Value>{start, head, tail});
+  if (!std::isfinite(deviation)) return;
+  bool finest = pb - pa <= 1.0 / (1 << kMostHalvings) + 1e-12;
+  if (finest && deviation > 1.0 && std::is_same<Value, Quaternion>::value) ++seen.Jumps;
+  else seen.Largest = std::max(seen.Largest, deviation);
 }
 
-std::vector<double> RefinedVectorFrames(const meshpeek::VectorCurve& curve, const std::vector<double>& frames) {
-  double size = 0.0;
-  for (const Vec3d& v : curve.Values) size = std::max(size, meshpeek::Length(v));
-  double tolerance = 1e-6 * std::max(1.0, size);
-  std::vector<double> out;
+// The intervals of a channel written at `frames` (ChannelFrames), refined
+// where the budget has room (RoomToRefine; they take at most half of what
+// is left).
+template <class Value, class Reader>
+std::vector<Interval<Value>> SampleCurve(Builder& b, Reader& r, const std::vector<double>& keys, uint16_t flags,
+                                         const std::vector<double>& frames, Deviations& seen) {
+  b.RefineLeft = RoomToRefine(b, frames.size()) ? b.SamplesLeft / 2 : 0;
+  uint64_t allowance = b.RefineLeft;
+  std::vector<Interval<Value>> out;
+  out.reserve(frames.size());
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
-    out.push_back(frames[i]);
-    double placed = PlacedFrame(curve, frames[i]);
-    size_t k = SegmentOf(curve, placed);
-    std::vector<double> inner;
-    RefineVector(curve, k, placed, placed + (frames[i + 1] - frames[i]), tolerance, 0, inner);
-    for (double f : inner) out.push_back(frames[i] + (f - placed));
+    double a = frames[i], e = frames[i + 1], mid = 0.5 * (a + e);
+    double placedMid = PlacedFrame(keys, flags, mid);
+    size_t k = SegmentOf(keys, placedMid);
+    double pa = placedMid - (mid - a), pb = placedMid + (e - mid), step = 1e-5 * (pb - pa);
+    CurveEnd<Value> head = r.Read(SegmentFor(keys, k, pa), pa, Side::After, step);
+    CurveEnd<Value> tail = r.Read(SegmentFor(keys, k, pb), pb, Side::Before, step);
+    Refine(b, r, k, a, pa, pb, head, tail, MostHalvings(pb - pa), out, seen);
   }
-  out.push_back(frames.back());
+  b.Spend(allowance - b.RefineLeft);
+  b.RefineLeft = 0;
   return out;
 }
 
-void AddVectorChannel(Builder& b, int node, const meshpeek::VectorCurve& curve, VectorKind kind, const Vec3d& whenEmpty) {
+// The frames of the samples: each interval's start and the last one's end.
+template <class Value>
+std::vector<double> SampleTimes(const std::vector<Interval<Value>>& intervals, double end) {
+  std::vector<double> frames;
+  frames.reserve(intervals.size() + 1);
+  for (const Interval<Value>& i : intervals) frames.push_back(i.Start);
+  frames.push_back(end);
+  return frames;
+}
+
+void PutVector(Builder& b, VectorKind kind, const Vec3d& v, bool isTangent, std::vector<float>& values) {
+  float f[3];
+  Map(b, kind, v, isTangent, f);
+  values.insert(values.end(), f, f + 3);
+}
+
+void AddVectorChannel(Builder& b, int node, const meshpeek::VectorCurve& curve, VectorKind kind) {
   size_t n = curve.Frames.size();
   if (n < 2 || b.Moved(node)) return;
   const char* path = kind == VectorKind::Scale ? "scale" : "translation";
   std::vector<float> values;
+  double fps = b.C.Options.Fps;
   if (!Eased(curve) && (curve.Flags & meshpeek::kTrackRepeat) == 0) {
-    double fps = b.C.Options.Fps;
+    values.reserve(9 * n);
     for (size_t k = 0; k < n; ++k) {
       Vec3d in{0.0, 0.0, 0.0}, out{0.0, 0.0, 0.0};
       if (k > 0) in = meshpeek::Scale(curve.Incoming[k], fps / (curve.Frames[k] - curve.Frames[k - 1]));
       if (k + 1 < n) out = meshpeek::Scale(curve.Outgoing[k], fps / (curve.Frames[k + 1] - curve.Frames[k]));
-      float f[3];
-      Map(b, kind, in, true, f);
-      values.insert(values.end(), f, f + 3);
-      Map(b, kind, curve.Values[k], false, f);
-      values.insert(values.end(), f, f + 3);
-      Map(b, kind, out, true, f);
-      values.insert(values.end(), f, f + 3);
+      PutVector(b, kind, in, true, values);
+      PutVector(b, kind, curve.Values[k], false, values);
+      PutVector(b, kind, out, true, values);
     }
     b.AddChannel(node, path, "CUBICSPLINE", curve.Frames, values, 3);
     return;
   }
-  // Sampled once per frame, with the curve's own slopes as tangents (left
-  // and right of each sample), so that glTF's spline follows it between
-  // the samples too.
-  std::vector<double> frames = SampleFrames(b, curve.Frames, curve.Flags);
-  size_t sampled = frames.size();
-  if ((curve.Flags & meshpeek::kTrackRepeat) == 0) AddEaseBreaks(curve, frames);
-  if (RoomToRefine(b, frames.size())) frames = RefinedVectorFrames(curve, frames);
-  b.Spend(frames.size() - sampled);
+  // Sampled at the keys and where an ease changes its form, and halfway
+  // between where the spline strays from the curve, with the curve's own
+  // slopes (left and right of each sample) as tangents.
+  double size = 0.0;
+  for (const Vec3d& v : curve.Values) size = std::max(size, meshpeek::Length(v));
+  VectorReader reader{curve, kVectorTolerance * std::max(1.0, size)};
+  std::vector<double> frames = ChannelFrames(b, curve.Frames, CurveKnots(curve.Frames, curve.EaseFrom, curve.EaseTo),
+                                             curve.Flags);
+  Deviations seen;
+  std::vector<Interval<Vec3d>> intervals = SampleCurve<Vec3d>(b, reader, curve.Frames, curve.Flags, frames, seen);
   double unit = kind == VectorKind::Scale ? 1.0 : b.C.Space.Scale;
-  double fps = b.C.Options.Fps;
-  std::vector<Vec3d> value(frames.size()), in(frames.size()), out(frames.size());
-  for (size_t i = 0; i + 1 < frames.size(); ++i) {
-    double placed = PlacedFrame(curve, frames[i]);
-    size_t k = SegmentOf(curve, placed);
-    double span = frames[i + 1] - frames[i];
-    Vec3d start, end;
-    SegmentPoint(curve, k, placed, start, out[i]);
-    SegmentPoint(curve, k, placed + span, end, in[i + 1]);
-    value[i] = start;
-    if (i + 2 == frames.size()) value[i + 1] = end;
-    out[i] = meshpeek::Scale(out[i], fps);
-    in[i + 1] = meshpeek::Scale(in[i + 1], fps);
-    // The spline's point halfway, against the curve's.
-    double h = span / fps;
-    Vec3d mid = meshpeek::Scale(meshpeek::Add(start, end), 0.5);
-    mid = meshpeek::Add(mid, meshpeek::Scale(meshpeek::Subtract(out[i], in[i + 1]), h / 8.0));
-    double error = unit * meshpeek::Length(meshpeek::Subtract(meshpeek::EvaluateCurve(curve, frames[i] + 0.5 * span, whenEmpty), mid));
-    if (std::isfinite(error)) b.C.Out.SampledPositionError = std::max(b.C.Out.SampledPositionError, error);
+  b.C.Out.SampledPositionError = std::max(b.C.Out.SampledPositionError, unit * seen.Largest);
+  values.reserve(9 * (intervals.size() + 1));
+  for (size_t i = 0; i < intervals.size(); ++i) {
+    PutVector(b, kind, i == 0 ? Vec3d{0.0, 0.0, 0.0} : meshpeek::Scale(intervals[i - 1].Tail.Slope, fps), true, values);
+    PutVector(b, kind, intervals[i].Head.At, false, values);
+    PutVector(b, kind, meshpeek::Scale(intervals[i].Head.Slope, fps), true, values);
   }
-  in[0] = out[frames.size() - 1] = Vec3d{0.0, 0.0, 0.0};
-  for (size_t i = 0; i < frames.size(); ++i) {
-    float f[3];
-    Map(b, kind, in[i], true, f);
-    values.insert(values.end(), f, f + 3);
-    Map(b, kind, value[i], false, f);
-    values.insert(values.end(), f, f + 3);
-    Map(b, kind, out[i], true, f);
-    values.insert(values.end(), f, f + 3);
-  }
+  PutVector(b, kind, meshpeek::Scale(intervals.back().Tail.Slope, fps), true, values);
+  PutVector(b, kind, intervals.back().Tail.At, false, values);
+  PutVector(b, kind, Vec3d{0.0, 0.0, 0.0}, true, values);
   ++b.SampledVectors;
-  b.AddChannel(node, path, "CUBICSPLINE", frames, values, 3);
-}
-
-double AngleBetween(const Quaternion& a, const Quaternion& b) {
-  double dot = std::fabs(meshpeek::Dot(meshpeek::NormalizedQuaternion(a), meshpeek::NormalizedQuaternion(b)));
-  return 2.0 * std::acos(std::min(1.0, dot)) * 180.0 / 3.14159265358979323846;
+  b.AddChannel(node, path, "CUBICSPLINE", SampleTimes(intervals, frames.back()), values, 3);
 }
 
 // Output rotations, each on the side of the one before (so that LINEAR
@@ -330,49 +510,59 @@ void PutRotation(std::vector<float>& values, const double q[4]) {
   for (int i = 0; i < 4; ++i) values.push_back(float(sign * q[i]));
 }
 
-// As for vectors: halvings where the turn between two samples strays from
-// the curve by more than a hundredth of a degree.
-void RefineRotation(const meshpeek::RotationCurve& curve, double a, double b, int depth, std::vector<double>& out) {
-  Quaternion qa = meshpeek::EvaluateCurve(curve, a), qb = meshpeek::EvaluateCurve(curve, b);
-  double error = AngleBetween(meshpeek::EvaluateCurve(curve, 0.5 * (a + b)), meshpeek::Slerp(qa, qb, 0.5));
-  if (depth < kMostHalvings && error > 0.01) {
-    RefineRotation(curve, a, 0.5 * (a + b), depth + 1, out);
-    out.push_back(0.5 * (a + b));
-    RefineRotation(curve, 0.5 * (a + b), b, depth + 1, out);
+// A rotation or its slope (per frame) in glTF's axes and order, per second
+// and times `sign`, as floats.
+void PutQuaternion(Builder& b, const Quaternion& q, bool isTangent, double sign, std::vector<float>& values) {
+  double out[4];
+  if (isTangent) {
+    double scale = sign * b.C.Options.Fps;
+    OutputDirection(b.C.Space, Vec3d{q.X, q.Y, q.Z}, out);
+    out[3] = q.W;
+    for (double& v : out) v *= scale;
+  } else {
+    OutputRotation(b.C.Space, q, out);
+    for (double& v : out) v *= sign;
+  }
+  for (double v : out) {
+    bool clamped = false;
+    values.push_back(std::isfinite(v) ? ClampedFloat(v, kLargestWritten, clamped) : 0.0f);
+    if (clamped) ++b.ValuesClamped;
   }
 }
 
+// Rotation tracks (squad) as CUBICSPLINE samplers: sampled at the keys and
+// where an ease changes its form, and halfway between where the normalised
+// spline turns away from the curve by more than kRotationTolerance, with
+// the curve's own slopes as tangents.
 void AddRotationChannel(Builder& b, int node, const meshpeek::RotationCurve& curve) {
   if (curve.Frames.size() < 2 || b.Moved(node)) return;
-  std::vector<double> sampled = SampleFrames(b, curve.Frames, curve.Flags);
-  const bool refine = RoomToRefine(b, sampled.size());
-  std::vector<double> frames;
-  for (size_t i = 0; i + 1 < sampled.size(); ++i) {
-    frames.push_back(sampled[i]);
-    if (refine) RefineRotation(curve, sampled[i], sampled[i + 1], 0, frames);
-  }
-  frames.push_back(sampled.back());
-  b.Spend(frames.size() - sampled.size());
+  RotationReader reader{curve, kRotationTolerance};
+  std::vector<double> frames = ChannelFrames(b, curve.Frames, CurveKnots(curve.Frames, curve.EaseFrom, curve.EaseTo),
+                                             curve.Flags);
+  Deviations seen;
+  std::vector<Interval<Quaternion>> intervals =
+      SampleCurve<Quaternion>(b, reader, curve.Frames, curve.Flags, frames, seen);
+  b.C.Out.SampledRotationError = std::max(b.C.Out.SampledRotationError, seen.Largest);
+  b.RotationJumps += seen.Jumps;
+  // Each sample on the side of the curve before it: its value and both its
+  // tangents take the sign that continues the interval before.
   std::vector<float> values;
-  Quaternion previous = meshpeek::IdentityQuaternion();
-  for (size_t i = 0; i < frames.size(); ++i) {
-    Quaternion q = meshpeek::EvaluateCurve(curve, frames[i]);
-    double out[4];
-    OutputRotation(b.C.Space, q, out);
-    PutRotation(values, out);
-    if (i > 0) {
-      Quaternion mid = meshpeek::EvaluateCurve(curve, 0.5 * (frames[i - 1] + frames[i]));
-      double error = AngleBetween(mid, meshpeek::Slerp(previous, q, 0.5));
-      // Where the curve itself jumps (its inner interpolations switching to
-      // the other short arc), no sampling follows it: counted apart.
-      bool finest = frames[i] - frames[i - 1] <= 1.0 / (1 << kMostHalvings) + 1e-12;
-      if (finest && error > 1.0) ++b.RotationJumps;
-      else if (std::isfinite(error)) b.C.Out.SampledRotationError = std::max(b.C.Out.SampledRotationError, error);
-    }
-    previous = q;
+  values.reserve(12 * (intervals.size() + 1));
+  const Quaternion none{0.0, 0.0, 0.0, 0.0};
+  double sign = 1.0;
+  for (size_t i = 0; i < intervals.size(); ++i) {
+    const Interval<Quaternion>& here = intervals[i];
+    double tailSign = sign;
+    if (i > 0 && meshpeek::Dot(intervals[i - 1].Tail.At, here.Head.At) < 0.0) sign = -sign;
+    PutQuaternion(b, i == 0 ? none : intervals[i - 1].Tail.Slope, true, tailSign, values);
+    PutQuaternion(b, here.Head.At, false, sign, values);
+    PutQuaternion(b, here.Head.Slope, true, sign, values);
   }
+  PutQuaternion(b, intervals.back().Tail.Slope, true, sign, values);
+  PutQuaternion(b, intervals.back().Tail.At, false, sign, values);
+  PutQuaternion(b, none, true, sign, values);
   ++b.SampledRotations;
-  b.AddChannel(node, "rotation", "LINEAR", frames, values, 4);
+  b.AddChannel(node, "rotation", "CUBICSPLINE", SampleTimes(intervals, frames.back()), values, 4);
 }
 
 void AddHideChannel(Builder& b, size_t i, int holder) {
@@ -613,6 +803,25 @@ void AddViewChannels(Builder& b) {
   }
 }
 
+// Whether the scene has cameras or spotlights turned to their targets
+// (AddViewChannels).
+bool TurnsToTargets(const Context& c) {
+  if (!c.Views.empty()) return true;
+  for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i)
+    if (CarriesAim(c, i)) return true;
+  return false;
+}
+
+// A node's position, rotation, scale and roll tracks, released: nothing
+// after its own channels reads them (the field-of-view and cone channels
+// read theirs later).
+void ReleaseTracks(meshpeek::NodeMotion& m) {
+  m.Position = meshpeek::VectorCurve{};
+  m.Scale = meshpeek::VectorCurve{};
+  m.Rotation = meshpeek::RotationCurve{};
+  m.Roll = meshpeek::VectorCurve{};
+}
+
 }  // namespace
 
 void BuildAnimation(Context& c) {
@@ -629,16 +838,22 @@ void BuildAnimation(Context& c) {
     b.FrameMax = segmentEnd;
     b.HasRange = true;
   }
+  // Each node's own tracks are released once its channels are written, so
+  // that the tracks and the channels made of them are not all held at
+  // once; but not when views turn to targets: they read every node's
+  // tracks at every frame, after the nodes' channels have taken their
+  // share of the samples' budget.
+  const bool keepTracks = TurnsToTargets(c);
   const meshpeek::SceneNodeTree& tree = c.Geometry.Nodes;
   for (size_t i = 0; i < tree.Nodes.size(); ++i) {
-    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
+    meshpeek::NodeMotion& m = c.Geometry.Motion[i];
     int node = c.NodeOf[i];
-    AddVectorChannel(b, node, m.Position, VectorKind::Translation, m.RestPosition);
+    AddVectorChannel(b, node, m.Position, VectorKind::Translation);
     meshpeek::NodeKind kind = tree.Nodes[i].Kind;
     bool object = kind == meshpeek::kObjectNode || kind == meshpeek::kUnknownNode;
     if (object) {
       AddRotationChannel(b, node, m.Rotation);
-      AddVectorChannel(b, node, m.Scale, VectorKind::Scale, Vec3d{1.0, 1.0, 1.0});
+      AddVectorChannel(b, node, m.Scale, VectorKind::Scale);
     }
     int holder = c.MeshHolderOf[i];
     if (holder >= 0 && holder != node) AddHideChannel(b, i, holder);
@@ -648,6 +863,7 @@ void BuildAnimation(Context& c) {
     if (track.MorphKeyCount > 0)
       c.Tell("morph-keys", c.Doc.Nodes[size_t(node)].Name,
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
+    if (!keepTracks) ReleaseTracks(m);
   }
   AddViewChannels(b);
   AddFovChannels(b);
@@ -667,13 +883,15 @@ void BuildAnimation(Context& c) {
                                "before (frames near 2^31, or a high fps): each moved after it by the smallest step");
   if (b.SampledVectors > 0)
     c.Tell("channel-sampled", "",
-           std::to_string(b.SampledVectors) + " position or scale channels with ease or repeat sampled once per frame "
-           "and more often where they bend (CUBICSPLINE with the curve's slopes); largest deviation between samples: " + std::to_string(c.Out.SampledPositionError));
+           std::to_string(b.SampledVectors) + " position or scale channels with ease or repeat sampled at their keys "
+           "and where their ease changes, and more often where they bend (CUBICSPLINE with the curve's slopes); "
+           "largest deviation between samples: " + std::to_string(c.Out.SampledPositionError));
   if (b.SampledRotations > 0)
     c.Tell("channel-sampled", "",
-           std::to_string(b.SampledRotations) + " rotation channels sampled once per frame and more often where they "
-           "turn fast (LINEAR); largest deviation between samples: " + std::to_string(c.Out.SampledRotationError) +
-           " degrees" + (b.RotationJumps == 0 ? std::string() : "; " + std::to_string(b.RotationJumps) +
+           std::to_string(b.SampledRotations) + " rotation channels sampled at their keys and where their ease "
+           "changes, and more often where they turn fast (CUBICSPLINE with the curve's slopes, normalised); largest "
+           "deviation between samples: " + std::to_string(c.Out.SampledRotationError) + " degrees" +
+           (b.RotationJumps == 0 ? std::string() : "; " + std::to_string(b.RotationJumps) +
            " places where the curve itself jumps (its interpolations switching arcs), turned within 1/16 frame"));
   if (b.SampledViews > 0)
     c.Tell("channel-sampled", "",

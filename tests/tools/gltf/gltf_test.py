@@ -24,7 +24,8 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import pose_files  # noqa: E402  (the tests' chunk writer and the camera's aim)
 from pose_files import scaling, translation  # noqa: E402
-from gltf_reader import Gltf, quat_matrix  # noqa: E402  (the tests' glTF reader)
+from gltf_reader import Gltf, quat_matrix, sample  # noqa: E402  (the tests' glTF reader)
+from key_curves import RotationCurve, RotationKey, turn_degrees  # noqa: E402  (the tests' own squad)
 from checks import FAILURES, check, checks_status, run_tool  # noqa: E402  (the tests' counted checks)
 from png_reader import png_pixels  # noqa: E402  (the tests' PNG reader)
 from chunk_scanner import chunks  # noqa: E402  (the tests' chunk scanner)
@@ -297,6 +298,10 @@ def main():
         test_texture_folder_listed_once(args, work)
         test_keys_far_apart_cost_in_proportion_to_the_file(args, work)
         test_small_files_give_output_in_proportion(args, work)
+        test_rotation_spline_follows_the_curve(args, work)
+        test_keys_far_apart_give_few_samples(args, work)
+        test_channels_keyed_alike_share_their_times(args, work)
+        test_repeating_tracks_reach_the_budget(args, work)
         test_extreme_values_give_valid_gltf(args, work)
         test_options_out_of_range_are_usage_errors(args, work)
         test_deep_hierarchies_are_flattened_in_place(args, work)
@@ -622,7 +627,7 @@ def test_tcb_tangents(args, work):
             for frame, w in ((12.5, 1 / 12), (15, 1 / 3)):
                 trs = g.animated_trs(frame / 30.0)[(node_e, "translation")]
                 check(close(trs, axes_turn((0, 0, 10 + 10 * w)), 1e-4), "the eased track at frame %g: %s" % (frame, trs))
-    check("sampled once per frame" in result.stderr, "the report says which channels are sampled: " + result.stderr)
+    check("sampled at their keys" in result.stderr, "the report says which channels are sampled: " + result.stderr)
 
 
 def tga_bytes(width, height, pixels):
@@ -669,6 +674,144 @@ def test_keys_far_apart_cost_in_proportion_to_the_file(args, work):
 
 
 # ---------------------------------------------------------------------------
+# Sampled channels: the spline follows the curve, and keys far apart cost little.
+
+def spline_keys(identifier, keys, flags=0):
+    """A key list: keys (frame, values, {bit: value}) with the spline values of the bits set
+    (1 tension, 2 continuity, 4 bias, 8 ease to, 16 ease from); `flags` the track's flags word."""
+    body = struct.pack("<H8xI", flags, len(keys))
+    for frame, values, spline in keys:
+        mask = sum(spline)
+        body += struct.pack("<IH", frame, mask)
+        body += b"".join(struct.pack("<f", spline[bit]) for bit in (1, 2, 4, 8, 16) if bit in spline)
+        body += struct.pack("<%df" % len(values), *values)
+    return pose_files.chunk(identifier, body)
+
+
+# Rotation keys with tension, continuity, bias and ease, some 3,000 to 62,000 frames apart:
+# (frame, angle, axis, tension, continuity, bias, ease to, ease from).
+FAR_ROTATION_KEYS = [(0, 0.0, (0, 0, 1), 0, 0, 0, 0, 0), (20, 1.2, (1, 1, 0), 0.3, -0.2, 0, 0, 0.4),
+                     (45, -0.8, (0, 1, 1), 0, 0, 0.5, 0.6, 0), (100, 2.0, (1, 0, 0), 0, 0.5, 0, 0, 0),
+                     (3000, 2.5, (0, 1, 0), 0, 0, 0, 0.5, 0.5), (65535, 1.0, (1, -1, 1), -0.4, 0, -0.3, 0, 0)]
+
+
+def far_rotation_file(work):
+    keys = []
+    for frame, angle, axis, t, c, b, to, fr in FAR_ROTATION_KEYS:
+        spline = {bit: v for bit, v in ((1, t), (2, c), (4, b), (8, to), (16, fr)) if v}
+        keys.append((frame, (angle,) + axis, spline))
+    mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                  [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+    position = [(0, (0.0, 0.0, 0.0), {16: 0.5}), (3000, (5.0, 2.0, 1.0), {8: 0.5}), (65535, (1.0, 1.0, 1.0), {})]
+    node = pose_files.node(0xB002, 0, "Box", 0xFFFF, [spline_keys(0xB020, position), spline_keys(0xB021, keys)])
+    path = os.path.join(work, "far_keys.3ds")
+    with open(path, "wb") as f:
+        f.write(pose_files.scene_file([mesh], [node], 65535))
+    return path
+
+
+def rotation_channel(g):
+    for a in g.json["animations"]:
+        for c in a["channels"]:
+            if c["target"].get("path") == "rotation":
+                s = a["samplers"][c["sampler"]]
+                return s, g.accessor(s["input"]), g.accessor(s["output"])
+    return None, [], []
+
+
+def test_rotation_spline_follows_the_curve(args, work):
+    """Eased TCB rotation keys far apart: a CUBICSPLINE rotation whose normalised spline is, at every key,
+    the key's orientation, and between every two samples (at eighths) within the converter's tolerance of a
+    hundredth of a degree (and a float's rounding) of squad worked out by the tests' own evaluator."""
+    source = far_rotation_file(work)
+    out = os.path.join(work, "far_keys.glb")
+    run(args, "--quiet", source, "-o", out)
+    g = Gltf(out)
+    sampler, times, values = rotation_channel(g)
+    if not check(sampler is not None and sampler["interpolation"] == "CUBICSPLINE", "a CUBICSPLINE rotation channel"):
+        return
+    curve = RotationCurve([RotationKey(f, a, axis, t, c, b, to, fr) for f, a, axis, t, c, b, to, fr in FAR_ROTATION_KEYS])
+
+    def expected(frame):  # the file's (x, y, z) turned into glTF's (x, z, -y); glTF's order x, y, z, w
+        w, x, y, z = curve.at(frame)
+        return (x, z, -y, w)
+
+    def written(time):
+        x, y, z, w = sample(times, values, "CUBICSPLINE", time, True)
+        return (w, x, y, z)
+
+    for key in FAR_ROTATION_KEYS:
+        x, y, z, w = expected(key[0])
+        error = turn_degrees(written(f32(key[0] / 30.0)), (w, x, y, z))
+        check(error < 1e-4, "at key frame %d the rotation is the key's: %g degrees off" % (key[0], error))
+    worst, where = 0.0, None
+    for t0, t1 in zip(times, times[1:]):
+        for i in range(1, 8):
+            t = t0 + (t1 - t0) * i / 8
+            x, y, z, w = expected(t * 30.0)
+            error = turn_degrees(written(t), (w, x, y, z))
+            if error > worst:
+                worst, where = error, t * 30.0
+    check(worst <= 0.01 + 2e-4, "between samples the spline follows squad within 0.01 degrees: %g at frame %s" %
+          (worst, where))
+    validate(args, [out])
+
+
+def test_keys_far_apart_give_few_samples(args, work):
+    """The same file: six rotation keys and three eased position keys spread over 65,535 frames are written
+    as a few hundred samples at most (every frame would be 65,536), without reaching the samples' budget."""
+    source = far_rotation_file(work)
+    out = os.path.join(work, "far_keys_count.glb")
+    result = run(args, source, "-o", out)
+    g = Gltf(out)
+    counts = {c["target"]["path"]: len(g.accessor(a["samplers"][c["sampler"]]["input"]))
+              for a in g.json["animations"] for c in a["channels"]}
+    check(counts.get("rotation", 0) >= len(FAR_ROTATION_KEYS) and counts.get("rotation", 0) <= 400,
+          "six rotation keys: %s samples" % counts.get("rotation"))
+    check(3 <= counts.get("translation", 0) <= 400, "three position keys: %s samples" % counts.get("translation"))
+    check(os.path.getsize(out) < 64 << 10, "keys far apart: %d bytes of glTF" % os.path.getsize(out))
+    check("animation-coarse" not in result.stderr, "keys far apart stay within the budget: " + result.stderr)
+
+
+def test_channels_keyed_alike_share_their_times(args, work):
+    """Two nodes whose position and scale keys lie at the same frames (no ease): one time accessor for all
+    four channels."""
+    mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                  [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+    nodes = [pose_files.node(0xB002, i, "Box", 0xFFFF, [
+                 pose_files.track(0xB020, [(0, (0.0, 0.0, float(i))), (10, (5.0, 0.0, 0.0)), (25, (1.0, 2.0, 3.0))]),
+                 pose_files.track(0xB022, [(0, (1.0, 1.0, 1.0)), (10, (2.0, 1.0, 1.0)), (25, (1.0, 3.0, 1.0))])])
+             for i in range(2)]
+    path = os.path.join(work, "keyed_alike.3ds")
+    with open(path, "wb") as f:
+        f.write(pose_files.scene_file([mesh], nodes, 25))
+    out = path + ".glb"
+    run(args, "--quiet", path, "-o", out)
+    g = Gltf(out)
+    inputs = [a["samplers"][c["sampler"]]["input"] for a in g.json["animations"] for c in a["channels"]]
+    check(len(inputs) == 4 and len(set(inputs)) == 1, "four channels keyed alike, one time accessor: %s" % inputs)
+    validate(args, [out])
+
+
+def test_repeating_tracks_reach_the_budget(args, work):
+    """An eased position track of two keys one frame apart that repeats over 65,535 frames: written in
+    every period it would take 131,072 samples; the budget makes it coarser, and the report says so."""
+    mesh = pose_files.mesh_object("Box", pose_files.VERTICES, pose_files.FACES,
+                                  [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]])
+    keys = [(0, (0.0, 0.0, 0.0), {16: 0.5}), (1, (5.0, 0.0, 0.0), {8: 0.5})]
+    node = pose_files.node(0xB002, 0, "Box", 0xFFFF, [spline_keys(0xB020, keys, flags=0x0001)])
+    path = os.path.join(work, "repeating.3ds")
+    with open(path, "wb") as f:
+        f.write(pose_files.scene_file([mesh], [node], 65535))
+    out = path + ".glb"
+    result = run(args, path, "-o", out)
+    check(os.path.getsize(out) < 8 << 20, "a repeating track: %d bytes of glTF" % os.path.getsize(out))
+    check("animation-coarse" in result.stderr and "budget" in result.stderr,
+          "a repeating track: the report says the samples' budget was reached: " + result.stderr)
+    validate(args, [out])
+
+
+# ---------------------------------------------------------------------------
 # Hostile files (make_gltf_test_files): the output stays in proportion to the
 # file and valid glTF.
 
@@ -685,18 +828,18 @@ def node_levels(g):
 
 def test_small_files_give_output_in_proportion(args, work):
     """36 nodes with eased keys anywhere in 0..65535 (about 10 KB), and ten nodes with eased rotation keys
-    65,535 frames apart: sampled every frame they would give 81 MB and 13 MB. The output may take a fixed
-    4 MB and 1000 bytes per byte of the file, and the report says the budget was reached."""
+    65,535 frames apart: sampled every frame they would give 81 MB and 13 MB. Sampled at their keys and
+    where they bend, the output takes less than 10 bytes per byte of the file, and the samples' budget is
+    not reached (test_repeating_tracks_reach_the_budget reaches it)."""
     outputs = []
     for name in ("many_eased_tracks", "far_rotations"):
         path = os.path.join(work, name + ".3ds")
         out = os.path.join(work, name + ".glb")
         result = run(args, path, "-o", out)
-        size, limit = os.path.getsize(out), (4 << 20) + 1000 * os.path.getsize(path)
-        check(size <= limit and size <= 20 << 20, "%s: %d bytes of glTF for a %d-byte file (at most %d)" %
+        size, limit = os.path.getsize(out), 10 * os.path.getsize(path)
+        check(size <= limit, "%s: %d bytes of glTF for a %d-byte file (at most %d)" %
               (name, size, os.path.getsize(path), limit))
-        check("animation-coarse" in result.stderr and "budget" in result.stderr,
-              "%s: the report says the samples' budget was reached: %s" % (name, result.stderr))
+        check("animation-coarse" not in result.stderr, "%s: within the samples' budget: %s" % (name, result.stderr))
         outputs.append(out)
     validate(args, outputs)
 
