@@ -211,73 +211,112 @@ int AddBytes(Document& doc, std::vector<uint8_t>& bytes, uint32_t target, uint32
 
 }  // namespace
 
+namespace {
+
+// What BuildMeshData needs of scene object `i`.
+MeshInput InputOf(const Context& c, size_t i) {
+  MeshInput in;
+  in.Object = c.Scene.Objects[i];
+  in.Groups = &c.Groups[i];
+  const meshpeek::WholeMeshObject& details = meshpeek::ObjectDetails(c.Whole, i);
+  in.SmoothingGroups = details.SmoothingGroups;
+  in.SmoothingGroupCount = details.SmoothingGroupCount;
+  // The object's own map, then the turn into glTF's axes and units.
+  in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
+  bool mapped = HasMapping(*in.Object);
+  for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
+    int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
+    if (!mapped && group.MaterialIndex >= 0 && c.UnmappedOf[size_t(group.MaterialIndex)] >= 0)
+      material = c.UnmappedOf[size_t(group.MaterialIndex)];  // the rule's colour, without the texture
+    in.Materials.push_back(material);
+    in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
+    in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
+  }
+  return in;
+}
+
+// The document's arrays made as large as the meshes need, so that they
+// never grow by doubling (which holds the old array beside the new one).
+void ReserveMeshRecords(Context& c) {
+  size_t meshes = 0, accessors = 0;
+  for (size_t i = 0; i < c.Groups.size(); ++i) {
+    if (c.Groups[i].empty()) continue;
+    ++meshes;
+    MeshInput in = InputOf(c, i);
+    for (size_t g = 0; g < in.Materials.size(); ++g)
+      accessors += 2 + (in.WithNormals[g] ? 1 : 0) + (in.WithTexCoords[g] ? 1 : 0);
+  }
+  c.Doc.Meshes.reserve(c.Doc.Meshes.size() + meshes);
+  c.Doc.Accessors.reserve(c.Doc.Accessors.size() + accessors);
+  c.Doc.Views.reserve(c.Doc.Views.size() + accessors);
+}
+
+// Moves object `i`'s converted data into the document as its mesh.
+void AddMesh(Context& c, size_t i, MeshData& d) {
+  const meshpeek::MeshObject& object = *c.Scene.Objects[i];
+  std::string name = NameOf(object.Name);
+  if (c.Groups[i].empty()) {
+    c.Tell("no-faces", name, "the object has no faces to draw: no mesh is written for it");
+    return;
+  }
+  if (d.NonFinitePositions > 0)
+    c.Tell("non-finite", name, std::to_string(d.NonFinitePositions) + " vertices are not finite: written at the origin");
+  if (d.NonFiniteTexCoords > 0)
+    c.Tell("non-finite", name, std::to_string(d.NonFiniteTexCoords) + " mapping coordinates are not finite: written as 0");
+  if (d.CornersWithoutNormal > 0)
+    c.Tell("no-normal", name,
+           std::to_string(d.CornersWithoutNormal) + " face corners have no normal (faces without area): given the up axis");
+  Mesh mesh;
+  mesh.Name = name;
+  for (size_t g = 0; g < d.Primitives.size(); ++g) {
+    PrimitiveData& p = d.Primitives[g];
+    const meshpeek::MaterialGroup& group = c.Groups[i][g];
+    if (group.MaterialIndex < 0 && !group.MaterialName.empty())
+      c.Tell("material-missing", name,
+             std::to_string(group.Faces.size()) + " faces name the material \"" + NameOf(group.MaterialName.c_str()) +
+                 "\", which the file lacks: they get the default material");
+    Primitive prim;
+    prim.Material = p.Material;
+    prim.Position = AddBytes(c.Doc, p.Positions, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
+    Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
+    position.Min.assign(p.Min, p.Min + 3);
+    position.Max.assign(p.Max, p.Max + 3);
+    if (!p.Normals.empty()) prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
+    if (!p.TexCoords.empty()) prim.TexCoord = AddBytes(c.Doc, p.TexCoords, kArrayBuffer, kFloat, p.VertexCount, "VEC2");
+    prim.Indices = AddBytes(c.Doc, p.Indices, kElementArrayBuffer, p.WideIndices ? kUnsignedInt : kUnsignedShort,
+                            p.IndexCount, "SCALAR");
+    mesh.Primitives.push_back(prim);
+  }
+  c.MeshOf[i] = int(c.Doc.Meshes.size());
+  c.Doc.Meshes.push_back(std::move(mesh));
+}
+
+// Objects converted at once (in parallel): their working data is released
+// before the next ones, so that a scene of many objects never holds every
+// object's at the same time.
+constexpr size_t kMeshBatch = 64;
+
+}  // namespace
+
 void BuildMeshes(Context& c) {
   size_t objects = c.Groups.size();
   c.MeshOf.assign(objects, -1);
-  std::vector<MeshInput> inputs(objects);
-  std::vector<MeshData> data(objects);
-  for (size_t i = 0; i < objects; ++i) {
-    MeshInput& in = inputs[i];
-    in.Object = c.Scene.Objects[i];
-    in.Groups = &c.Groups[i];
-    const meshpeek::WholeMeshObject& details = meshpeek::ObjectDetails(c.Whole, i);
-    in.SmoothingGroups = details.SmoothingGroups;
-    in.SmoothingGroupCount = details.SmoothingGroupCount;
-    // The object's own map, then the turn into glTF's axes and units.
-    in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
-    bool mapped = HasMapping(*in.Object);
-    for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
-      int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
-      if (!mapped && group.MaterialIndex >= 0 && c.UnmappedOf[size_t(group.MaterialIndex)] >= 0)
-        material = c.UnmappedOf[size_t(group.MaterialIndex)];  // the rule's colour, without the texture
-      in.Materials.push_back(material);
-      in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
-      in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
+  ReserveMeshRecords(c);
+  for (size_t first = 0; first < objects; first += kMeshBatch) {
+    size_t count = std::min(kMeshBatch, objects - first);
+    std::vector<MeshInput> inputs(count);
+    std::vector<MeshData> data(count);
+    for (size_t k = 0; k < count; ++k) inputs[k] = InputOf(c, first + k);
+    meshpeek::tools::ParallelFor(count, c.Threads, [&](size_t k) {
+      if (!c.Groups[first + k].empty()) data[k] = BuildMeshData(inputs[k]);
+    });
+    for (size_t k = 0; k < count; ++k) {
+      AddMesh(c, first + k, data[k]);
+      data[k] = MeshData{};
+      std::vector<meshpeek::MaterialGroup>().swap(c.Groups[first + k]);  // its last use
     }
   }
-  meshpeek::tools::ParallelFor(objects, c.Threads, [&](size_t i) {
-    if (!c.Groups[i].empty()) data[i] = BuildMeshData(inputs[i]);
-  });
-  for (size_t i = 0; i < objects; ++i) {
-    const meshpeek::MeshObject& object = *c.Scene.Objects[i];
-    std::string name = NameOf(object.Name);
-    if (c.Groups[i].empty()) {
-      c.Tell("no-faces", name, "the object has no faces to draw: no mesh is written for it");
-      continue;
-    }
-    MeshData& d = data[i];
-    if (d.NonFinitePositions > 0)
-      c.Tell("non-finite", name, std::to_string(d.NonFinitePositions) + " vertices are not finite: written at the origin");
-    if (d.NonFiniteTexCoords > 0)
-      c.Tell("non-finite", name, std::to_string(d.NonFiniteTexCoords) + " mapping coordinates are not finite: written as 0");
-    if (d.CornersWithoutNormal > 0)
-      c.Tell("no-normal", name,
-             std::to_string(d.CornersWithoutNormal) + " face corners have no normal (faces without area): given the up axis");
-    Mesh mesh;
-    mesh.Name = name;
-    for (size_t g = 0; g < d.Primitives.size(); ++g) {
-      PrimitiveData& p = d.Primitives[g];
-      const meshpeek::MaterialGroup& group = c.Groups[i][g];
-      if (group.MaterialIndex < 0 && !group.MaterialName.empty())
-        c.Tell("material-missing", name,
-               std::to_string(group.Faces.size()) + " faces name the material \"" + NameOf(group.MaterialName.c_str()) +
-                   "\", which the file lacks: they get the default material");
-      Primitive prim;
-      prim.Material = p.Material;
-      prim.Position = AddBytes(c.Doc, p.Positions, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
-      Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
-      position.Min.assign(p.Min, p.Min + 3);
-      position.Max.assign(p.Max, p.Max + 3);
-      if (!p.Normals.empty()) prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
-      if (!p.TexCoords.empty()) prim.TexCoord = AddBytes(c.Doc, p.TexCoords, kArrayBuffer, kFloat, p.VertexCount, "VEC2");
-      prim.Indices = AddBytes(c.Doc, p.Indices, kElementArrayBuffer, p.WideIndices ? kUnsignedInt : kUnsignedShort,
-                              p.IndexCount, "SCALAR");
-      mesh.Primitives.push_back(prim);
-    }
-    c.MeshOf[i] = int(c.Doc.Meshes.size());
-    c.Doc.Meshes.push_back(std::move(mesh));
-    data[i] = MeshData{};
-  }
+  std::vector<Matrix4>().swap(c.MeshDataFromStored);  // its last use too
 }
 
 }  // namespace meshpeek::gltf

@@ -349,7 +349,23 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
   return out;
 }
 
+// The most nodes BuildNodes makes: every keyframer node with a holder for
+// each that places a mesh, a root per object no keyframer node places, a
+// node per camera and light. Reserved at once, the array never grows by
+// doubling (a scene of 20,000 objects: 40,000 nodes, 6 MB).
+size_t MostNodes(const Context& c) {
+  size_t most = CountOf(c.Scene.CameraCount, c.Scene.Cameras) + CountOf(c.Scene.LightCount, c.Scene.Lights);
+  if (c.UseKeyframer) {
+    for (const meshpeek::SceneNode& node : c.Geometry.Nodes.Nodes)
+      most += node.Kind == meshpeek::kObjectNode && node.Object >= 0 ? 2 : 1;
+  }
+  for (size_t i = 0; i < c.MeshOf.size(); ++i)
+    if (c.MeshOf[i] >= 0 && !(c.UseKeyframer && !c.Geometry.Nodes.NodesOfObject[i].empty())) ++most;
+  return most;
+}
+
 void BuildNodes(Context& c) {
+  c.Doc.Nodes.reserve(c.Doc.Nodes.size() + MostNodes(c));
   if (c.UseKeyframer) BuildKeyframerNodes(c);
   BuildObjectNodes(c);
   BuildCameras(c);
