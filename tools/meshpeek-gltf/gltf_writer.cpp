@@ -132,6 +132,9 @@ void PutBuffers(meshpeek::json::JsonOut& j, const Document& doc, const Layout& l
       IntegerField(j, "byteOffset", int64_t(layout.Offsets[i]));
     }
     IntegerField(j, "byteLength", int64_t(doc.Views[i].Bytes.size()));
+    if (doc.Views[i].Stride != 0) {
+      IntegerField(j, "byteStride", doc.Views[i].Stride);
+    }
     if (doc.Views[i].Target != 0) {
       IntegerField(j, "target", doc.Views[i].Target);
     }
@@ -147,6 +150,9 @@ void PutAccessors(meshpeek::json::JsonOut& j, const Document& doc) {
   for (const Accessor& a : doc.Accessors) {
     BeginObject(j, meshpeek::json::kInline);
     IntegerField(j, "bufferView", a.View);
+    if (a.ByteOffset != 0) {
+      IntegerField(j, "byteOffset", a.ByteOffset);
+    }
     IntegerField(j, "componentType", a.ComponentType);
     IntegerField(j, "count", a.Count);
     TextField(j, "type", a.Type);

@@ -204,9 +204,63 @@ MeshData BuildMeshData(const MeshInput& in) {
   return out;
 }
 
-int AddBytes(Document& doc, std::vector<uint8_t>& bytes, uint32_t target, uint32_t type, uint32_t count,
-             const char* shape) {
-  return AddAccessor(doc, std::move(bytes), target, type, count, shape);
+// The small arrays of a batch of meshes go into views they share, one per
+// kind: VEC3 floats (positions and normals), VEC2 floats, indices. Per
+// array a view record, its allocation and its JSON fewer (a scene of 20,000
+// small objects had 60,000 views). An array this large keeps a view of its
+// own, taken over without a copy.
+constexpr size_t kOwnViewBytes = 4096;
+
+enum SharedKind { kSharedVec3, kSharedVec2, kSharedIndices, kSharedKinds };
+
+struct SharedViews {
+  int View[kSharedKinds] = {-1, -1, -1};
+  size_t Room[kSharedKinds] = {0, 0, 0};  // the bytes the batch's small arrays of each kind take
+};
+
+size_t Padded4(size_t n) { return (n + 3) & ~size_t(3); }
+
+bool Shared(const std::vector<uint8_t>& bytes) { return !bytes.empty() && bytes.size() < kOwnViewBytes; }
+
+SharedViews PlanSharedViews(const std::vector<MeshData>& data) {
+  SharedViews s;
+  for (const MeshData& d : data)
+    for (const PrimitiveData& p : d.Primitives) {
+      if (Shared(p.Positions)) s.Room[kSharedVec3] += p.Positions.size();
+      if (Shared(p.Normals)) s.Room[kSharedVec3] += p.Normals.size();
+      if (Shared(p.TexCoords)) s.Room[kSharedVec2] += p.TexCoords.size();
+      if (Shared(p.Indices)) s.Room[kSharedIndices] += Padded4(p.Indices.size());
+    }
+  return s;
+}
+
+// An accessor over `bytes` (released), in a shared view or a view of its own.
+int AddArray(Document& doc, SharedViews& shared, SharedKind kind, std::vector<uint8_t>& bytes, uint32_t type,
+             uint32_t count, const char* shape) {
+  static const uint32_t kTargets[kSharedKinds] = {kArrayBuffer, kArrayBuffer, kElementArrayBuffer};
+  // glTF wants the stride of a view that vertex attributes share (not of indices).
+  static const uint32_t kStrides[kSharedKinds] = {12, 8, 0};
+  if (!Shared(bytes)) return AddAccessor(doc, std::move(bytes), kTargets[kind], type, count, shape);
+  if (shared.View[kind] < 0) {
+    BufferView view;
+    view.Target = kTargets[kind];
+    view.Stride = kStrides[kind];
+    view.Bytes.reserve(shared.Room[kind]);  // made once: it never grows by doubling
+    doc.Views.push_back(std::move(view));
+    shared.View[kind] = int(doc.Views.size() - 1);
+  }
+  std::vector<uint8_t>& out = doc.Views[size_t(shared.View[kind])].Bytes;
+  Accessor a;
+  a.View = shared.View[kind];
+  a.ByteOffset = uint32_t(out.size());
+  a.ComponentType = type;
+  a.Count = count;
+  a.Type = shape;
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  out.resize(Padded4(out.size()));  // the next array at a multiple of 4 (16-bit indices)
+  std::vector<uint8_t>().swap(bytes);
+  doc.Accessors.push_back(a);
+  return int(doc.Accessors.size() - 1);
 }
 
 }  // namespace
@@ -248,11 +302,10 @@ void ReserveMeshRecords(Context& c) {
   }
   c.Doc.Meshes.reserve(c.Doc.Meshes.size() + meshes);
   c.Doc.Accessors.reserve(c.Doc.Accessors.size() + accessors);
-  c.Doc.Views.reserve(c.Doc.Views.size() + accessors);
 }
 
 // Moves object `i`'s converted data into the document as its mesh.
-void AddMesh(Context& c, size_t i, MeshData& d) {
+void AddMesh(Context& c, size_t i, MeshData& d, SharedViews& shared) {
   const meshpeek::MeshObject& object = *c.Scene.Objects[i];
   std::string name = NameOf(object.Name);
   if (c.Groups[i].empty()) {
@@ -277,13 +330,14 @@ void AddMesh(Context& c, size_t i, MeshData& d) {
                  "\", which the file lacks: they get the default material");
     Primitive prim;
     prim.Material = p.Material;
-    prim.Position = AddBytes(c.Doc, p.Positions, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
+    prim.Position = AddArray(c.Doc, shared, kSharedVec3, p.Positions, kFloat, p.VertexCount, "VEC3");
     Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
     position.Min.assign(p.Min, p.Min + 3);
     position.Max.assign(p.Max, p.Max + 3);
-    if (!p.Normals.empty()) prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
-    if (!p.TexCoords.empty()) prim.TexCoord = AddBytes(c.Doc, p.TexCoords, kArrayBuffer, kFloat, p.VertexCount, "VEC2");
-    prim.Indices = AddBytes(c.Doc, p.Indices, kElementArrayBuffer, p.WideIndices ? kUnsignedInt : kUnsignedShort,
+    if (!p.Normals.empty()) prim.Normal = AddArray(c.Doc, shared, kSharedVec3, p.Normals, kFloat, p.VertexCount, "VEC3");
+    if (!p.TexCoords.empty())
+      prim.TexCoord = AddArray(c.Doc, shared, kSharedVec2, p.TexCoords, kFloat, p.VertexCount, "VEC2");
+    prim.Indices = AddArray(c.Doc, shared, kSharedIndices, p.Indices, p.WideIndices ? kUnsignedInt : kUnsignedShort,
                             p.IndexCount, "SCALAR");
     mesh.Primitives.push_back(prim);
   }
@@ -310,8 +364,9 @@ void BuildMeshes(Context& c) {
     meshpeek::tools::ParallelFor(count, c.Threads, [&](size_t k) {
       if (!c.Groups[first + k].empty()) data[k] = BuildMeshData(inputs[k]);
     });
+    SharedViews shared = PlanSharedViews(data);
     for (size_t k = 0; k < count; ++k) {
-      AddMesh(c, first + k, data[k]);
+      AddMesh(c, first + k, data[k], shared);
       data[k] = MeshData{};
       std::vector<meshpeek::MaterialGroup>().swap(c.Groups[first + k]);  // its last use
     }
