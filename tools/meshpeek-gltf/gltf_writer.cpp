@@ -143,6 +143,20 @@ void PutBuffers(meshpeek::json::JsonOut& j, const Document& doc, const Layout& l
   EndArray(j);
 }
 
+// An accessor's bound: a float accessor's in the shortest text of the
+// float it is (its bounds are its floats; the double's text is twice as
+// long, 1 MB of a .glb of 20,000 small meshes).
+void BoundsField(meshpeek::json::JsonOut& j, const char* key, const std::vector<double>& values, uint32_t componentType) {
+  if (componentType != kFloat) return NumbersField(j, key, values.data(), values.size());
+  Key(j, key);
+  BeginArray(j, meshpeek::json::kInline);
+  for (double v : values) {
+    float f = float(v);
+    meshpeek::json::Real(j, std::isfinite(f) && f != 0.0f ? f : 0.0f);  // as PutNumber: no -0, no NaN
+  }
+  EndArray(j);
+}
+
 void PutAccessors(meshpeek::json::JsonOut& j, const Document& doc) {
   if (doc.Accessors.empty()) return;
   Key(j, "accessors");
@@ -157,8 +171,8 @@ void PutAccessors(meshpeek::json::JsonOut& j, const Document& doc) {
     IntegerField(j, "count", a.Count);
     TextField(j, "type", a.Type);
     if (!a.Min.empty()) {
-      NumbersField(j, "min", a.Min.data(), a.Min.size());
-      NumbersField(j, "max", a.Max.data(), a.Max.size());
+      BoundsField(j, "min", a.Min, a.ComponentType);
+      BoundsField(j, "max", a.Max, a.ComponentType);
     }
     EndObject(j);
   }

@@ -78,12 +78,15 @@ void BuildKeyframerNodes(Context& c) {
   size_t count = tree.Nodes.size();
   c.NodeOf.assign(count, -1);
   c.MeshHolderOf.assign(count, -1);
-  std::vector<Matrix4> world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
+  std::vector<Matrix4> world;  // made for the first aiming camera's node only (128 bytes a node)
   for (size_t i = 0; i < count; ++i) {
     Node node;
     node.Name = NodeName(tree.Nodes[i]);
     SetKeyframerTrs(c, node, i);
-    if (CarriesAim(c, i)) SetFromMatrix(c, node, AimedLocalMatrix(c, world, i, c.StartFrame));
+    if (CarriesAim(c, i)) {
+      if (world.empty()) world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
+      SetFromMatrix(c, node, AimedLocalMatrix(c, world, i, c.StartFrame));
+    }
     c.NodeOf[i] = AddNode(c, std::move(node));
   }
   for (size_t i = 0; i < count; ++i) {

@@ -189,8 +189,12 @@ test('toParts gives the records and arrays of meshpeek-gltf\'s .glb, as tables o
   const fromGlb = (glb) => {
     const { json, bin } = parseGlb(glb);
     const view = (i) => json.bufferViews[i];
-    const bytesOf = (a) => bin.subarray(view(a.bufferView).byteOffset || 0,
-                                        (view(a.bufferView).byteOffset || 0) + view(a.bufferView).byteLength);
+    // An accessor's own elements: views are shared, each accessor at its byteOffset.
+    const widths = { SCALAR: 1, VEC2: 2, VEC3: 3, VEC4: 4 }, sizes = { 5126: 4, 5125: 4, 5123: 2, 5121: 1 };
+    const bytesOf = (a) => {
+      const at = (view(a.bufferView).byteOffset || 0) + (a.byteOffset || 0);
+      return bin.subarray(at, at + a.count * widths[a.type] * sizes[a.componentType]);
+    };
     return {
       nodes: (json.nodes || []).map((n) => [n.name, n.mesh ?? -1, n.camera ?? -1, n.extensions?.KHR_lights_punctual?.light ?? -1,
                                             n.children || [], n.translation || [0, 0, 0], n.rotation || [0, 0, 0, 1],
