@@ -208,8 +208,8 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
   g.Nodes = BuildSceneNodeTree(scene, whole);
   size_t nodeCount = g.Nodes.Nodes.size();
   g.HasKeyframer = nodeCount > 0;
-  // Reserved at once: a node's motion is about 1 KB, and an array grown by
-  // doubling holds up to twice the records, and the old beside the new.
+  // Reserved at once: an array of these large records grown by doubling
+  // holds up to twice the records, and the old beside the new.
   g.Motion.reserve(nodeCount);
   for (size_t i = 0; i < nodeCount; ++i)
     g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], TrackDetails(whole, i), g.Nodes.Nodes[i]));

@@ -206,8 +206,8 @@ MeshData BuildMeshData(const MeshInput& in) {
 
 // The small arrays of a batch of meshes go into views they share, one per
 // kind: VEC3 floats (positions and normals), VEC2 floats, indices. Per
-// array a view record, its allocation and its JSON fewer (a scene of 20,000
-// small objects had 60,000 views). An array this large keeps a view of its
+// array a view record, its allocation and its JSON fewer, which count in
+// a scene of many small objects. An array this large keeps a view of its
 // own, taken over without a copy.
 constexpr size_t kOwnViewBytes = 4096;
 

@@ -27,7 +27,7 @@ struct Move {
 // deep as the file has nodes), finding every node below level
 // kMostNodeLevels and the ancestor it is to hang from.
 // The nodes to move, and with `world` every node's world matrix (only
-// asked for when some node moves: 128 bytes a node).
+// asked for when some node moves).
 std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>* world) {
   size_t count = doc.Nodes.size();
   if (world != nullptr) world->assign(count, meshpeek::IdentityMatrix());

@@ -78,7 +78,7 @@ void BuildKeyframerNodes(Context& c) {
   size_t count = tree.Nodes.size();
   c.NodeOf.assign(count, -1);
   c.MeshHolderOf.assign(count, -1);
-  std::vector<Matrix4> world;  // made for the first aiming camera's node only (128 bytes a node)
+  std::vector<Matrix4> world;  // made for the first aiming camera's node only
   for (size_t i = 0; i < count; ++i) {
     Node node;
     node.Name = NodeName(tree.Nodes[i]);
@@ -355,7 +355,7 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
 // The most nodes BuildNodes makes: every keyframer node with a holder for
 // each that places a mesh, a root per object no keyframer node places, a
 // node per camera and light. Reserved at once, the array never grows by
-// doubling (a scene of 20,000 objects: 40,000 nodes, 6 MB).
+// doubling (which holds the old array beside the new).
 size_t MostNodes(const Context& c) {
   size_t most = CountOf(c.Scene.CameraCount, c.Scene.Cameras) + CountOf(c.Scene.LightCount, c.Scene.Lights);
   if (c.UseKeyframer) {
