@@ -276,7 +276,7 @@ MeshInput InputOf(const Context& c, size_t i) {
   in.SmoothingGroups = details.SmoothingGroups;
   in.SmoothingGroupCount = details.SmoothingGroupCount;
   // The object's own map, then the turn into glTF's axes and units.
-  in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
+  in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), MeshDataFromStored(c, i));
   bool mapped = HasMapping(*in.Object);
   for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
     int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
@@ -345,10 +345,25 @@ void AddMesh(Context& c, size_t i, MeshData& d, SharedViews& shared) {
   c.Doc.Meshes.push_back(std::move(mesh));
 }
 
-// Objects converted at once (in parallel): their working data is released
-// before the next ones, so that a scene of many objects never holds every
-// object's at the same time.
+// Objects converted at once (in parallel): at most kMeshBatch, and at most
+// kBatchFacesPerThread faces a thread unless one object has more. Their
+// data is released before the next ones are converted, so that a scene
+// never holds every object's at the same time.
 constexpr size_t kMeshBatch = 64;
+constexpr size_t kBatchFacesPerThread = 32768;
+
+// The end of the batch that begins at object `first`.
+size_t BatchEnd(const Context& c, size_t first) {
+  size_t most = std::min(c.Groups.size(), first + kMeshBatch);
+  size_t faceRoom = kBatchFacesPerThread * std::max(1u, c.Threads), faces = 0, end = first;
+  while (end < most) {
+    size_t objectFaces = c.Scene.Objects[end]->Faces == nullptr ? 0 : c.Scene.Objects[end]->FaceCount;
+    if (end > first && faces + objectFaces > faceRoom) break;
+    faces += objectFaces;
+    ++end;
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -356,8 +371,9 @@ void BuildMeshes(Context& c) {
   size_t objects = c.Groups.size();
   c.MeshOf.assign(objects, -1);
   ReserveMeshRecords(c);
-  for (size_t first = 0; first < objects; first += kMeshBatch) {
-    size_t count = std::min(kMeshBatch, objects - first);
+  for (size_t first = 0, end = 0; first < objects; first = end) {
+    end = BatchEnd(c, first);
+    size_t count = end - first;
     std::vector<MeshInput> inputs(count);
     std::vector<MeshData> data(count);
     for (size_t k = 0; k < count; ++k) inputs[k] = InputOf(c, first + k);
@@ -371,7 +387,6 @@ void BuildMeshes(Context& c) {
       std::vector<meshpeek::MaterialGroup>().swap(c.Groups[first + k]);  // its last use
     }
   }
-  std::vector<Matrix4>().swap(c.MeshDataFromStored);  // its last use too
 }
 
 }  // namespace meshpeek::gltf

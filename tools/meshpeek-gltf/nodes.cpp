@@ -139,7 +139,7 @@ void BuildObjectNodes(Context& c) {
     Node node;
     node.Name = NameOf(c.Scene.Objects[i]->Name);
     node.Mesh = c.MeshOf[i];
-    SetFromMatrix(c, node, OutputMatrix(c.Space, c.ObjectNodeMatrix[i]));
+    SetFromMatrix(c, node, OutputMatrix(c.Space, ObjectNodeMatrix(c, i)));
     c.Doc.SceneNodes.push_back(AddNode(c, std::move(node)));
   }
 }
