@@ -345,8 +345,8 @@ void AddMesh(Context& c, size_t i, MeshData& d, SharedViews& shared) {
   c.Doc.Meshes.push_back(std::move(mesh));
 }
 
-// Objects converted at once (in parallel): at most kMeshBatch, and at most
-// kBatchFacesPerThread faces a thread unless one object has more. Their
+// Objects converted at once (in parallel): at most kMeshBatch, and beyond
+// one object a thread at most kBatchFacesPerThread faces a thread. Their
 // data is released before the next ones are converted, so that a scene
 // never holds every object's at the same time.
 constexpr size_t kMeshBatch = 64;
@@ -355,10 +355,11 @@ constexpr size_t kBatchFacesPerThread = 32768;
 // The end of the batch that begins at object `first`.
 size_t BatchEnd(const Context& c, size_t first) {
   size_t most = std::min(c.Groups.size(), first + kMeshBatch);
-  size_t faceRoom = kBatchFacesPerThread * std::max(1u, c.Threads), faces = 0, end = first;
+  size_t threads = std::max(1u, c.Threads);
+  size_t faceRoom = kBatchFacesPerThread * threads, faces = 0, end = first;
   while (end < most) {
     size_t objectFaces = c.Scene.Objects[end]->Faces == nullptr ? 0 : c.Scene.Objects[end]->FaceCount;
-    if (end > first && faces + objectFaces > faceRoom) break;
+    if (end - first >= threads && faces + objectFaces > faceRoom) break;
     faces += objectFaces;
     ++end;
   }
