@@ -197,7 +197,8 @@ TEST(JsonOut, SinkGetsTheWholeTextInBlocks) {
   meshpeek::json::BeginArray(o, meshpeek::json::kInline);
   for (uint64_t i = 0; i < kMembers; ++i) {
     meshpeek::json::Unsigned(o, i * 7919);
-    expected += (i == 0 ? "" : ",") + std::to_string(i * 7919);
+    if (i > 0) expected += ',';
+    expected += std::to_string(i * 7919);
   }
   meshpeek::json::EndArray(o);
   expected += "]";
