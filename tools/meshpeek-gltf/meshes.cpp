@@ -263,10 +263,6 @@ int AddArray(Document& doc, SharedViews& shared, SharedKind kind, std::vector<ui
   return int(doc.Accessors.size() - 1);
 }
 
-}  // namespace
-
-namespace {
-
 // What BuildMeshData needs of scene object `i`.
 MeshInput InputOf(const Context& c, size_t i) {
   MeshInput in;
