@@ -201,8 +201,10 @@ test('toParts gives the records and arrays of meshpeek-gltf\'s .glb, as tables o
                                             n.scale || [1, 1, 1]]),
       meshes: (json.meshes || []).map((m) => [m.name, m.primitives.map((p) => [p.attributes.POSITION, p.attributes.NORMAL ?? -1,
                                                                           p.attributes.TEXCOORD_0 ?? -1, p.indices ?? -1, p.material ?? -1])]),
-      accessors: (json.accessors || []).map((a) => [a.componentType, a.count, a.type, a.type === 'VEC3' && a.min || null,
-                                                    a.type === 'VEC3' && a.max || null,
+      // (a float accessor's bounds are floats: its JSON text is the float's shortest)
+      accessors: (json.accessors || []).map((a) => [a.componentType, a.count, a.type,
+                                                    a.type === 'VEC3' && a.min?.map(Math.fround) || null,
+                                                    a.type === 'VEC3' && a.max?.map(Math.fround) || null,
                                                     [...bytesOf(a)]]),
       rest: Object.fromEntries(['materials', 'textures', 'samplers', 'cameras', 'animations', 'scenes', 'scene']
           .map((k) => [k, json[k]])),
