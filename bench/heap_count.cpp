@@ -51,6 +51,10 @@ int64_t StopHeapCount() {
   return Peak;
 }
 
+int64_t HeapInUse() { return Live; }
+
+int64_t HeapPeakSoFar() { return Peak; }
+
 }  // namespace bench3ds
 
 extern "C" {

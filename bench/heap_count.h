@@ -17,4 +17,9 @@ void StartHeapCount();
 // what was held when the count started.
 int64_t StopHeapCount();
 
+// The total now (blocks held beyond the count's start) and the highest
+// since the count started, without ending it.
+int64_t HeapInUse();
+int64_t HeapPeakSoFar();
+
 }  // namespace bench3ds

@@ -145,8 +145,12 @@ bool CheckAccessors(Doc& d, const std::vector<int64_t>& viewStart, const std::ve
     info.Components = Components(info.Type);
     int size = ComponentSize(info.ComponentType);
     if (info.Components == 0 || size == 0) return d.Fail(where + ": bad type or componentType");
-    if (d.Array("bufferViews")[size_t(view)].Get("byteStride") != nullptr) return d.Fail(where + ": a strided view");
     int64_t element = int64_t(info.Components) * size;
+    // A view that several vertex attributes share states its stride: it
+    // must be the element's size (the arrays lie packed, as read here).
+    int64_t stride;
+    if (!IntegerOf(d, d.Array("bufferViews")[size_t(view)], "byteStride", element, element, stride, where, false, element))
+      return false;
     if (offset + info.Count * element > viewLength[size_t(view)])
       return d.Fail(where + ": count x element size beyond its buffer view");
     info.Start = size_t(viewStart[size_t(view)] + offset);

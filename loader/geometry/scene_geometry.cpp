@@ -186,6 +186,7 @@ void PlaceMeshes(const Scene& scene, const WholeScene* whole, SceneGeometry& g) 
   size_t objectCount = scene.Objects == nullptr ? 0 : scene.ObjectCount;
   std::vector<Matrix4> world = NodeWorldMatrices(g, g.StartFrame);
   g.NodeMirrorsX.assign(g.Nodes.Nodes.size(), 0);
+  g.Meshes.reserve(objectCount);
   for (size_t i = 0; i < objectCount; ++i) {
     const WholeMeshObject* raw = detailsRead ? &ObjectDetails(whole, i) : nullptr;
     MeshPlacement asStored = PlaceMesh(*scene.Objects[i], raw, false);
@@ -207,6 +208,9 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
   g.Nodes = BuildSceneNodeTree(scene, whole);
   size_t nodeCount = g.Nodes.Nodes.size();
   g.HasKeyframer = nodeCount > 0;
+  // Reserved at once: an array of these large records grown by doubling
+  // holds up to twice the records, and the old beside the new.
+  g.Motion.reserve(nodeCount);
   for (size_t i = 0; i < nodeCount; ++i)
     g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], TrackDetails(whole, i), g.Nodes.Nodes[i]));
   g.AimTarget.assign(nodeCount, -1);

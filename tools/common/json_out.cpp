@@ -17,6 +17,11 @@ constexpr int kIndentWidth = 2;
 constexpr size_t kTokenRoom = 64 + kIndentWidth * kMaxDepth;
 
 void Flush(JsonOut& out) {
+  if (out.Sink != nullptr) {
+    if (out.Used > 0) out.Sink(out.SinkContext, out.Buffer.get(), out.Used);
+    out.Used = 0;
+    return;
+  }
   if (out.Text != nullptr) {
     out.Text->append(out.Buffer.get(), out.Used);
     out.Used = 0;

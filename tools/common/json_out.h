@@ -42,6 +42,10 @@ struct JsonOut {
   // kBufferSize bytes, not zero-filled: every byte is written before it is read.
   std::unique_ptr<char[]> Buffer{new char[kBufferSize]};
   std::string* Text = nullptr;  // the text is appended here instead (a document of a batch)
+  // Or, when set, each block goes to Sink(SinkContext, bytes, size) instead
+  // (a text passed on as it is made, or only counted).
+  void (*Sink)(void* context, const char* bytes, size_t size) = nullptr;
+  void* SinkContext = nullptr;
   bool Compact = false;         // every container inline: the document on one line
   bool Tight = false;           // no space after ',' and ':' (glTF's text)
   size_t Used = 0;

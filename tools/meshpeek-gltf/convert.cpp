@@ -164,6 +164,17 @@ void SetNodeTrs(Node& node, const Trs& trs) {
   for (int i = 0; i < 4; ++i) node.Rotation[i] = trs.R[i];
 }
 
+Matrix4 MeshDataFromStored(const Context& c, size_t i) {
+  int own = i < c.OwnPlacement.size() ? c.OwnPlacement[i] : -1;
+  if (own >= 0) return c.OwnPlacements[size_t(own)].MeshDataFromStored;
+  return i < c.Geometry.Meshes.size() ? c.Geometry.Meshes[i].ObjectFromStored : meshpeek::IdentityMatrix();
+}
+
+Matrix4 ObjectNodeMatrix(const Context& c, size_t i) {
+  int own = i < c.OwnPlacement.size() ? c.OwnPlacement[i] : -1;
+  return own >= 0 ? c.OwnPlacements[size_t(own)].NodeMatrix : meshpeek::IdentityMatrix();
+}
+
 std::string NameOf(const char* latin1) { return meshpeek::json::Utf8FromLatin1(latin1 == nullptr ? "" : latin1); }
 
 namespace {
@@ -184,20 +195,21 @@ void TellGeometryIssues(Context& c) {
 // node matrix of the objects that the keyframer does not place.
 void PlaceObjects(Context& c) {
   size_t objects = c.Geometry.Meshes.size();
-  c.MeshDataFromStored.assign(objects, meshpeek::IdentityMatrix());
-  c.ObjectNodeMatrix.assign(objects, meshpeek::IdentityMatrix());
+  c.OwnPlacement.assign(objects, -1);
+  auto placedByKeyframer = [&](size_t i) { return c.UseKeyframer && !c.Geometry.Nodes.NodesOfObject[i].empty(); };
+  size_t own = 0;
+  for (size_t i = 0; i < objects; ++i) own += placedByKeyframer(i) ? 0 : 1;
+  c.OwnPlacements.reserve(own);
   for (size_t i = 0; i < objects; ++i) {
     const meshpeek::MeshPlacement& placement = c.Geometry.Meshes[i];
-    if (c.UseKeyframer && !c.Geometry.Nodes.NodesOfObject[i].empty()) {
-      c.MeshDataFromStored[i] = placement.ObjectFromStored;  // the object's own space; nodes add pivot and motion
-      continue;
-    }
+    if (placedByKeyframer(i)) continue;  // its nodes add pivot and motion
+    c.OwnPlacement[i] = int(c.OwnPlacements.size());
+    c.OwnPlacements.push_back(Context::Placement{meshpeek::IdentityMatrix(), meshpeek::IdentityMatrix()});
     Trs trs = DecomposeTrs(placement.StoredFromObject);
     Matrix4 node = ComposeTrs(trs);
     Matrix4 inverse;
     if (trs.Exact && meshpeek::InvertAffine(node, inverse)) {
-      c.ObjectNodeMatrix[i] = node;
-      c.MeshDataFromStored[i] = inverse;
+      c.OwnPlacements.back() = Context::Placement{inverse, node};
     } else if (placement.HasMatrix) {
       c.Tell("matrix-baked", NameOf(c.Scene.Objects[i]->Name),
              "its mesh matrix is not a rotation and scale along its axes: the vertices are written as stored, with "

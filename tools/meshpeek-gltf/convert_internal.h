@@ -70,8 +70,15 @@ struct Context {
   std::vector<bool> MaterialTextured;  // per glTF material: it samples a texture (needs TEXCOORD_0)
   std::vector<int> UnmappedOf;      // per scene material: its copy without textures for unmapped objects, -1
   std::vector<int> MeshOf;          // glTF mesh per scene object, -1 without
-  std::vector<meshpeek::Matrix4> MeshDataFromStored;  // per object: stored vertices into the mesh's data (file axes)
-  std::vector<meshpeek::Matrix4> ObjectNodeMatrix;    // per object not placed by the keyframer: its node (file axes)
+  // Per object not placed by the keyframer, its node and where its mesh's
+  // data lie (OwnPlacement: the index into OwnPlacements, -1 for an object
+  // a keyframer node places, whose data lie in its own space).
+  struct Placement {
+    meshpeek::Matrix4 MeshDataFromStored;  // stored vertices into the mesh's data (file axes)
+    meshpeek::Matrix4 NodeMatrix;          // its node (file axes)
+  };
+  std::vector<int> OwnPlacement;
+  std::vector<Placement> OwnPlacements;
   std::vector<int> NodeOf;          // glTF node per keyframer node
   std::vector<int> MeshHolderOf;    // glTF node holding the mesh of a keyframer node (itself or its pivot child), -1
   std::vector<ViewNode> Views;
@@ -81,6 +88,11 @@ struct Context {
     Out.Items.push_back(ReportItem{kind, name, text});
   }
 };
+
+// Object `i`'s stored vertices into its mesh's data, and the matrix of the
+// node that an object no keyframer node places gets (both file axes).
+meshpeek::Matrix4 MeshDataFromStored(const Context& c, size_t i);
+meshpeek::Matrix4 ObjectNodeMatrix(const Context& c, size_t i);
 
 // A name of the file (Latin-1 bytes) as UTF-8.
 std::string NameOf(const char* latin1);

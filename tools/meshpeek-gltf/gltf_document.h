@@ -24,10 +24,12 @@ enum : uint32_t {
 struct BufferView {
   std::vector<uint8_t> Bytes;
   uint32_t Target = 0;  // 0: none (images, animation data)
+  uint32_t Stride = 0;  // 0: not written; a view that several vertex attributes share has its element size
 };
 
 struct Accessor {
   int View = -1;
+  uint32_t ByteOffset = 0;  // where its elements begin in the view
   uint32_t ComponentType = kFloat;
   uint32_t Count = 0;
   const char* Type = "SCALAR";  // SCALAR, VEC2, VEC3, VEC4

@@ -132,10 +132,26 @@ void PutBuffers(meshpeek::json::JsonOut& j, const Document& doc, const Layout& l
       IntegerField(j, "byteOffset", int64_t(layout.Offsets[i]));
     }
     IntegerField(j, "byteLength", int64_t(doc.Views[i].Bytes.size()));
+    if (doc.Views[i].Stride != 0) {
+      IntegerField(j, "byteStride", doc.Views[i].Stride);
+    }
     if (doc.Views[i].Target != 0) {
       IntegerField(j, "target", doc.Views[i].Target);
     }
     EndObject(j);
+  }
+  EndArray(j);
+}
+
+// An accessor's bound: a float accessor's in the shortest text of the
+// float it is (its bounds are its floats; the double's text is longer).
+void BoundsField(meshpeek::json::JsonOut& j, const char* key, const std::vector<double>& values, uint32_t componentType) {
+  if (componentType != kFloat) return NumbersField(j, key, values.data(), values.size());
+  Key(j, key);
+  BeginArray(j, meshpeek::json::kInline);
+  for (double v : values) {
+    float f = float(v);
+    meshpeek::json::Real(j, std::isfinite(f) && f != 0.0f ? f : 0.0f);  // as PutNumber: no -0, no NaN
   }
   EndArray(j);
 }
@@ -147,12 +163,15 @@ void PutAccessors(meshpeek::json::JsonOut& j, const Document& doc) {
   for (const Accessor& a : doc.Accessors) {
     BeginObject(j, meshpeek::json::kInline);
     IntegerField(j, "bufferView", a.View);
+    if (a.ByteOffset != 0) {
+      IntegerField(j, "byteOffset", a.ByteOffset);
+    }
     IntegerField(j, "componentType", a.ComponentType);
     IntegerField(j, "count", a.Count);
     TextField(j, "type", a.Type);
     if (!a.Min.empty()) {
-      NumbersField(j, "min", a.Min.data(), a.Min.size());
-      NumbersField(j, "max", a.Max.data(), a.Max.size());
+      BoundsField(j, "min", a.Min, a.ComponentType);
+      BoundsField(j, "max", a.Max, a.ComponentType);
     }
     EndObject(j);
   }
@@ -427,10 +446,8 @@ void PutAnimations(meshpeek::json::JsonOut& j, const Document& doc) {
   EndArray(j);
 }
 
-std::string JsonOf(const Document& doc, const Layout& layout, const std::string& bufferUri, bool glb) {
-  std::string text;
-  meshpeek::json::JsonOut j{-1};
-  j.Text = &text;
+void PutDocument(meshpeek::json::JsonOut& j, const Document& doc, const Layout& layout, const std::string& bufferUri,
+                 bool glb) {
   j.Compact = j.Tight = true;
   BeginObject(j, meshpeek::json::kInline);
   Key(j, "asset");
@@ -462,7 +479,38 @@ std::string JsonOf(const Document& doc, const Layout& layout, const std::string&
   PutLights(j, doc);
   EndObject(j);
   meshpeek::json::Finish(j, false);
+}
+
+std::string JsonOf(const Document& doc, const Layout& layout, const std::string& bufferUri, bool glb) {
+  std::string text;
+  meshpeek::json::JsonOut j{-1};
+  j.Text = &text;
+  PutDocument(j, doc, layout, bufferUri, glb);
   return text;
+}
+
+// A .glb's JSON is never held whole: a first pass only counts its bytes
+// (the header comes first and holds its length), a second writes it as it
+// is made. A text held whole grew by doubling, beside the document.
+struct JsonPass {
+  OutputFile* Out = nullptr;  // nullptr: count only
+  uint64_t Bytes = 0;
+};
+
+void PassBlock(void* context, const char* bytes, size_t size) {
+  JsonPass& pass = *static_cast<JsonPass*>(context);
+  pass.Bytes += size;
+  if (pass.Out != nullptr) WriteOutput(*pass.Out, bytes, size);
+}
+
+uint64_t PassJson(const Document& doc, const Layout& layout, OutputFile* out) {
+  JsonPass pass;
+  pass.Out = out;
+  meshpeek::json::JsonOut j{-1};
+  j.Sink = PassBlock;
+  j.SinkContext = &pass;
+  PutDocument(j, doc, layout, "", true);
+  return pass.Bytes;
 }
 
 bool PutViews(OutputFile& out, const Document& doc) {
@@ -513,11 +561,12 @@ std::string DocumentJson(const Document& doc, const std::string& bufferUri) {
 }
 
 bool WriteGlb(const Document& doc, const std::string& path, std::string& error) {
+  static const char kSpaces[4] = {' ', ' ', ' ', ' '};
   Layout layout = LayOut(doc);
-  std::string json = JsonOf(doc, layout, "", true);
-  json.append(size_t(Padded(json.size()) - json.size()), ' ');
+  uint64_t jsonLength = PassJson(doc, layout, nullptr);
+  uint64_t jsonChunk = Padded(jsonLength);
   bool hasBinary = !doc.Views.empty();
-  uint64_t total = 12 + 8 + json.size() + (hasBinary ? 8 + layout.Length : 0);
+  uint64_t total = 12 + 8 + jsonChunk + (hasBinary ? 8 + layout.Length : 0);
   if (total > 0xFFFFFFFFull) {
     error = path + ": the scene needs " + std::to_string(total) + " bytes, more than a .glb file can hold (4 GiB)";
     return false;
@@ -526,11 +575,18 @@ bool WriteGlb(const Document& doc, const std::string& path, std::string& error) 
   PutWord(header, 0x46546C67);  // "glTF"
   PutWord(header + 4, 2);
   PutWord(header + 8, uint32_t(total));
-  PutWord(header + 12, uint32_t(json.size()));
+  PutWord(header + 12, uint32_t(jsonChunk));
   PutWord(header + 16, 0x4E4F534A);  // "JSON"
   OutputFile out;
-  if (OpenOutput(out, path) && WriteOutput(out, header, sizeof header) && WriteOutput(out, json.data(), json.size()) &&
-      hasBinary) {
+  bool jsonWritten = OpenOutput(out, path) && WriteOutput(out, header, sizeof header) &&
+                     PassJson(doc, layout, &out) == jsonLength &&
+                     WriteOutput(out, kSpaces, size_t(jsonChunk - jsonLength));
+  if (!jsonWritten && out.Errno == 0) {  // the two passes differ: never a header that lies
+    AbandonOutput(out);
+    error = path + ": the document's text changed while it was written";
+    return false;
+  }
+  if (jsonWritten && hasBinary) {
     uint8_t binary[8];
     PutWord(binary, uint32_t(layout.Length));
     PutWord(binary + 4, 0x004E4942);  // "BIN\0"

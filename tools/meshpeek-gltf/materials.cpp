@@ -13,6 +13,7 @@
 // its colour texture. Tiling: mirror → MIRRORED_REPEAT, no tiling or decal →
 // CLAMP_TO_EDGE, else REPEAT; scale, offset and rotation (degrees, turned
 // into radians) through KHR_texture_transform.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -322,6 +323,7 @@ void BuildMaterials(Context& c) {
     b.Collecting = pass == 0;
     if (pass == 1) {
       c.Out.Items.resize(told);  // what the first pass found is told again by the second
+      c.Doc.Materials.reserve(size_t(std::count(used.begin(), used.end(), true)));  // no growth by doubling
       meshpeek::images::DecodeAllowance allowance(meshpeek::images::kDefaultDecodeAllowance);
       meshpeek::tools::ParallelFor(b.Jobs.size(), c.Threads, [&](size_t i) {
         b.Jobs[i].Result = LoadImageFile(b.Jobs[i].File, c.Options.ImageLimits, &allowance);

@@ -204,9 +204,162 @@ MeshData BuildMeshData(const MeshInput& in) {
   return out;
 }
 
-int AddBytes(Document& doc, std::vector<uint8_t>& bytes, uint32_t target, uint32_t type, uint32_t count,
-             const char* shape) {
-  return AddAccessor(doc, std::move(bytes), target, type, count, shape);
+// The small arrays of a batch of meshes go into views they share, one per
+// kind: VEC3 floats (positions and normals), VEC2 floats, indices. Per
+// array a view record, its allocation and its JSON fewer, which count in
+// a scene of many small objects. An array this large keeps a view of its
+// own, taken over without a copy.
+constexpr size_t kOwnViewBytes = 4096;
+
+enum SharedKind { kSharedVec3, kSharedVec2, kSharedIndices, kSharedKinds };
+
+struct SharedViews {
+  int View[kSharedKinds] = {-1, -1, -1};
+  size_t Room[kSharedKinds] = {0, 0, 0};  // the bytes the batch's small arrays of each kind take
+};
+
+size_t Padded4(size_t n) { return (n + 3) & ~size_t(3); }
+
+bool Shared(const std::vector<uint8_t>& bytes) { return !bytes.empty() && bytes.size() < kOwnViewBytes; }
+
+SharedViews PlanSharedViews(const std::vector<MeshData>& data) {
+  SharedViews s;
+  for (const MeshData& d : data)
+    for (const PrimitiveData& p : d.Primitives) {
+      if (Shared(p.Positions)) s.Room[kSharedVec3] += p.Positions.size();
+      if (Shared(p.Normals)) s.Room[kSharedVec3] += p.Normals.size();
+      if (Shared(p.TexCoords)) s.Room[kSharedVec2] += p.TexCoords.size();
+      if (Shared(p.Indices)) s.Room[kSharedIndices] += Padded4(p.Indices.size());
+    }
+  return s;
+}
+
+// An accessor over `bytes` (released), in a shared view or a view of its own.
+int AddArray(Document& doc, SharedViews& shared, SharedKind kind, std::vector<uint8_t>& bytes, uint32_t type,
+             uint32_t count, const char* shape) {
+  static const uint32_t kTargets[kSharedKinds] = {kArrayBuffer, kArrayBuffer, kElementArrayBuffer};
+  // glTF wants the stride of a view that vertex attributes share (not of indices).
+  static const uint32_t kStrides[kSharedKinds] = {12, 8, 0};
+  if (!Shared(bytes)) return AddAccessor(doc, std::move(bytes), kTargets[kind], type, count, shape);
+  if (shared.View[kind] < 0) {
+    BufferView view;
+    view.Target = kTargets[kind];
+    view.Stride = kStrides[kind];
+    view.Bytes.reserve(shared.Room[kind]);  // made once: it never grows by doubling
+    doc.Views.push_back(std::move(view));
+    shared.View[kind] = int(doc.Views.size() - 1);
+  }
+  std::vector<uint8_t>& out = doc.Views[size_t(shared.View[kind])].Bytes;
+  Accessor a;
+  a.View = shared.View[kind];
+  a.ByteOffset = uint32_t(out.size());
+  a.ComponentType = type;
+  a.Count = count;
+  a.Type = shape;
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  out.resize(Padded4(out.size()));  // the next array at a multiple of 4 (16-bit indices)
+  std::vector<uint8_t>().swap(bytes);
+  doc.Accessors.push_back(a);
+  return int(doc.Accessors.size() - 1);
+}
+
+// What BuildMeshData needs of scene object `i`.
+MeshInput InputOf(const Context& c, size_t i) {
+  MeshInput in;
+  in.Object = c.Scene.Objects[i];
+  in.Groups = &c.Groups[i];
+  const meshpeek::WholeMeshObject& details = meshpeek::ObjectDetails(c.Whole, i);
+  in.SmoothingGroups = details.SmoothingGroups;
+  in.SmoothingGroupCount = details.SmoothingGroupCount;
+  // The object's own map, then the turn into glTF's axes and units.
+  in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), MeshDataFromStored(c, i));
+  bool mapped = HasMapping(*in.Object);
+  for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
+    int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
+    if (!mapped && group.MaterialIndex >= 0 && c.UnmappedOf[size_t(group.MaterialIndex)] >= 0)
+      material = c.UnmappedOf[size_t(group.MaterialIndex)];  // the rule's colour, without the texture
+    in.Materials.push_back(material);
+    in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
+    in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
+  }
+  return in;
+}
+
+// The document's arrays made as large as the meshes need, so that they
+// never grow by doubling (which holds the old array beside the new one).
+void ReserveMeshRecords(Context& c) {
+  size_t meshes = 0, accessors = 0;
+  for (size_t i = 0; i < c.Groups.size(); ++i) {
+    if (c.Groups[i].empty()) continue;
+    ++meshes;
+    MeshInput in = InputOf(c, i);
+    for (size_t g = 0; g < in.Materials.size(); ++g)
+      accessors += 2 + (in.WithNormals[g] ? 1 : 0) + (in.WithTexCoords[g] ? 1 : 0);
+  }
+  c.Doc.Meshes.reserve(c.Doc.Meshes.size() + meshes);
+  c.Doc.Accessors.reserve(c.Doc.Accessors.size() + accessors);
+}
+
+// Moves object `i`'s converted data into the document as its mesh.
+void AddMesh(Context& c, size_t i, MeshData& d, SharedViews& shared) {
+  const meshpeek::MeshObject& object = *c.Scene.Objects[i];
+  std::string name = NameOf(object.Name);
+  if (c.Groups[i].empty()) {
+    c.Tell("no-faces", name, "the object has no faces to draw: no mesh is written for it");
+    return;
+  }
+  if (d.NonFinitePositions > 0)
+    c.Tell("non-finite", name, std::to_string(d.NonFinitePositions) + " vertices are not finite: written at the origin");
+  if (d.NonFiniteTexCoords > 0)
+    c.Tell("non-finite", name, std::to_string(d.NonFiniteTexCoords) + " mapping coordinates are not finite: written as 0");
+  if (d.CornersWithoutNormal > 0)
+    c.Tell("no-normal", name,
+           std::to_string(d.CornersWithoutNormal) + " face corners have no normal (faces without area): given the up axis");
+  Mesh mesh;
+  mesh.Name = name;
+  for (size_t g = 0; g < d.Primitives.size(); ++g) {
+    PrimitiveData& p = d.Primitives[g];
+    const meshpeek::MaterialGroup& group = c.Groups[i][g];
+    if (group.MaterialIndex < 0 && !group.MaterialName.empty())
+      c.Tell("material-missing", name,
+             std::to_string(group.Faces.size()) + " faces name the material \"" + NameOf(group.MaterialName.c_str()) +
+                 "\", which the file lacks: they get the default material");
+    Primitive prim;
+    prim.Material = p.Material;
+    prim.Position = AddArray(c.Doc, shared, kSharedVec3, p.Positions, kFloat, p.VertexCount, "VEC3");
+    Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
+    position.Min.assign(p.Min, p.Min + 3);
+    position.Max.assign(p.Max, p.Max + 3);
+    if (!p.Normals.empty()) prim.Normal = AddArray(c.Doc, shared, kSharedVec3, p.Normals, kFloat, p.VertexCount, "VEC3");
+    if (!p.TexCoords.empty())
+      prim.TexCoord = AddArray(c.Doc, shared, kSharedVec2, p.TexCoords, kFloat, p.VertexCount, "VEC2");
+    prim.Indices = AddArray(c.Doc, shared, kSharedIndices, p.Indices, p.WideIndices ? kUnsignedInt : kUnsignedShort,
+                            p.IndexCount, "SCALAR");
+    mesh.Primitives.push_back(prim);
+  }
+  c.MeshOf[i] = int(c.Doc.Meshes.size());
+  c.Doc.Meshes.push_back(std::move(mesh));
+}
+
+// Objects converted at once (in parallel): at most kMeshBatch, and beyond
+// one object a thread at most kBatchFacesPerThread faces a thread. Their
+// data is released before the next ones are converted, so that a scene
+// never holds every object's at the same time.
+constexpr size_t kMeshBatch = 64;
+constexpr size_t kBatchFacesPerThread = 32768;
+
+// The end of the batch that begins at object `first`.
+size_t BatchEnd(const Context& c, size_t first) {
+  size_t most = std::min(c.Groups.size(), first + kMeshBatch);
+  size_t threads = std::max(1u, c.Threads);
+  size_t faceRoom = kBatchFacesPerThread * threads, faces = 0, end = first;
+  while (end < most) {
+    size_t objectFaces = c.Scene.Objects[end]->Faces == nullptr ? 0 : c.Scene.Objects[end]->FaceCount;
+    if (end - first >= threads && faces + objectFaces > faceRoom) break;
+    faces += objectFaces;
+    ++end;
+  }
+  return end;
 }
 
 }  // namespace
@@ -214,69 +367,22 @@ int AddBytes(Document& doc, std::vector<uint8_t>& bytes, uint32_t target, uint32
 void BuildMeshes(Context& c) {
   size_t objects = c.Groups.size();
   c.MeshOf.assign(objects, -1);
-  std::vector<MeshInput> inputs(objects);
-  std::vector<MeshData> data(objects);
-  for (size_t i = 0; i < objects; ++i) {
-    MeshInput& in = inputs[i];
-    in.Object = c.Scene.Objects[i];
-    in.Groups = &c.Groups[i];
-    const meshpeek::WholeMeshObject& details = meshpeek::ObjectDetails(c.Whole, i);
-    in.SmoothingGroups = details.SmoothingGroups;
-    in.SmoothingGroupCount = details.SmoothingGroupCount;
-    // The object's own map, then the turn into glTF's axes and units.
-    in.ToOutput = meshpeek::Multiply(OutputAxes(c.Space), c.MeshDataFromStored[i]);
-    bool mapped = HasMapping(*in.Object);
-    for (const meshpeek::MaterialGroup& group : c.Groups[i]) {
-      int material = group.MaterialIndex >= 0 ? c.MaterialOf[size_t(group.MaterialIndex)] : -1;
-      if (!mapped && group.MaterialIndex >= 0 && c.UnmappedOf[size_t(group.MaterialIndex)] >= 0)
-        material = c.UnmappedOf[size_t(group.MaterialIndex)];  // the rule's colour, without the texture
-      in.Materials.push_back(material);
-      in.WithTexCoords.push_back(mapped || (material >= 0 && c.MaterialTextured[size_t(material)]));
-      in.WithNormals.push_back(c.Options.AllNormals || !Faceted(in, group));
+  ReserveMeshRecords(c);
+  for (size_t first = 0, end = 0; first < objects; first = end) {
+    end = BatchEnd(c, first);
+    size_t count = end - first;
+    std::vector<MeshInput> inputs(count);
+    std::vector<MeshData> data(count);
+    for (size_t k = 0; k < count; ++k) inputs[k] = InputOf(c, first + k);
+    meshpeek::tools::ParallelFor(count, c.Threads, [&](size_t k) {
+      if (!c.Groups[first + k].empty()) data[k] = BuildMeshData(inputs[k]);
+    });
+    SharedViews shared = PlanSharedViews(data);
+    for (size_t k = 0; k < count; ++k) {
+      AddMesh(c, first + k, data[k], shared);
+      data[k] = MeshData{};
+      std::vector<meshpeek::MaterialGroup>().swap(c.Groups[first + k]);  // its last use
     }
-  }
-  meshpeek::tools::ParallelFor(objects, c.Threads, [&](size_t i) {
-    if (!c.Groups[i].empty()) data[i] = BuildMeshData(inputs[i]);
-  });
-  for (size_t i = 0; i < objects; ++i) {
-    const meshpeek::MeshObject& object = *c.Scene.Objects[i];
-    std::string name = NameOf(object.Name);
-    if (c.Groups[i].empty()) {
-      c.Tell("no-faces", name, "the object has no faces to draw: no mesh is written for it");
-      continue;
-    }
-    MeshData& d = data[i];
-    if (d.NonFinitePositions > 0)
-      c.Tell("non-finite", name, std::to_string(d.NonFinitePositions) + " vertices are not finite: written at the origin");
-    if (d.NonFiniteTexCoords > 0)
-      c.Tell("non-finite", name, std::to_string(d.NonFiniteTexCoords) + " mapping coordinates are not finite: written as 0");
-    if (d.CornersWithoutNormal > 0)
-      c.Tell("no-normal", name,
-             std::to_string(d.CornersWithoutNormal) + " face corners have no normal (faces without area): given the up axis");
-    Mesh mesh;
-    mesh.Name = name;
-    for (size_t g = 0; g < d.Primitives.size(); ++g) {
-      PrimitiveData& p = d.Primitives[g];
-      const meshpeek::MaterialGroup& group = c.Groups[i][g];
-      if (group.MaterialIndex < 0 && !group.MaterialName.empty())
-        c.Tell("material-missing", name,
-               std::to_string(group.Faces.size()) + " faces name the material \"" + NameOf(group.MaterialName.c_str()) +
-                   "\", which the file lacks: they get the default material");
-      Primitive prim;
-      prim.Material = p.Material;
-      prim.Position = AddBytes(c.Doc, p.Positions, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
-      Accessor& position = c.Doc.Accessors[size_t(prim.Position)];
-      position.Min.assign(p.Min, p.Min + 3);
-      position.Max.assign(p.Max, p.Max + 3);
-      if (!p.Normals.empty()) prim.Normal = AddBytes(c.Doc, p.Normals, kArrayBuffer, kFloat, p.VertexCount, "VEC3");
-      if (!p.TexCoords.empty()) prim.TexCoord = AddBytes(c.Doc, p.TexCoords, kArrayBuffer, kFloat, p.VertexCount, "VEC2");
-      prim.Indices = AddBytes(c.Doc, p.Indices, kElementArrayBuffer, p.WideIndices ? kUnsignedInt : kUnsignedShort,
-                              p.IndexCount, "SCALAR");
-      mesh.Primitives.push_back(prim);
-    }
-    c.MeshOf[i] = int(c.Doc.Meshes.size());
-    c.Doc.Meshes.push_back(std::move(mesh));
-    data[i] = MeshData{};
   }
 }
 

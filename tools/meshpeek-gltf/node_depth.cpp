@@ -26,9 +26,11 @@ struct Move {
 // Walks the tree from the scene's roots (without recursion: it may be as
 // deep as the file has nodes), finding every node below level
 // kMostNodeLevels and the ancestor it is to hang from.
-std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>& world) {
+// The nodes to move, and with `world` every node's world matrix (only
+// asked for when some node moves).
+std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>* world) {
   size_t count = doc.Nodes.size();
-  world.assign(count, meshpeek::IdentityMatrix());
+  if (world != nullptr) world->assign(count, meshpeek::IdentityMatrix());
   std::vector<bool> seen(count, false);
   std::vector<int> path(kMostNodeLevels + 1, -1);  // the ancestors of the node being visited, by level
   std::vector<Move> moves;
@@ -42,8 +44,10 @@ std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>& world) {
     stack.pop_back();
     if (v.Node < 0 || size_t(v.Node) >= count || seen[size_t(v.Node)]) continue;
     seen[size_t(v.Node)] = true;
-    Matrix4 local = LocalOf(doc.Nodes[size_t(v.Node)]);
-    world[size_t(v.Node)] = v.Parent < 0 ? local : meshpeek::Multiply(world[size_t(v.Parent)], local);
+    if (world != nullptr) {
+      Matrix4 local = LocalOf(doc.Nodes[size_t(v.Node)]);
+      (*world)[size_t(v.Node)] = v.Parent < 0 ? local : meshpeek::Multiply((*world)[size_t(v.Parent)], local);
+    }
     if (v.Level > kMostNodeLevels) moves.push_back({v.Node, path[kMostNodeLevels - 1]});
     else path[size_t(v.Level)] = v.Node;
     const std::vector<int>& children = doc.Nodes[size_t(v.Node)].Children;
@@ -58,9 +62,9 @@ std::vector<Move> FindMoves(const Document& doc, std::vector<Matrix4>& world) {
 void LimitNodeDepth(Context& c) {
   Document& doc = c.Doc;
   c.MovedUp.assign(doc.Nodes.size(), false);
+  if (FindMoves(doc, nullptr).empty()) return;
   std::vector<Matrix4> world;
-  std::vector<Move> moves = FindMoves(doc, world);
-  if (moves.empty()) return;
+  std::vector<Move> moves = FindMoves(doc, &world);
   size_t inexact = 0;
   for (const Move& m : moves) c.MovedUp[size_t(m.Node)] = true;
   for (Node& node : doc.Nodes) {

@@ -78,12 +78,15 @@ void BuildKeyframerNodes(Context& c) {
   size_t count = tree.Nodes.size();
   c.NodeOf.assign(count, -1);
   c.MeshHolderOf.assign(count, -1);
-  std::vector<Matrix4> world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
+  std::vector<Matrix4> world;  // made for the first aiming camera's node only
   for (size_t i = 0; i < count; ++i) {
     Node node;
     node.Name = NodeName(tree.Nodes[i]);
     SetKeyframerTrs(c, node, i);
-    if (CarriesAim(c, i)) SetFromMatrix(c, node, AimedLocalMatrix(c, world, i, c.StartFrame));
+    if (CarriesAim(c, i)) {
+      if (world.empty()) world = meshpeek::NodeWorldMatrices(c.Geometry, c.StartFrame);
+      SetFromMatrix(c, node, AimedLocalMatrix(c, world, i, c.StartFrame));
+    }
     c.NodeOf[i] = AddNode(c, std::move(node));
   }
   for (size_t i = 0; i < count; ++i) {
@@ -136,7 +139,7 @@ void BuildObjectNodes(Context& c) {
     Node node;
     node.Name = NameOf(c.Scene.Objects[i]->Name);
     node.Mesh = c.MeshOf[i];
-    SetFromMatrix(c, node, OutputMatrix(c.Space, c.ObjectNodeMatrix[i]));
+    SetFromMatrix(c, node, OutputMatrix(c.Space, ObjectNodeMatrix(c, i)));
     c.Doc.SceneNodes.push_back(AddNode(c, std::move(node)));
   }
 }
@@ -349,7 +352,23 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
   return out;
 }
 
+// The most nodes BuildNodes makes: every keyframer node with a holder for
+// each that places a mesh, a root per object no keyframer node places, a
+// node per camera and light. Reserved at once, the array never grows by
+// doubling (which holds the old array beside the new).
+size_t MostNodes(const Context& c) {
+  size_t most = CountOf(c.Scene.CameraCount, c.Scene.Cameras) + CountOf(c.Scene.LightCount, c.Scene.Lights);
+  if (c.UseKeyframer) {
+    for (const meshpeek::SceneNode& node : c.Geometry.Nodes.Nodes)
+      most += node.Kind == meshpeek::kObjectNode && node.Object >= 0 ? 2 : 1;
+  }
+  for (size_t i = 0; i < c.MeshOf.size(); ++i)
+    if (c.MeshOf[i] >= 0 && !(c.UseKeyframer && !c.Geometry.Nodes.NodesOfObject[i].empty())) ++most;
+  return most;
+}
+
 void BuildNodes(Context& c) {
+  c.Doc.Nodes.reserve(c.Doc.Nodes.size() + MostNodes(c));
   if (c.UseKeyframer) BuildKeyframerNodes(c);
   BuildObjectNodes(c);
   BuildCameras(c);

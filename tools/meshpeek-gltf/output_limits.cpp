@@ -1,9 +1,11 @@
 // What keeps the output in proportion to the file and valid glTF: the
 // animation's sample budget, finite floats, strictly increasing times, and a
 // last look at every accessor.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "convert_internal.h"
 
@@ -68,6 +70,11 @@ size_t SpreadEqualTimes(std::vector<float>& times) {
 
 namespace {
 
+size_t ComponentsOf(const char* type) {
+  std::string_view t = type;
+  return t == "VEC2" ? 2 : t == "VEC3" ? 3 : t == "VEC4" ? 4 : 1;
+}
+
 bool FixFloat(double& v) {
   if (std::isfinite(v)) return false;
   v = std::isnan(v) ? 0.0 : (v > 0.0 ? kLargestFloat : -kLargestFloat);
@@ -78,8 +85,12 @@ bool FixFloat(double& v) {
 // largest float of its sign), its bounds worked out again when any was.
 size_t FixAccessor(Document& doc, Accessor& a) {
   if (a.ComponentType != kFloat || a.View < 0 || size_t(a.View) >= doc.Views.size()) return 0;
-  std::vector<uint8_t>& bytes = doc.Views[size_t(a.View)].Bytes;
-  size_t count = bytes.size() / sizeof(float), fixed = 0;
+  std::vector<uint8_t>& view = doc.Views[size_t(a.View)].Bytes;
+  if (a.ByteOffset > view.size()) return 0;
+  // Its own floats only: a view may hold other accessors' too.
+  uint8_t* bytes = view.data() + a.ByteOffset;
+  size_t count = std::min(size_t(a.Count) * ComponentsOf(a.Type), (view.size() - a.ByteOffset) / sizeof(float));
+  size_t fixed = 0;
   for (size_t i = 0; i < count; ++i) {
     float f;
     std::memcpy(&f, &bytes[i * sizeof(float)], sizeof f);

@@ -494,7 +494,7 @@ void WriteParts(json::JsonOut& out, gltf::Document& doc) {
   std::vector<uint32_t> accessors;
   std::vector<float> bounds;
   for (const gltf::Accessor& a : doc.Accessors) {
-    accessors.insert(accessors.end(), {a.View >= 0 ? viewOffsets[size_t(a.View)] : 0u, a.Count, a.ComponentType,
+    accessors.insert(accessors.end(), {a.View >= 0 ? viewOffsets[size_t(a.View)] + a.ByteOffset : 0u, a.Count, a.ComponentType,
                                        ComponentsOf(a.Type)});
     bool box = a.Min.size() == 3 && a.Max.size() == 3;  // a VEC3's (the positions')
     for (const std::vector<double>* v : {&a.Min, &a.Max})

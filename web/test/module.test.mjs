@@ -189,16 +189,22 @@ test('toParts gives the records and arrays of meshpeek-gltf\'s .glb, as tables o
   const fromGlb = (glb) => {
     const { json, bin } = parseGlb(glb);
     const view = (i) => json.bufferViews[i];
-    const bytesOf = (a) => bin.subarray(view(a.bufferView).byteOffset || 0,
-                                        (view(a.bufferView).byteOffset || 0) + view(a.bufferView).byteLength);
+    // An accessor's own elements: views are shared, each accessor at its byteOffset.
+    const widths = { SCALAR: 1, VEC2: 2, VEC3: 3, VEC4: 4 }, sizes = { 5126: 4, 5125: 4, 5123: 2, 5121: 1 };
+    const bytesOf = (a) => {
+      const at = (view(a.bufferView).byteOffset || 0) + (a.byteOffset || 0);
+      return bin.subarray(at, at + a.count * widths[a.type] * sizes[a.componentType]);
+    };
     return {
       nodes: (json.nodes || []).map((n) => [n.name, n.mesh ?? -1, n.camera ?? -1, n.extensions?.KHR_lights_punctual?.light ?? -1,
                                             n.children || [], n.translation || [0, 0, 0], n.rotation || [0, 0, 0, 1],
                                             n.scale || [1, 1, 1]]),
       meshes: (json.meshes || []).map((m) => [m.name, m.primitives.map((p) => [p.attributes.POSITION, p.attributes.NORMAL ?? -1,
                                                                           p.attributes.TEXCOORD_0 ?? -1, p.indices ?? -1, p.material ?? -1])]),
-      accessors: (json.accessors || []).map((a) => [a.componentType, a.count, a.type, a.type === 'VEC3' && a.min || null,
-                                                    a.type === 'VEC3' && a.max || null,
+      // (a float accessor's bounds are floats: its JSON text is the float's shortest)
+      accessors: (json.accessors || []).map((a) => [a.componentType, a.count, a.type,
+                                                    a.type === 'VEC3' && a.min?.map(Math.fround) || null,
+                                                    a.type === 'VEC3' && a.max?.map(Math.fround) || null,
                                                     [...bytesOf(a)]]),
       rest: Object.fromEntries(['materials', 'textures', 'samplers', 'cameras', 'animations', 'scenes', 'scene']
           .map((k) => [k, json[k]])),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +173,39 @@ TEST(JsonOut, CompactAndTightLayouts) {
   };
   EXPECT_EQ(Document(write), "{\"a\": 1, \"b\": [-2, true, null], \"c\": {}}");
   EXPECT_EQ(Document(write, true), "{\"a\":1,\"b\":[-2,true,null],\"c\":{}}");
+}
+
+// A text longer than the writer's buffer reaches a sink in blocks, each at
+// most the buffer's size, that join into the text itself: every byte once,
+// in order (the text a number per member, worked out here alike).
+TEST(JsonOut, SinkGetsTheWholeTextInBlocks) {
+  struct Blocks {
+    std::string Joined;
+    size_t Count = 0, Largest = 0;
+  } blocks;
+  meshpeek::json::JsonOut o{-1};
+  o.Tight = true;
+  o.Sink = [](void* context, const char* bytes, size_t size) {
+    Blocks& b = *static_cast<Blocks*>(context);
+    b.Joined.append(bytes, size);
+    ++b.Count;
+    b.Largest = std::max(b.Largest, size);
+  };
+  o.SinkContext = &blocks;
+  const uint64_t kMembers = 300000;  // about 2.5 MB of text
+  std::string expected = "[";
+  meshpeek::json::BeginArray(o, meshpeek::json::kInline);
+  for (uint64_t i = 0; i < kMembers; ++i) {
+    meshpeek::json::Unsigned(o, i * 7919);
+    if (i > 0) expected += ',';
+    expected += std::to_string(i * 7919);
+  }
+  meshpeek::json::EndArray(o);
+  expected += "]";
+  EXPECT_TRUE(meshpeek::json::Finish(o, false));
+  EXPECT_EQ(blocks.Joined, expected);
+  EXPECT_GE(blocks.Count, 3u);
+  EXPECT_LE(blocks.Largest, meshpeek::json::kBufferSize);
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ def main():
         subprocess.run([args.make_files, work], check=True)
         test_real_files(args, work)
         test_axis_rule(args, work)
+        test_small_meshes_share_views_each_accessor_its_own(args, work)
         test_hierarchy(args, work)
         test_tcb_tangents(args, work)
         test_textures(args, work)
@@ -557,6 +558,39 @@ def test_axis_rule(args, work):
     unit = 2 * struct.unpack("<f", struct.pack("<f", 0.0254))[0]
     check(close(acc["max"], [unit, 3 * unit, 0], 1e-7), "--scale 2 --master-scale: %s, expected unit %g" % (acc["max"], unit))
     check("master scale: 0.0253999997 (applied)" in result.stderr, "the report states the master scale: " + result.stderr)
+
+
+def test_small_meshes_share_views_each_accessor_its_own(args, work):
+    """Five small objects (tetrahedra apart, the odd ones of three faces: 9 indices, 18 bytes) share their
+    views: every accessor, read at its own byteOffset, holds its own object's corners and nothing else."""
+    identity = [[1.0 if r == c else 0.0 for c in range(4)] for r in range(4)]
+    shapes = []
+    for k in range(5):
+        vertices = [(x + 10.0 * k, y - 3.0 * k, z + 0.5 * k) for x, y, z in pose_files.VERTICES]
+        shapes.append(("Obj%d" % k, vertices, pose_files.FACES[:3] if k % 2 else pose_files.FACES))
+    source = os.path.join(work, "five_small.3ds")
+    with open(source, "wb") as f:
+        f.write(pose_files.scene_file([pose_files.mesh_object(n, v, fs, identity) for n, v, fs in shapes], []))
+    out = os.path.join(work, "five_small.glb")
+    run(args, source, "-o", out, "--normals", "always", "--quiet")
+    validate(args, [out])
+    g = Gltf(out)
+    views, accessors = g.json["bufferViews"], g.json["accessors"]
+    check(len(views) < len(accessors), "%d views for %d accessors: small arrays share views" % (len(views), len(accessors)))
+    meshes = {m["name"]: m for m in g.json["meshes"]}
+    for name, vertices, faces in shapes:
+        prim = meshes[name]["primitives"][0]
+        positions, indices = g.accessor(prim["attributes"]["POSITION"]), g.accessor(prim["indices"])
+        normals = g.accessor(prim["attributes"]["NORMAL"])
+        check(len(indices) == 3 * len(faces) and len(normals) == len(positions),
+              "%s: %d indices, %d normals for %d positions" % (name, len(indices), len(normals), len(positions)))
+        corners = [tuple(positions[i]) for i in indices]
+        expected = [tuple(axes_turn([f32(x) for x in vertices[v]])) for face in faces for v in face]
+        check(corners == expected, "%s: the corners are its own: %s, expected %s" % (name, corners, expected))
+        check(all(abs(sum(x * x for x in n) - 1.0) < 1e-6 for n in normals), "%s: its normals are unit" % name)
+        for key in ("POSITION", "NORMAL"):
+            view = views[accessors[prim["attributes"][key]]["bufferView"]]
+            check(view.get("byteStride") == 12, "%s %s: a shared VEC3 view states its stride 12: %s" % (name, key, view))
 
 
 def test_hierarchy(args, work):
