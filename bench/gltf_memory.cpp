@@ -1,7 +1,8 @@
 // The heap of one conversion as the WebAssembly module makes it (the file's
 // bytes in memory, the load with its details, the bytes released, the
 // conversion on one thread, the scene released, the .glb written), counted
-// between its steps: where the memory of a conversion is held.
+// between its steps: where the memory of a conversion is held. The scene
+// geometry the conversion starts from is also measured alone.
 //   gltf_memory FILE.3ds [OUT.glb]   (OUT default /dev/null)
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "convert.h"
 #include "gltf_writer.h"
 #include "heap_count.h"
+#include "meshpeek/geometry.h"
 #include "meshpeek/meshpeek.h"
 
 namespace {
@@ -49,6 +51,15 @@ int main(int argc, char** argv) {
   delete bytes;
   Step("the bytes released", fileSize);
   if (result.Scene == nullptr) return 1;
+  {
+    // The converter's starting geometry alone, made and released here: it
+    // stays below the conversion's peak, which holds it and more.
+    int64_t before = bench3ds::HeapInUse();
+    meshpeek::SceneGeometry geometry = meshpeek::PrepareSceneGeometry(*result.Scene, result.Whole);
+    int64_t held = bench3ds::HeapInUse() - before;
+    std::printf("%-34s %8.2f MB (%.0f bytes a node)\n", "the scene geometry alone", Mb(held),
+                geometry.Nodes.Nodes.empty() ? 0.0 : double(held) / double(geometry.Nodes.Nodes.size()));
+  }
   meshpeek::gltf::ConvertOptions convert;
   convert.ModelPath = argv[1];
   convert.Threads = 1;

@@ -45,22 +45,35 @@ struct RotationKeyInput {
   Vec3d Axis;    // as stored (normalised here)
 };
 
-// A prepared vector track: the kept keys and their TCB tangents.
+// The shape of a curve at one key of a curve of two keys or more: its
+// tangents (or control points) and its eases, each ease clamped to [0, 1].
+// A curve of 0 or 1 key is a constant and holds none (Shapes is empty).
+struct VectorKeyShape {
+  Vec3d Incoming, Outgoing;  // tangents, in value units per segment
+  double EaseTo, EaseFrom;
+};
+
+struct RotationKeyShape {
+  Quaternion ControlOut, ControlIn;  // the A and B points of squad
+  double EaseTo, EaseFrom;
+};
+
+// A prepared vector track: the kept keys and, beside them when there are
+// two or more, their TCB tangents.
 struct VectorCurve {
   uint16_t Flags;
   std::vector<double> Frames;  // strictly increasing
   std::vector<Vec3d> Values;
-  std::vector<Vec3d> Incoming, Outgoing;  // tangents per key, in value units per segment
-  std::vector<double> EaseTo, EaseFrom;   // per key, each clamped to [0, 1]
+  std::vector<VectorKeyShape> Shapes;  // beside Frames, or empty below 2 keys
 };
 
-// A prepared rotation track: absolute orientations and their control points.
+// A prepared rotation track: absolute orientations and, beside them when
+// there are two or more, their control points.
 struct RotationCurve {
   uint16_t Flags;
   std::vector<double> Frames;  // strictly increasing
-  std::vector<Quaternion> Orientations;      // absolute, unit
-  std::vector<Quaternion> ControlOut, ControlIn;  // the A and B points per key
-  std::vector<double> EaseTo, EaseFrom;
+  std::vector<Quaternion> Orientations;  // absolute, unit
+  std::vector<RotationKeyShape> Shapes;  // beside Frames, or empty below 2 keys
 };
 
 // The eased fraction of a segment: `u` in [0, 1], `easeFrom` of the segment's

@@ -73,10 +73,15 @@ struct MeshPlacement {
   bool Mirrored;        // local x mirrored (X): see the rules above; its first node decides
   bool Unusable;        // singular or not finite: identity used instead
   Matrix4 MeshMatrix;   // M, file's axes; identity when missing or unusable
-  Matrix4 ObjectFromStored;  // X·M⁻¹: a stored vertex into the object's own space
-  Matrix4 StoredFromObject;  // M·X: its inverse
   std::vector<uint32_t> FacesLeftOut;  // see FacesLeftOut() in mesh_faces.h
 };
+
+// X·M⁻¹ of a placement: a stored vertex into the object's own space
+// (worked out from MeshMatrix and Mirrored on each call).
+L3DS_API Matrix4 ObjectFromStored(const MeshPlacement& placement);
+
+// M·X of a placement: the inverse of ObjectFromStored.
+L3DS_API Matrix4 StoredFromObject(const MeshPlacement& placement);
 
 // The mesh matrix of a scene object in the file's axes: from its details'
 // raw 4160 floats when `wholeObject` is given (ObjectDetails), else (details
@@ -98,21 +103,28 @@ L3DS_API bool MirrorsLocalX(double meshDeterminant, double nodeDeterminant);
 // StartFrame. `whole` may be nullptr.
 L3DS_API double KeyframerStartFrame(const Scene& scene, const WholeScene* whole);
 
+// The scalar tracks of a camera's or a light's node (degrees, value in X),
+// kept only for the nodes where one of them has keys.
+struct NodeViewTracks {
+  VectorCurve Roll, Fov, Hotspot, Falloff;
+};
+
 // The prepared tracks of one node, values in the file's axes.
 struct NodeMotion {
   Vec3d Pivot;          // B013, file's axes
   Vec3d RestPosition;   // the position without position keys (see the rules above)
   VectorCurve Position, Scale;
   RotationCurve Rotation;
-  VectorCurve Roll, Fov, Hotspot, Falloff;  // degrees, value in X
   std::vector<double> HideFrames;
   uint16_t HideFlags;
+  int32_t ViewTracks;   // index into SceneGeometry::ViewTracks; -1 when none of them has keys
 };
 
 struct SceneGeometry {
   bool HasKeyframer;  // the scene has tracks (keyframer nodes)
   SceneNodeTree Nodes;
   std::vector<NodeMotion> Motion;     // beside Nodes
+  std::vector<NodeViewTracks> ViewTracks;  // of the nodes that have them (NodeMotion::ViewTracks)
   std::vector<MeshPlacement> Meshes;  // beside Scene::Objects
   double StartFrame;                  // KeyframerStartFrame: where the mirror rule looks
   // Beside Nodes: 1 where the node places a mesh whose local x it mirrors
@@ -133,6 +145,11 @@ struct SceneGeometry {
 // placement. `whole` may be nullptr; when given it must be the whole scene
 // of the same load.
 L3DS_API SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole);
+
+// Node `node`'s roll, field-of-view, hotspot and falloff tracks: four
+// curves without keys (and without flags) when it has none of them, or for
+// an index out of range.
+L3DS_API const NodeViewTracks& ViewTracksOf(const SceneGeometry& geometry, size_t node);
 
 // Node `node`'s local matrix at `frame` (see the rules above); identity for
 // an index out of range.

@@ -105,16 +105,15 @@ VectorCurve PrepareVectorCurve(const std::vector<const KeyTiming*>& timings, con
   VectorCurve curve;
   curve.Flags = flags;
   std::vector<size_t> kept = KeptKeys(timings.data(), timings.size());
+  size_t n = kept.size();
+  curve.Frames.reserve(n);
+  curve.Values.reserve(n);
   for (size_t i : kept) {
     curve.Frames.push_back(timings[i]->Frame);
     curve.Values.push_back(values[i]);
-    curve.EaseTo.push_back(ClampUnit(timings[i]->EaseTo));
-    curve.EaseFrom.push_back(ClampUnit(timings[i]->EaseFrom));
   }
-  size_t n = kept.size();
-  curve.Incoming.assign(n, Vec3d{0.0, 0.0, 0.0});
-  curve.Outgoing.assign(n, Vec3d{0.0, 0.0, 0.0});
-  if (n < 2) return curve;
+  if (n < 2) return curve;  // a constant: no tangents, no eases
+  curve.Shapes.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const KeyTiming& key = *timings[kept[k]];
     Neighbours nb = NeighboursOf(curve.Frames, k, flags);
@@ -127,8 +126,11 @@ VectorCurve PrepareVectorCurve(const std::vector<const KeyTiming*>& timings, con
     SpacingFactors(nb, curve.Frames[k], key.Continuity, sIn, sOut);
     double t = key.Tension, c = key.Continuity, b = key.Bias;
     double half = 0.5 * (1.0 - t);
-    curve.Incoming[k] = Scale(Add(Scale(dIn, (1 - c) * (1 + b)), Scale(dOut, (1 + c) * (1 - b))), sIn * half);
-    curve.Outgoing[k] = Scale(Add(Scale(dIn, (1 + c) * (1 + b)), Scale(dOut, (1 - c) * (1 - b))), sOut * half);
+    VectorKeyShape& shape = curve.Shapes[k];
+    shape.Incoming = Scale(Add(Scale(dIn, (1 - c) * (1 + b)), Scale(dOut, (1 + c) * (1 - b))), sIn * half);
+    shape.Outgoing = Scale(Add(Scale(dIn, (1 + c) * (1 + b)), Scale(dOut, (1 - c) * (1 - b))), sOut * half);
+    shape.EaseTo = ClampUnit(key.EaseTo);
+    shape.EaseFrom = ClampUnit(key.EaseFrom);
   }
   return curve;
 }
@@ -186,13 +188,15 @@ Vec3d EvaluateCurve(const VectorCurve& curve, double frame, const Vec3d& whenEmp
   size_t k;
   double u;
   if (!FindSegment(curve.Frames, placed, k, u)) return curve.Values[n - 1];
-  u = EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
+  const VectorKeyShape& from = curve.Shapes[k];
+  const VectorKeyShape& to = curve.Shapes[k + 1];
+  u = EaseFraction(u, from.EaseFrom, to.EaseTo);
   double u2 = u * u, u3 = u2 * u;
   double h00 = 2 * u3 - 3 * u2 + 1, h01 = -2 * u3 + 3 * u2, h10 = u3 - 2 * u2 + u, h11 = u3 - u2;
   Vec3d out = Scale(curve.Values[k], h00);
   out = Add(out, Scale(curve.Values[k + 1], h01));
-  out = Add(out, Scale(curve.Outgoing[k], h10));
-  return Add(out, Scale(curve.Incoming[k + 1], h11));
+  out = Add(out, Scale(from.Outgoing, h10));
+  return Add(out, Scale(to.Incoming, h11));
 }
 
 RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint16_t flags) {
@@ -209,6 +213,9 @@ RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint
     timings[i] = &keys[i].Timing;
   }
   std::vector<size_t> kept = KeptKeys(timings.data(), count);
+  size_t n = kept.size();
+  curve.Frames.reserve(n);
+  curve.Orientations.reserve(n);
   for (size_t i : kept) {
     curve.Frames.push_back(keys[i].Timing.Frame);
     // Each orientation on the side of the one before, so that the segments'
@@ -216,13 +223,9 @@ RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint
     Quaternion q = absolute[i];
     if (!curve.Orientations.empty() && Dot(curve.Orientations.back(), q) < 0.0) q = Negated(q);
     curve.Orientations.push_back(q);
-    curve.EaseTo.push_back(ClampUnit(keys[i].Timing.EaseTo));
-    curve.EaseFrom.push_back(ClampUnit(keys[i].Timing.EaseFrom));
   }
-  size_t n = kept.size();
-  curve.ControlOut = curve.Orientations;
-  curve.ControlIn = curve.Orientations;
-  if (n < 2) return curve;
+  if (n < 2) return curve;  // a constant: no control points, no eases
+  curve.Shapes.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const KeyTiming& key = keys[kept[k]].Timing;
     Neighbours nb = NeighboursOf(curve.Frames, k, flags);
@@ -246,8 +249,11 @@ RotationCurve MakeRotationCurve(const RotationKeyInput* keys, size_t count, uint
     double tau = 0.5 * (1.0 - t);
     Vec3d out = Add(Scale(wIn, sOut * tau * (1 + c) * (1 + b)), Scale(wOut, sOut * tau * (1 - c) * (1 - b) - 1.0));
     Vec3d in = Add(Scale(wIn, 1.0 - sIn * tau * (1 - c) * (1 + b)), Scale(wOut, -sIn * tau * (1 + c) * (1 - b)));
-    curve.ControlOut[k] = NormalizedQuaternion(Times(q, Scale(out, 0.5)));
-    curve.ControlIn[k] = NormalizedQuaternion(Times(q, Scale(in, 0.5)));
+    RotationKeyShape& shape = curve.Shapes[k];
+    shape.ControlOut = NormalizedQuaternion(Times(q, Scale(out, 0.5)));
+    shape.ControlIn = NormalizedQuaternion(Times(q, Scale(in, 0.5)));
+    shape.EaseTo = ClampUnit(key.EaseTo);
+    shape.EaseFrom = ClampUnit(key.EaseFrom);
   }
   return curve;
 }
@@ -271,10 +277,10 @@ RotationSegment PrepareRotationSegment(const RotationCurve& curve, size_t k) {
   RotationSegment s;
   s.From = curve.Orientations[k];
   s.To = curve.Orientations[k + 1];
-  s.ControlOut = curve.ControlOut[k];
-  s.ControlIn = curve.ControlIn[k + 1];
-  s.EaseFrom = curve.EaseFrom[k];
-  s.EaseTo = curve.EaseTo[k + 1];
+  s.ControlOut = curve.Shapes[k].ControlOut;
+  s.ControlIn = curve.Shapes[k + 1].ControlIn;
+  s.EaseFrom = curve.Shapes[k].EaseFrom;
+  s.EaseTo = curve.Shapes[k + 1].EaseTo;
   Arc along = ArcOf(std::max(-1.0, std::min(1.0, Dot(s.From, s.To))));
   Arc controls = ArcOf(std::max(-1.0, std::min(1.0, Dot(s.ControlOut, s.ControlIn))));
   s.AlongChord = along.Chord;

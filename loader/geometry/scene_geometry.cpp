@@ -101,7 +101,7 @@ Vec3d RestPositionOf(const Scene& scene, const WholeScene* whole, const SceneNod
 }
 
 NodeMotion MotionOf(const Scene& scene, const WholeScene* whole, const Track& track, const WholeNode& details,
-                    const SceneNode& node) {
+                    const SceneNode& node, std::vector<NodeViewTracks>& viewTracks) {
   uint16_t flags[kKeyListKindCount] = {};
   for (int i = 0; i < kKeyListKindCount; ++i) flags[i] = details.Lists[i].Flags;
   NodeMotion m;
@@ -110,12 +110,18 @@ NodeMotion MotionOf(const Scene& scene, const WholeScene* whole, const Track& tr
   m.Position = TripleCurveOf(track.PositionKeys, track.PositionKeys ? track.PositionKeyCount : 0, flags[kPositionList]);
   m.Scale = TripleCurveOf(track.ScaleKeys, track.ScaleKeys ? track.ScaleKeyCount : 0, flags[kScaleList]);
   m.Rotation = RotationCurveOf(track.RotationKeys, track.RotationKeys ? track.RotationKeyCount : 0, flags[kRotationList]);
-  m.Roll = ScalarCurveOf(track.RollKeys, track.RollKeys ? track.RollKeyCount : 0, &RollKey::Roll, flags[kRollList]);
-  m.Fov = ScalarCurveOf(track.FovKeys, track.FovKeys ? track.FovKeyCount : 0, &FovKey::Fov, flags[kFovList]);
   m.HideFlags = flags[kHideList];
+  m.ViewTracks = -1;
   const WholeNode& w = details;
-  m.Hotspot = ScalarCurveOf(w.HotspotKeys, w.HotspotKeys ? w.HotspotKeyCount : 0, &WholeAngleKey::Angle, flags[kHotspotList]);
-  m.Falloff = ScalarCurveOf(w.FalloffKeys, w.FalloffKeys ? w.FalloffKeyCount : 0, &WholeAngleKey::Angle, flags[kFalloffList]);
+  NodeViewTracks v;
+  v.Roll = ScalarCurveOf(track.RollKeys, track.RollKeys ? track.RollKeyCount : 0, &RollKey::Roll, flags[kRollList]);
+  v.Fov = ScalarCurveOf(track.FovKeys, track.FovKeys ? track.FovKeyCount : 0, &FovKey::Fov, flags[kFovList]);
+  v.Hotspot = ScalarCurveOf(w.HotspotKeys, w.HotspotKeys ? w.HotspotKeyCount : 0, &WholeAngleKey::Angle, flags[kHotspotList]);
+  v.Falloff = ScalarCurveOf(w.FalloffKeys, w.FalloffKeys ? w.FalloffKeyCount : 0, &WholeAngleKey::Angle, flags[kFalloffList]);
+  if (!v.Roll.Frames.empty() || !v.Fov.Frames.empty() || !v.Hotspot.Frames.empty() || !v.Falloff.Frames.empty()) {
+    m.ViewTracks = int32_t(viewTracks.size());
+    viewTracks.push_back(std::move(v));
+  }
   for (uint32_t i = 0; w.HideKeys != nullptr && i < w.HideKeyCount; ++i) m.HideFrames.push_back(w.HideKeys[i].Frame);
   return m;
 }
@@ -165,16 +171,28 @@ MeshPlacement PlaceMesh(const MeshObject& object, const WholeMeshObject* wholeOb
     p.Unusable = true;
     p.MeshMatrix = IdentityMatrix();
   }
-  Matrix4 mirror = IdentityMatrix();
-  if (MirrorsLocalX(LinearDeterminant(p.MeshMatrix), nodeMirrors ? -1.0 : 1.0)) {
-    p.Mirrored = true;
-    mirror = ScaleMatrix(Vec3d{-1.0, 1.0, 1.0});
-  }
-  p.ObjectFromStored = Multiply(mirror, inverse);
-  p.StoredFromObject = Multiply(p.MeshMatrix, mirror);
+  p.Mirrored = MirrorsLocalX(LinearDeterminant(p.MeshMatrix), nodeMirrors ? -1.0 : 1.0);
   p.FacesLeftOut = FacesLeftOut(object);
   return p;
 }
+
+namespace {
+
+Matrix4 MirrorOf(const MeshPlacement& placement) {
+  return placement.Mirrored ? ScaleMatrix(Vec3d{-1.0, 1.0, 1.0}) : IdentityMatrix();
+}
+
+}  // namespace
+
+Matrix4 ObjectFromStored(const MeshPlacement& placement) {
+  // An unusable matrix was replaced by the identity, whose inverse is taken
+  // as the identity itself (not as InvertAffine's, whose translation is −0).
+  Matrix4 inverse = IdentityMatrix();
+  if (!placement.Unusable) InvertAffine(placement.MeshMatrix, inverse);
+  return Multiply(MirrorOf(placement), inverse);
+}
+
+Matrix4 StoredFromObject(const MeshPlacement& placement) { return Multiply(placement.MeshMatrix, MirrorOf(placement)); }
 
 namespace {
 
@@ -212,7 +230,7 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
   // holds up to twice the records, and the old beside the new.
   g.Motion.reserve(nodeCount);
   for (size_t i = 0; i < nodeCount; ++i)
-    g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], TrackDetails(whole, i), g.Nodes.Nodes[i]));
+    g.Motion.push_back(MotionOf(scene, whole, *scene.Tracks[i], TrackDetails(whole, i), g.Nodes.Nodes[i], g.ViewTracks));
   g.AimTarget.assign(nodeCount, -1);
   g.AimRestRoll.assign(nodeCount, 0.0);
   size_t cameraCount = scene.Cameras == nullptr ? 0 : scene.CameraCount;
@@ -229,6 +247,13 @@ SceneGeometry PrepareSceneGeometry(const Scene& scene, const WholeScene* whole) 
                                      "Node " + std::to_string(node) + " (" + Quoted(g.Nodes.Nodes[node].Name.c_str()) +
                                          "): its parent link closes a loop and is cut; the node is a root"});
   return g;
+}
+
+const NodeViewTracks& ViewTracksOf(const SceneGeometry& geometry, size_t node) {
+  static const NodeViewTracks none{};  // constant: four curves without keys
+  if (node >= geometry.Motion.size()) return none;
+  int32_t index = geometry.Motion[node].ViewTracks;
+  return index >= 0 && size_t(index) < geometry.ViewTracks.size() ? geometry.ViewTracks[size_t(index)] : none;
 }
 
 Matrix4 NodeLocalMatrix(const SceneGeometry& geometry, size_t node, double frame) {
@@ -254,7 +279,7 @@ Matrix4 AimFrame(const SceneGeometry& geometry, const std::vector<Matrix4>& worl
   const Vec3d origin{0.0, 0.0, 0.0};
   Vec3d position = TransformPoint(world[node], origin);
   Vec3d target = TransformPoint(world[size_t(geometry.AimTarget[node])], origin);
-  const NodeMotion& m = geometry.Motion[node];
+  const NodeViewTracks& m = ViewTracksOf(geometry, node);
   double roll = m.Roll.Frames.empty() ? geometry.AimRestRoll[node] : EvaluateCurve(m.Roll, frame, origin).X;
   Matrix4 cameraToWorld = world[node];
   InvertAffine(LookAtViewMatrix(position, target, roll), cameraToWorld);
@@ -308,7 +333,7 @@ Matrix4 StoredToWorldMatrix(const SceneGeometry& geometry, size_t object, int no
   const MeshPlacement& placement = geometry.Meshes[object];
   bool own = size_t(node) < geometry.NodeMirrorsX.size() && geometry.NodeMirrorsX[size_t(node)] != 0;
   if (own != placement.Mirrored) m = Multiply(m, ScaleMatrix(Vec3d{-1.0, 1.0, 1.0}));
-  return Multiply(m, placement.ObjectFromStored);
+  return Multiply(m, ObjectFromStored(placement));
 }
 
 std::vector<Vec3d> MeshWorldVertices(const Scene& scene, const SceneGeometry& geometry, size_t object, int node,
@@ -374,7 +399,7 @@ CameraView CameraViewAt(const Scene& scene, const SceneGeometry& geometry, size_
       std::vector<Matrix4> world = NodeWorldMatrices(geometry, frame);
       Vec3d origin{0.0, 0.0, 0.0};
       if (c.PositionTrack < nodes) {
-        const NodeMotion& m = geometry.Motion[c.PositionTrack];
+        const NodeViewTracks& m = ViewTracksOf(geometry, c.PositionTrack);
         view.Position = TransformPoint(world[c.PositionTrack], origin);
         if (!m.Roll.Frames.empty()) view.Roll = EvaluateCurve(m.Roll, frame, Vec3d{0.0, 0.0, 0.0}).X;
         if (!m.Fov.Frames.empty()) view.FieldOfView = EvaluateCurve(m.Fov, frame, Vec3d{0.0, 0.0, 0.0}).X;
@@ -408,7 +433,7 @@ bool SpotlightAt(const Scene& scene, const WholeScene* whole, const SceneGeometr
     std::vector<Matrix4> world = NodeWorldMatrices(geometry, frame);
     Vec3d origin{0.0, 0.0, 0.0};
     if (spotNode >= 0) {
-      const NodeMotion& m = geometry.Motion[spotNode];
+      const NodeViewTracks& m = ViewTracksOf(geometry, size_t(spotNode));
       out.Position = TransformPoint(world[spotNode], origin);
       if (!m.Roll.Frames.empty()) out.Roll = EvaluateCurve(m.Roll, frame, origin).X;
       if (!m.Hotspot.Frames.empty()) hotspot = EvaluateCurve(m.Hotspot, frame, origin).X;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "meshpeek/geometry.h"
@@ -230,6 +231,52 @@ TEST(RotationCurves, TracksOfRandomTurnsTurnWithoutJumps) {
     }
   }
   EXPECT_LT(largest, 5.0) << "degrees turned between two samples 1/64 frame apart";
+}
+
+// A curve of 0 or 1 key is a constant: it holds no tangents, control points
+// or eases (the shapes a segment needs), whatever the key's spline values
+// and the track's flags, and reads as its one key (or the fallback, or the
+// identity) at every frame. From 2 keys on, one shape per key kept.
+TEST(CurveShapes, OnlyCurvesOfTwoKeysOrMoreHoldShapes) {
+  struct Case {
+    std::vector<double> frames;
+    uint16_t flags;
+    size_t shapes;
+  };
+  const KeyTiming spline = At(0, 0.5, -0.25, 0.75, 1, 1);
+  const Case cases[] = {{{}, 0, 0},
+                        {{7}, 0, 0},
+                        {{7}, meshpeek::kTrackRepeat | meshpeek::kTrackLoop, 0},
+                        {{7, 7}, 0, 0},  // the second key is dropped: one kept
+                        {{0, 10}, 0, 2},
+                        {{0, 10, 20}, meshpeek::kTrackLoop, 3}};
+  for (const Case& c : cases) {
+    std::vector<meshpeek::VectorKeyInput> vectors;
+    std::vector<meshpeek::RotationKeyInput> turns;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      KeyTiming timing = spline;
+      timing.Frame = c.frames[i];
+      vectors.push_back({timing, Vec3d{1.0 + double(i), -2, 3}});
+      turns.push_back({timing, -kPi / 2, Vec3d{0, 0, 1}});
+    }
+    meshpeek::VectorCurve v = meshpeek::MakeVectorCurve(vectors.data(), vectors.size(), c.flags);
+    meshpeek::RotationCurve r = meshpeek::MakeRotationCurve(turns.data(), turns.size(), c.flags);
+    std::string where = std::to_string(c.frames.size()) + " keys, flags " + std::to_string(c.flags);
+    EXPECT_EQ(v.Shapes.size(), c.shapes) << where;
+    EXPECT_EQ(r.Shapes.size(), c.shapes) << where;
+    if (c.shapes != 0) continue;
+    for (double frame : {-100.0, 0.0, 7.0, 8.5, 1e9}) {
+      // One key: its value, (1, −2, 3), and +90° about Z (x → y); none: the
+      // fallback and the identity.
+      Vec3d expected = c.frames.empty() ? Vec3d{9, 9, 9} : Vec3d{1, -2, 3};
+      Vec3d value = meshpeek::EvaluateCurve(v, frame, Vec3d{9, 9, 9});
+      EXPECT_EQ(value.X, expected.X) << where;
+      EXPECT_EQ(value.Y, expected.Y) << where;
+      EXPECT_EQ(value.Z, expected.Z) << where;
+      Vec3d x = Rotate(meshpeek::EvaluateCurve(r, frame), {1, 0, 0});
+      ExpectNear(x, c.frames.empty() ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0}, where.c_str());
+    }
+  }
 }
 
 TEST(HideKeys, VisibleThroughTheFirstKeyThenEachKeyToggles) {

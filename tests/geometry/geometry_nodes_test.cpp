@@ -227,7 +227,7 @@ TEST(NodeTransforms, WithoutAKeyframerVerticesStayAsStored) {
   ExpectNear(v[1], {-4, 5, -6}, "v1");
   // The object's own space: M⁻¹·v, M = T(7,8,9)·(x → 2y, y → −2x, z → 2z):
   // v0 − O = (−6, −6, −6), so local = (−6/2, 6/2, −6/2) = (−3, 3, −3).
-  ExpectNear(meshpeek::TransformPoint(g.Meshes[0].ObjectFromStored, {1, 2, 3}), {-3, 3, -3}, "local v0");
+  ExpectNear(meshpeek::TransformPoint(meshpeek::ObjectFromStored(g.Meshes[0]), {1, 2, 3}), {-3, 3, -3}, "local v0");
   EXPECT_TRUE(g.Meshes[0].HasMatrix);
   EXPECT_FALSE(g.Meshes[0].Mirrored);
 }
@@ -253,7 +253,7 @@ TEST(NodeTransforms, AMirroredMeshMatrixMirrorsLocalXAndReproducesTheStoredVerti
   ExpectNear(v[0], {1, 2, 3}, "v0");
   ExpectNear(v[1], {-4, 0.5, 2}, "v1");
   // Local: X·M⁻¹·v = Rz(−90°)·(v − O): (1,2,3) − (5,0,0) = (−4,2,3) → (2,4,3).
-  ExpectNear(meshpeek::TransformPoint(g.Meshes[0].ObjectFromStored, {1, 2, 3}), {2, 4, 3}, "local v0");
+  ExpectNear(meshpeek::TransformPoint(meshpeek::ObjectFromStored(g.Meshes[0]), {1, 2, 3}), {2, 4, 3}, "local v0");
 }
 
 TEST(NodeTransforms, TheWholeScenesRawMatrixAndTheScenesExchangedOneAgree) {
@@ -279,7 +279,33 @@ TEST(NodeTransforms, TheWholeScenesRawMatrixAndTheScenesExchangedOneAgree) {
   raw.HasMatrix = false;  // a missing 4160: identity
   meshpeek::MeshPlacement missing = meshpeek::PlaceMesh(*r.Scene->Objects[0], &raw);
   EXPECT_FALSE(missing.HasMatrix);
-  ExpectNear(meshpeek::TransformPoint(missing.ObjectFromStored, {1, 2, 3}), {1, 2, 3}, "identity", 0);
+  ExpectNear(meshpeek::TransformPoint(meshpeek::ObjectFromStored(missing), {1, 2, 3}), {1, 2, 3}, "identity", 0);
+}
+
+// The two matrices between stored vertices and the object's own space,
+// worked out from the placement: for the mirrored axes above, M·X and X·M⁻¹
+// undo each other; for a singular matrix both are the identity itself, its
+// translation +0 (not the −0 that inverting the identity gives), so that
+// every number written of them stays as it was.
+TEST(NodeTransforms, APlacementsMatricesUndoEachOtherAndAnUnusableOneIsTheIdentity) {
+  const Vec3d singular[4] = {{1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {5, 6, 7}};
+  LoadResult r = LoadBytes(SceneFile({Mesh("Mirror", {{1, 2, 3}}, kMirroredAxes), Mesh("Flat", {{1, 2, 3}}, singular)}, {}));
+  ASSERT_TRUE(r.Ok);
+  meshpeek::MeshPlacement mirrored = meshpeek::PlaceMesh(*r.Scene->Objects[0], nullptr);
+  ASSERT_TRUE(mirrored.Mirrored);
+  meshpeek::Matrix4 round = meshpeek::Multiply(meshpeek::StoredFromObject(mirrored), meshpeek::ObjectFromStored(mirrored));
+  meshpeek::Matrix4 identity = meshpeek::IdentityMatrix();
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_NEAR(round.M[row][column], identity.M[row][column], 1e-6) << row << "," << column;
+  meshpeek::MeshPlacement flat = meshpeek::PlaceMesh(*r.Scene->Objects[1], nullptr);
+  ASSERT_TRUE(flat.Unusable);
+  for (const meshpeek::Matrix4& m : {meshpeek::ObjectFromStored(flat), meshpeek::StoredFromObject(flat)})
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(m.M[row][column], identity.M[row][column]) << row << "," << column;
+        EXPECT_FALSE(std::signbit(m.M[row][column])) << row << "," << column;
+      }
 }
 
 TEST(NodeTree, DummiesAndInstancesOfOneMesh) {
@@ -391,6 +417,46 @@ TEST(Cameras, CameraViewFollowsItsPositionTrackAndFallsBackToTheCameraRecord) {
   EXPECT_NEAR(v.FieldOfView, 39.597752709049864, 1e-9);
   ExpectNear(meshpeek::TransformPoint(v.View, v.Target), {0, 0, -std::sqrt(125.0)}, "target ahead");
   ExpectNear(meshpeek::TransformPoint(v.CameraToWorld, {0, 0, 0}), v.Position, "camera to world");
+}
+
+// Roll and field-of-view keys are kept beside the nodes that have them: a
+// camera node with two FOV keys (30° at frame 0, 60° at frame 10: 45° at
+// frame 5) and one roll key of 20°; its target and a mesh's node have none
+// and read as curves without keys, as does a node out of range.
+TEST(Cameras, OnlyNodesWithRollOrFovKeysHoldThoseTracks) {
+  auto scalarKeys = [](uint16_t id, const std::vector<std::pair<uint32_t, float>>& keys) {
+    Bytes b;
+    b.U16(0).Fill(8, 0).U32(uint32_t(keys.size()));
+    for (const auto& k : keys) b.U32(k.first).U16(0).F32(k.second);
+    return C(id, b);
+  };
+  Chunk camera = C(kObjectBlock, Bytes().Str("Cam"),
+                   {C(kCamera, Triple(Triple(Bytes(), {0, -10, 0}), {0, 0, 0}).F32(0).F32(50))});
+  LoadResult r = LoadBytes(SceneFile(
+      {camera, Mesh("Box", {{1, 0, 0}}, kIdentityAxes)},
+      {NodeChunk(kCameraTrack, 0, "Cam", kRoot,
+                 {scalarKeys(kFovKeys, {{0, 30.0f}, {10, 60.0f}}), scalarKeys(kRollKeys, {{0, 20.0f}})}),
+       NodeChunk(kCameraTargetTrack, 1, "Cam", kRoot), NodeChunk(kObjectTrack, 2, "Box", kRoot)}));
+  ASSERT_TRUE(r.Ok);
+  meshpeek::SceneGeometry g = meshpeek::PrepareSceneGeometry(*r.Scene, nullptr);
+  ASSERT_EQ(g.Motion.size(), 3u);
+  ASSERT_EQ(g.ViewTracks.size(), 1u);
+  const meshpeek::NodeViewTracks& cam = meshpeek::ViewTracksOf(g, 0);
+  EXPECT_EQ(cam.Fov.Frames, (std::vector<double>{0, 10}));
+  EXPECT_EQ(cam.Roll.Frames, (std::vector<double>{0}));
+  EXPECT_TRUE(cam.Hotspot.Frames.empty() && cam.Falloff.Frames.empty());
+  for (size_t node : {size_t(1), size_t(2), size_t(3), size_t(1000)}) {
+    const meshpeek::NodeViewTracks& none = meshpeek::ViewTracksOf(g, node);
+    EXPECT_TRUE(none.Roll.Frames.empty() && none.Fov.Frames.empty() && none.Hotspot.Frames.empty() &&
+                none.Falloff.Frames.empty())
+        << "node " << node;
+    if (node < g.Motion.size()) {
+      EXPECT_EQ(g.Motion[node].ViewTracks, -1) << "node " << node;
+    }
+  }
+  meshpeek::CameraView v = meshpeek::CameraViewAt(*r.Scene, g, 0, 5);
+  EXPECT_NEAR(v.FieldOfView, 45.0, 1e-9);
+  EXPECT_EQ(v.Roll, 20.0);
 }
 
 TEST(Spotlights, ConeSwapsWhenFalloffIsBelowHotspot) {

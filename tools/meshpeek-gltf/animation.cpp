@@ -97,7 +97,7 @@ struct Builder {
 
 bool Eased(const meshpeek::VectorCurve& curve) {
   for (size_t k = 0; k + 1 < curve.Frames.size(); ++k)
-    if (curve.EaseFrom[k] > 0.0 || curve.EaseTo[k + 1] > 0.0) return true;
+    if (curve.Shapes[k].EaseFrom > 0.0 || curve.Shapes[k + 1].EaseTo > 0.0) return true;
   return false;
 }
 
@@ -200,30 +200,32 @@ double EaseSlope(double u, double easeFrom, double easeTo) {
 void SegmentPoint(const meshpeek::VectorCurve& curve, size_t k, double frame, Vec3d& point, Vec3d& slope) {
   double t0 = curve.Frames[k], t1 = curve.Frames[k + 1];
   double u = std::min(1.0, std::max(0.0, (frame - t0) / (t1 - t0)));
-  double w = meshpeek::EaseFraction(u, curve.EaseFrom[k], curve.EaseTo[k + 1]);
+  const meshpeek::VectorKeyShape& from = curve.Shapes[k];
+  const meshpeek::VectorKeyShape& to = curve.Shapes[k + 1];
+  double w = meshpeek::EaseFraction(u, from.EaseFrom, to.EaseTo);
   double w2 = w * w, w3 = w2 * w;
   const Vec3d& p0 = curve.Values[k];
   const Vec3d& p1 = curve.Values[k + 1];
-  const Vec3d& m0 = curve.Outgoing[k];
-  const Vec3d& m1 = curve.Incoming[k + 1];
+  const Vec3d& m0 = from.Outgoing;
+  const Vec3d& m1 = to.Incoming;
   point = meshpeek::Add(meshpeek::Add(meshpeek::Scale(p0, 2 * w3 - 3 * w2 + 1), meshpeek::Scale(p1, -2 * w3 + 3 * w2)),
                     meshpeek::Add(meshpeek::Scale(m0, w3 - 2 * w2 + w), meshpeek::Scale(m1, w3 - w2)));
   Vec3d dw = meshpeek::Add(meshpeek::Add(meshpeek::Scale(p0, 6 * w2 - 6 * w), meshpeek::Scale(p1, -6 * w2 + 6 * w)),
                        meshpeek::Add(meshpeek::Scale(m0, 3 * w2 - 4 * w + 1), meshpeek::Scale(m1, 3 * w2 - 2 * w)));
-  slope = meshpeek::Scale(dw, EaseSlope(u, curve.EaseFrom[k], curve.EaseTo[k + 1]) / (t1 - t0));
+  slope = meshpeek::Scale(dw, EaseSlope(u, from.EaseFrom, to.EaseTo) / (t1 - t0));
 }
 
 // The frames where a curve changes its form: its keys, and where a
 // segment's ease ends or begins (where the ease function changes its form).
 // Between two of them the curve is one smooth piece.
-std::vector<double> CurveKnots(const std::vector<double>& keys, const std::vector<double>& easeFrom,
-                               const std::vector<double>& easeTo) {
+template <class KeyShape>
+std::vector<double> CurveKnots(const std::vector<double>& keys, const std::vector<KeyShape>& shapes) {
   std::vector<double> knots;
   knots.reserve(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) {
     knots.push_back(keys[k]);
     if (k + 1 == keys.size()) break;
-    double from = easeFrom[k], to = easeTo[k + 1];
+    double from = shapes[k].EaseFrom, to = shapes[k + 1].EaseTo;
     if (from == 0.0 && to == 0.0) continue;
     double sum = from + to;
     if (sum > 1.0) {
@@ -464,8 +466,8 @@ void AddVectorChannel(Builder& b, int node, const meshpeek::VectorCurve& curve, 
     values.reserve(9 * n);
     for (size_t k = 0; k < n; ++k) {
       Vec3d in{0.0, 0.0, 0.0}, out{0.0, 0.0, 0.0};
-      if (k > 0) in = meshpeek::Scale(curve.Incoming[k], fps / (curve.Frames[k] - curve.Frames[k - 1]));
-      if (k + 1 < n) out = meshpeek::Scale(curve.Outgoing[k], fps / (curve.Frames[k + 1] - curve.Frames[k]));
+      if (k > 0) in = meshpeek::Scale(curve.Shapes[k].Incoming, fps / (curve.Frames[k] - curve.Frames[k - 1]));
+      if (k + 1 < n) out = meshpeek::Scale(curve.Shapes[k].Outgoing, fps / (curve.Frames[k + 1] - curve.Frames[k]));
       PutVector(b, kind, in, true, values);
       PutVector(b, kind, curve.Values[k], false, values);
       PutVector(b, kind, out, true, values);
@@ -479,7 +481,7 @@ void AddVectorChannel(Builder& b, int node, const meshpeek::VectorCurve& curve, 
   double size = 0.0;
   for (const Vec3d& v : curve.Values) size = std::max(size, meshpeek::Length(v));
   VectorReader reader{curve, kVectorTolerance * std::max(1.0, size)};
-  std::vector<double> frames = ChannelFrames(b, curve.Frames, CurveKnots(curve.Frames, curve.EaseFrom, curve.EaseTo),
+  std::vector<double> frames = ChannelFrames(b, curve.Frames, CurveKnots(curve.Frames, curve.Shapes),
                                              curve.Flags);
   Deviations seen;
   std::vector<Interval<Vec3d>> intervals = SampleCurve<Vec3d>(b, reader, curve.Frames, curve.Flags, frames, seen);
@@ -537,7 +539,7 @@ void PutQuaternion(Builder& b, const Quaternion& q, bool isTangent, double sign,
 void AddRotationChannel(Builder& b, int node, const meshpeek::RotationCurve& curve) {
   if (curve.Frames.size() < 2 || b.Moved(node)) return;
   RotationReader reader{curve, kRotationTolerance};
-  std::vector<double> frames = ChannelFrames(b, curve.Frames, CurveKnots(curve.Frames, curve.EaseFrom, curve.EaseTo),
+  std::vector<double> frames = ChannelFrames(b, curve.Frames, CurveKnots(curve.Frames, curve.Shapes),
                                              curve.Flags);
   Deviations seen;
   std::vector<Interval<Quaternion>> intervals =
@@ -616,7 +618,7 @@ void AddFovChannels(Builder& b) {
   for (size_t k = 0; c.Scene.Cameras != nullptr && k < c.Scene.CameraCount && k < c.Doc.Cameras.size(); ++k) {
     uint32_t node = c.Scene.Cameras[k]->PositionTrack;
     if (node >= nodes) continue;
-    const meshpeek::VectorCurve& fov = c.Geometry.Motion[node].Fov;
+    const meshpeek::VectorCurve& fov = meshpeek::ViewTracksOf(c.Geometry, node).Fov;
     if (fov.Frames.size() < 2) continue;
     std::vector<double> frames = SampleFrames(b, fov.Frames, fov.Flags);
     b.Spend(frames.size());
@@ -640,7 +642,7 @@ void AddConeChannels(Builder& b) {
   for (size_t i = 0; i < c.Geometry.Nodes.Nodes.size(); ++i) {
     const meshpeek::SceneNode& sn = c.Geometry.Nodes.Nodes[i];
     if (sn.Kind != meshpeek::kSpotLightNode || sn.Light < 0 || size_t(sn.Light) >= c.Doc.Lights.size()) continue;
-    const meshpeek::NodeMotion& m = c.Geometry.Motion[i];
+    const meshpeek::NodeViewTracks& m = meshpeek::ViewTracksOf(c.Geometry, i);
     if (m.Hotspot.Frames.size() < 2 && m.Falloff.Frames.size() < 2) continue;
     const meshpeek::VectorCurve& longer = m.Hotspot.Frames.size() >= m.Falloff.Frames.size() ? m.Hotspot : m.Falloff;
     std::vector<double> frames = SampleFrames(b, longer.Frames, longer.Flags);
@@ -719,14 +721,16 @@ void FindRange(Builder& b) {
     b.FrameMin = std::min(b.FrameMin, frames.front());
     b.FrameMax = std::max(b.FrameMax, frames.back());
   };
-  for (const meshpeek::NodeMotion& m : b.C.Geometry.Motion) {
+  for (size_t i = 0; i < b.C.Geometry.Motion.size(); ++i) {
+    const meshpeek::NodeMotion& m = b.C.Geometry.Motion[i];
+    const meshpeek::NodeViewTracks& v = meshpeek::ViewTracksOf(b.C.Geometry, i);
     take(m.Position.Frames);
     take(m.Rotation.Frames);
     take(m.Scale.Frames);
-    take(m.Roll.Frames);
-    take(m.Fov.Frames);
-    take(m.Hotspot.Frames);
-    take(m.Falloff.Frames);
+    take(v.Roll.Frames);
+    take(v.Fov.Frames);
+    take(v.Hotspot.Frames);
+    take(v.Falloff.Frames);
     for (double f : m.HideFrames)
       if (std::isfinite(f)) take(std::vector<double>{f});
   }
@@ -815,11 +819,13 @@ bool TurnsToTargets(const Context& c) {
 // A node's position, rotation, scale and roll tracks, released: nothing
 // after its own channels reads them (the field-of-view and cone channels
 // read theirs later).
-void ReleaseTracks(meshpeek::NodeMotion& m) {
+void ReleaseTracks(meshpeek::SceneGeometry& g, size_t i) {
+  meshpeek::NodeMotion& m = g.Motion[i];
   m.Position = meshpeek::VectorCurve{};
   m.Scale = meshpeek::VectorCurve{};
   m.Rotation = meshpeek::RotationCurve{};
-  m.Roll = meshpeek::VectorCurve{};
+  if (m.ViewTracks >= 0 && size_t(m.ViewTracks) < g.ViewTracks.size())
+    g.ViewTracks[size_t(m.ViewTracks)].Roll = meshpeek::VectorCurve{};
 }
 
 }  // namespace
@@ -863,7 +869,7 @@ void BuildAnimation(Context& c) {
     if (track.MorphKeyCount > 0)
       c.Tell("morph-keys", c.Doc.Nodes[size_t(node)].Name,
              std::to_string(track.MorphKeyCount) + " morph keys: glTF morph targets are not written; left out");
-    if (!keepTracks) ReleaseTracks(m);
+    if (!keepTracks) ReleaseTracks(c.Geometry, i);
   }
   AddViewChannels(b);
   AddFovChannels(b);

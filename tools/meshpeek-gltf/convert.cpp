@@ -167,7 +167,7 @@ void SetNodeTrs(Node& node, const Trs& trs) {
 Matrix4 MeshDataFromStored(const Context& c, size_t i) {
   int own = i < c.OwnPlacement.size() ? c.OwnPlacement[i] : -1;
   if (own >= 0) return c.OwnPlacements[size_t(own)].MeshDataFromStored;
-  return i < c.Geometry.Meshes.size() ? c.Geometry.Meshes[i].ObjectFromStored : meshpeek::IdentityMatrix();
+  return i < c.Geometry.Meshes.size() ? meshpeek::ObjectFromStored(c.Geometry.Meshes[i]) : meshpeek::IdentityMatrix();
 }
 
 Matrix4 ObjectNodeMatrix(const Context& c, size_t i) {
@@ -205,7 +205,7 @@ void PlaceObjects(Context& c) {
     if (placedByKeyframer(i)) continue;  // its nodes add pivot and motion
     c.OwnPlacement[i] = int(c.OwnPlacements.size());
     c.OwnPlacements.push_back(Context::Placement{meshpeek::IdentityMatrix(), meshpeek::IdentityMatrix()});
-    Trs trs = DecomposeTrs(placement.StoredFromObject);
+    Trs trs = DecomposeTrs(meshpeek::StoredFromObject(placement));
     Matrix4 node = ComposeTrs(trs);
     Matrix4 inverse;
     if (trs.Exact && meshpeek::InvertAffine(node, inverse)) {

@@ -184,7 +184,7 @@ void BuildCameras(Context& c) {
     out.AspectRatio = c.Options.Aspect;
     double hfov = meshpeek::HorizontalFieldOfView(camera.Fov);
     if (view.PositionNode >= 0) {
-      const meshpeek::NodeMotion& m = c.Geometry.Motion[size_t(view.PositionNode)];
+      const meshpeek::NodeViewTracks& m = meshpeek::ViewTracksOf(c.Geometry, size_t(view.PositionNode));
       if (!m.Fov.Frames.empty()) hfov = meshpeek::EvaluateCurve(m.Fov, c.StartFrame, Vec3d{hfov, 0.0, 0.0}).X;
       if (m.Fov.Frames.size() > 1)
         c.Tell("fov-keys", name, std::to_string(m.Fov.Frames.size()) +
@@ -335,7 +335,7 @@ Matrix4 ViewLocalMatrix(const Context& c, const ViewNode& view, const std::vecto
   Vec3d origin{0.0, 0.0, 0.0};
   if (view.PositionNode >= 0 && size_t(view.PositionNode) < world.size()) {
     position = meshpeek::TransformPoint(world[size_t(view.PositionNode)], origin);
-    const meshpeek::NodeMotion& m = c.Geometry.Motion[size_t(view.PositionNode)];
+    const meshpeek::NodeViewTracks& m = meshpeek::ViewTracksOf(c.Geometry, size_t(view.PositionNode));
     if (!m.Roll.Frames.empty()) roll = meshpeek::EvaluateCurve(m.Roll, frame, origin).X;
   }
   if (view.TargetNode >= 0 && size_t(view.TargetNode) < world.size())

@@ -14,8 +14,11 @@ namespace meshpeek::gltf {
 namespace {
 
 size_t KeysOf(const meshpeek::NodeMotion& m) {
-  return m.Position.Frames.size() + m.Rotation.Frames.size() + m.Scale.Frames.size() + m.Roll.Frames.size() +
-         m.Fov.Frames.size() + m.Hotspot.Frames.size() + m.Falloff.Frames.size() + m.HideFrames.size();
+  return m.Position.Frames.size() + m.Rotation.Frames.size() + m.Scale.Frames.size() + m.HideFrames.size();
+}
+
+size_t KeysOf(const meshpeek::NodeViewTracks& v) {
+  return v.Roll.Frames.size() + v.Fov.Frames.size() + v.Hotspot.Frames.size() + v.Falloff.Frames.size();
 }
 
 constexpr double kLargestFloat = double(std::numeric_limits<float>::max());
@@ -41,6 +44,7 @@ ConvertOptions CheckedOptions(const ConvertOptions& options, Report& report) {
 SampleBudget AnimationSampleBudget(const meshpeek::SceneGeometry& geometry) {
   SampleBudget budget;
   for (const meshpeek::NodeMotion& m : geometry.Motion) budget.Keys += KeysOf(m);
+  for (const meshpeek::NodeViewTracks& v : geometry.ViewTracks) budget.Keys += KeysOf(v);
   uint64_t samples = kFixedSamples + kSamplesPerKey * budget.Keys;
   budget.Samples = samples < kMostSamples ? samples : kMostSamples;
   return budget;

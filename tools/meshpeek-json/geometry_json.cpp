@@ -59,7 +59,7 @@ void MeasureObjects(GeometryJson& g) {
   g.BoxMax.assign(count, Vec3d{0, 0, 0});
   for (size_t object = 0; object < count; ++object) {
     const MeshObject& mesh = *g.Scene->Objects[object];
-    const Matrix4& toObject = g.Geometry.Meshes[object].ObjectFromStored;
+    const Matrix4 toObject = meshpeek::ObjectFromStored(g.Geometry.Meshes[object]);
     Vec3d& low = g.BoxMin[object];
     Vec3d& high = g.BoxMax[object];
     for (uint32_t i = 0; mesh.Vertices != nullptr && i < mesh.VertexCount; ++i) {
