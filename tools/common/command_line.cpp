@@ -83,9 +83,17 @@ bool ReaderWentAway(int error) {
 }
 
 int PrintOut(const char* program, const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 || ReaderWentAway(errno)) return 0;
-  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+  // A long text fails in fputs itself (its buffer written out and lost),
+  // after which fflush has nothing left to fail on: both are checked.
+  errno = 0;
+  bool written = std::fputs(text.c_str(), stdout) != EOF;
+  int error = errno;
+  if (std::fflush(stdout) != 0) {
+    written = false;
+    error = errno;
+  }
+  if ((written && !std::ferror(stdout)) || ReaderWentAway(error)) return 0;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(error != 0 ? error : EIO));
   return 1;
 }
 

@@ -103,13 +103,9 @@ int Parse(int argc, char** argv, Arguments& a) {
     if (arg == "--") {
       endOfOptions = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return meshpeek::tools::PrintOut("meshpeek-convert", std::string(kUsage) + "\n" + kHelp);
     } else if (arg == "--version") {
-      std::printf("meshpeek-convert %s\n", MESHPEEK_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return meshpeek::tools::PrintOut("meshpeek-convert", std::string("meshpeek-convert ") + MESHPEEK_VERSION + "\n");
     } else if (arg == "-o" || arg == "--output") {
       if (!value(a.Output) || a.Output.empty()) return UsageError("-o needs a file or folder name");
     } else if (arg == "--to") {

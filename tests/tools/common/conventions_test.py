@@ -343,6 +343,17 @@ class Conventions(unittest.TestCase):
                 self.assertEqual(content(apart), content(joined))
                 self.assertTrue(read(joined))
 
+    def test_help_and_version_that_cannot_be_written_fail_and_say_so(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for tool in WORDING_TOOLS:
+            for option in ["--help", "--version"]:
+                with self.subTest(tool=tool, option=option), open("/dev/full", "wb") as full:
+                    done = subprocess.run([WORDING_TOOLS[tool], option], stdout=full, stderr=subprocess.PIPE,
+                                          timeout=300, check=False)
+                    self.assertNotEqual(done.returncode, 0)
+                    self.assertIn("No space left on device", done.stderr.decode())
+
     def test_a_missing_file_is_named_with_the_reason(self):
         missing = os.path.join(self.work, "missing.3ds")
         for tool in TOOLS:
