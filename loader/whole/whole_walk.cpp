@@ -77,14 +77,23 @@ bool WalkOneChunk(Context& c, uint32_t levelEnd) {
   return true;
 }
 
-// The records of a kind as one array, in file order; false when the memory
-// ran out.
+// Releases the records of a kind as the walk made them.
 template <typename Record>
-bool GatherRecords(Context& c, const RecordList<Record>& list, Record*& items, uint32_t& count) {
+void ReleaseMade(Context& c, RecordList<Record>& list) {
+  ReleaseArenaBlocks(c.Budget, list.Making.First, 0);
+  list = RecordList<Record>{};
+}
+
+// The records of a kind as one array, in file order, the records as made
+// released; false when the memory ran out. A load's peak holds one kind
+// twice at most, not all of them.
+template <typename Record>
+bool GatherRecords(Context& c, RecordList<Record>& list, Record*& items, uint32_t& count) {
   items = AllocateArray<Record>(c, list.Made);
   if (list.Made != 0 && items == nullptr) return false;
   for (uint32_t i = 0; i < list.Made; ++i) items[i] = *list.Items[i];
   count = list.Made;
+  ReleaseMade(c, list);
   return true;
 }
 
@@ -169,8 +178,11 @@ bool StartDetails(Context& c, const uint8_t* image, uint32_t size, MemoryBudget&
 
 WholeScene* FinishDetails(Context& c, bool keep, std::vector<Warning>& warnings) {
   const bool kept = keep && !c.OutOfMemory && GatherAllRecords(c);
-  ReleaseArenaBlocks(c.Budget, c.Making.First, 0);
-  c.Making = DetailsArena();
+  ReleaseMade(c, c.Objects);
+  ReleaseMade(c, c.Materials);
+  ReleaseMade(c, c.Cameras);
+  ReleaseMade(c, c.Lights);
+  ReleaseMade(c, c.Tracks);
   if (!kept) {
     ReleaseArenaBlocks(c.Budget, c.Kept.First, 0);
     return nullptr;
