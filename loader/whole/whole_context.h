@@ -66,9 +66,17 @@ inline Arena DetailsArena() {
 // that it stays where it is while later ones are made, listed in file order.
 // Each kind has its own arena so that, once a kind is gathered into its
 // array, its records are released before the next kind is copied.
+//
+// Before the walk, the chunks that make records where a file's layout puts
+// them are counted (StartDetails), and the kind's array is taken at once
+// from the WholeScene's blocks: the records are made in it, in file order,
+// and no copy is needed at the end. Records past that count (chunks met
+// elsewhere) are made in the arena, and the kind is then copied as before.
 template <typename Record>
 struct RecordList {
   Arena Making = DetailsArena();  // the records and Items while the walk makes them
+  Record* Array = nullptr;        // room for ArrayCapacity records, in the kept blocks
+  uint32_t ArrayCapacity = 0;
   Record** Items = nullptr;
   uint32_t Capacity = 0;  // room in Items
   uint32_t Made = 0;      // records made so far
@@ -202,7 +210,8 @@ Record* MakeRecord(Context& c, RecordList<Record>& list) {
     }
   }
   if (list.Made < kMaxRecords && list.Made < list.Capacity) {
-    record = static_cast<Record*>(AllocateIn(c, list.Making, sizeof(Record)));
+    record = list.Made < list.ArrayCapacity ? &list.Array[list.Made]
+                                            : static_cast<Record*>(AllocateIn(c, list.Making, sizeof(Record)));
     if (record != nullptr) list.Items[list.Made++] = record;
   }
   list.Current = record;
