@@ -23,10 +23,12 @@ namespace {
 bool Counting = false;
 int64_t Live = 0;
 int64_t Peak = 0;
+int64_t Blocks = 0;  // blocks taken during the count
 
 void* Taken(void* block) {
   if (Counting && block != nullptr) {
     Live += int64_t(malloc_usable_size(block));
+    ++Blocks;
     if (Live > Peak) Peak = Live;
   }
   return block;
@@ -43,6 +45,7 @@ namespace bench3ds {
 void StartHeapCount() {
   Live = 0;
   Peak = 0;
+  Blocks = 0;
   Counting = true;
 }
 
@@ -54,6 +57,8 @@ int64_t StopHeapCount() {
 int64_t HeapInUse() { return Live; }
 
 int64_t HeapPeakSoFar() { return Peak; }
+
+int64_t HeapBlocksTaken() { return Blocks; }
 
 }  // namespace bench3ds
 

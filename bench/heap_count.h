@@ -22,4 +22,8 @@ int64_t StopHeapCount();
 int64_t HeapInUse();
 int64_t HeapPeakSoFar();
 
+// The blocks taken (malloc, calloc, realloc and the aligned kinds) since
+// the count started.
+int64_t HeapBlocksTaken();
+
 }  // namespace bench3ds

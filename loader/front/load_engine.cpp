@@ -59,6 +59,7 @@ EngineOutcome RunLoad(const EngineRun& run) {
   try {
     outcome.Error = WalkAndComplete(ctx);
     if (ctx.Details != nullptr) {
+      if (run.OwnedImage != nullptr) ReleaseInputFile(ctx.Build.Budget, *run.OwnedImage);  // nothing reads it any more
       const size_t warnings = run.Warnings->size();
       *run.Details = whole::FinishDetails(*ctx.Details, outcome.Error != kErrorNoMemory, *run.Warnings);
       outcome.DetailsDamaged = run.Warnings->size() != warnings;

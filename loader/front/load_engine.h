@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../platform/input_file.h"
 #include "../platform/memory_budget.h"
 #include "meshpeek/scene3ds.h"
 #include "../text/log.h"
@@ -21,6 +22,11 @@ struct EngineRun {
   MemoryBudget* Budget;            // every block of the load goes through it
   std::vector<Warning>* Warnings;  // nullptr: damage only in the log
   WholeScene** Details = nullptr;  // nullptr: no details; else they are read in the same walk, into here
+  // The image when the load read it from a file (taken from *Budget), else
+  // nullptr: with details it is released once the walk no longer reads it,
+  // before they are gathered into their arrays, so that the load's peak
+  // does not hold both.
+  FileImage* OwnedImage = nullptr;
 };
 
 struct EngineOutcome {

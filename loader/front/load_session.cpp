@@ -97,9 +97,10 @@ void KeepDetails(const EngineOutcome& walked, MemoryBudget& budget, SessionOutco
 // The walk and what follows it; the log is left being closed, for
 // FinishEndingLog.
 void Walk(const uint8_t* image, uint32_t size, const char* name, const LoadOptions& options,
-          const SessionPlace& place, MemoryBudget& budget, SessionLog& log, SessionOutcome& outcome) {
+          const SessionPlace& place, MemoryBudget& budget, SessionLog& log, SessionOutcome& outcome,
+          FileImage* ownedImage) {
   EngineRun run{image, size, name, log.Output, log.Buffer, &budget, place.Warnings,
-                options.WholeScene ? &outcome.Whole : nullptr};
+                options.WholeScene ? &outcome.Whole : nullptr, ownedImage};
   EngineOutcome walked = RunLoad(run);
   StartEndingLog(log, walked.LogWhole);
   outcome.Scene = walked.Scene;
@@ -126,7 +127,7 @@ SessionOutcome RunLoadSession(const LoadSource& source, const LoadOptions& optio
   SessionLog log;
   OpenLog(options, place, log);
   try {
-    Walk(bytes, size, name, options, place, budget, log, outcome);
+    Walk(bytes, size, name, options, place, budget, log, outcome, source.FromFile ? &image : nullptr);
   } catch (const std::bad_alloc&) {  // a warning's text or list could not grow
     EndPrefaulting(budget);  // before any block goes
     ReleaseSessionScene(outcome.Scene, outcome.Whole, budget);

@@ -53,11 +53,30 @@ struct Targets {
   uint32_t FaceCount = 0;
 };
 
+// The details' records live in arenas of zero-filled blocks of 4 KiB growing
+// to 256 KiB (big arrays in blocks of their own), all released together.
+inline Arena DetailsArena() {
+  Arena arena;
+  arena.Zeroed = true;
+  return arena;
+}
+
 // One kind of record, one per record the scene makes (the scene's handler of
-// the same chunk makes it): each record a block of its own, so that it stays
-// where it is while later ones are made, listed in file order.
+// the same chunk makes it): each record a piece of the kind's own arena, so
+// that it stays where it is while later ones are made, listed in file order.
+// Each kind has its own arena so that, once a kind is gathered into its
+// array, its records are released before the next kind is copied.
+//
+// Before the walk, the chunks that make records where a file's layout puts
+// them are counted (StartDetails), and the kind's array is taken at once
+// from the WholeScene's blocks: the records are made in it, in file order,
+// and no copy is needed at the end. Records past that count (chunks met
+// elsewhere) are made in the arena, and the kind is then copied as before.
 template <typename Record>
 struct RecordList {
+  Arena Making = DetailsArena();  // the records and Items while the walk makes them
+  Record* Array = nullptr;        // room for ArrayCapacity records, in the kept blocks
+  uint32_t ArrayCapacity = 0;
   Record** Items = nullptr;
   uint32_t Capacity = 0;  // room in Items
   uint32_t Made = 0;      // records made so far
@@ -74,21 +93,12 @@ struct ScenePart {
   bool Ran;
 };
 
-// The details' records live in arenas of zero-filled blocks of 4 KiB growing
-// to 256 KiB (big arrays in blocks of their own), all released together.
-inline Arena DetailsArena() {
-  Arena arena;
-  arena.Zeroed = true;
-  return arena;
-}
-
 struct Context {
   Reader Read = {};  // the image; reads stop at Read.Limit, the end of the chunk being handled
 
   MemoryBudget* Budget = nullptr;
   bool OutOfMemory = false;
-  Arena Kept = DetailsArena();    // what the WholeScene holds (WholeScene::Blocks)
-  Arena Making = DetailsArena();  // the records while the walk makes them; released once they are gathered
+  Arena Kept = DetailsArena();  // what the WholeScene holds (WholeScene::Blocks); the records' lists have their own
 
   std::vector<Warning> Warnings;  // damage that only the details show, in file order
   WholeScene* Whole = nullptr;
@@ -192,7 +202,7 @@ Record* MakeRecord(Context& c, RecordList<Record>& list) {
   Record* record = nullptr;
   if (list.Made < kMaxRecords && list.Made == list.Capacity) {
     const uint32_t wanted = list.Capacity == 0 ? 16 : 2 * list.Capacity;
-    Record** grown = static_cast<Record**>(AllocateIn(c, c.Making, sizeof(Record*) * wanted));
+    Record** grown = static_cast<Record**>(AllocateIn(c, list.Making, sizeof(Record*) * wanted));
     if (grown != nullptr) {
       if (list.Made != 0) std::memcpy(grown, list.Items, sizeof(Record*) * list.Made);
       list.Items = grown;
@@ -200,7 +210,8 @@ Record* MakeRecord(Context& c, RecordList<Record>& list) {
     }
   }
   if (list.Made < kMaxRecords && list.Made < list.Capacity) {
-    record = static_cast<Record*>(AllocateIn(c, c.Making, sizeof(Record)));
+    record = list.Made < list.ArrayCapacity ? &list.Array[list.Made]
+                                            : static_cast<Record*>(AllocateIn(c, list.Making, sizeof(Record)));
     if (record != nullptr) list.Items[list.Made++] = record;
   }
   list.Current = record;

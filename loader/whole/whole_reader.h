@@ -16,7 +16,9 @@ namespace whole {
 struct Context;
 
 // Starts the details of the `size` bytes at `image` in `c`, taking every
-// block from `budget`. False when the budget refused the first block.
+// block from `budget`: the WholeScene, and the arrays of the records that
+// the chunks where a file's layout puts them will make. False, with nothing
+// held, when the budget refused a block.
 bool StartDetails(Context& c, const uint8_t* image, uint32_t size, MemoryBudget& budget);
 
 // Ends the details after the walk: the records (one per scene record of each

@@ -77,14 +77,30 @@ bool WalkOneChunk(Context& c, uint32_t levelEnd) {
   return true;
 }
 
-// The records of a kind as one array, in file order; false when the memory
-// ran out.
+// Releases the records of a kind as the walk made them.
 template <typename Record>
-bool GatherRecords(Context& c, const RecordList<Record>& list, Record*& items, uint32_t& count) {
+void ReleaseMade(Context& c, RecordList<Record>& list) {
+  ReleaseArenaBlocks(c.Budget, list.Making.First, 0);
+  list = RecordList<Record>{};
+}
+
+// The records of a kind as one array, in file order, the records as made
+// released; false when the memory ran out. When every record was made in
+// the kind's array, that is the array; otherwise a load's peak holds one
+// kind twice at most, not all of them.
+template <typename Record>
+bool GatherRecords(Context& c, RecordList<Record>& list, Record*& items, uint32_t& count) {
+  if (list.Made <= list.ArrayCapacity) {
+    items = list.Made != 0 ? list.Array : nullptr;
+    count = list.Made;
+    ReleaseMade(c, list);
+    return true;
+  }
   items = AllocateArray<Record>(c, list.Made);
   if (list.Made != 0 && items == nullptr) return false;
   for (uint32_t i = 0; i < list.Made; ++i) items[i] = *list.Items[i];
   count = list.Made;
+  ReleaseMade(c, list);
   return true;
 }
 
@@ -126,6 +142,70 @@ void FillEmptyTexts(WholeScene& w) {
   for (uint32_t i = 0; i < w.AmbientNodeCount; ++i) FillNode(w.AmbientNodes[i].Node);
 }
 
+// The chunks that make records where a file's layout puts them: materials
+// (AFFF) and object blocks (4000) in the editor section (3D3D), meshes,
+// lights and cameras (4100, 4600, 4700) in those blocks, track nodes
+// (B002..B007) in the keyframer section (B000), all in main chunks. Only
+// headers are read, by the walk's rules (chunks/format.h); a damaged
+// level ends its count.
+struct RecordCounts {
+  uint32_t Objects = 0, Materials = 0, Cameras = 0, Lights = 0, Tracks = 0;
+};
+
+// Calls visit(identifier, body start, end) for each sub-chunk of
+// [begin, end) until one ends the level.
+template <typename Visit>
+void ForEachSubChunk(const Reader& image, uint32_t begin, uint32_t end, bool top, Visit&& visit) {
+  uint32_t pos = begin;
+  while (pos < end) {
+    const ChunkExtent chunk = MeasureChunk(image, pos, top, end);
+    if (chunk.Start != ChunkStart::Walked || chunk.End <= pos) return;
+    visit(chunk.Identifier, pos + kHeaderSize, chunk.End);
+    pos = chunk.End;
+  }
+}
+
+void CountObjectBlock(const Reader& image, uint32_t body, uint32_t end, RecordCounts& counts) {
+  const void* zero = body < end ? std::memchr(image.Buffer + body, 0, end - body) : nullptr;
+  if (zero == nullptr) return;  // the name runs to the end: no sub-chunks
+  const uint32_t first = uint32_t(static_cast<const uint8_t*>(zero) - image.Buffer) + 1;
+  ForEachSubChunk(image, first, end, false, [&](uint16_t id, uint32_t, uint32_t) {
+    if (id == 0x4100) ++counts.Objects;
+    if (id == 0x4600) ++counts.Lights;
+    if (id == 0x4700) ++counts.Cameras;
+  });
+}
+
+RecordCounts CountRecordChunks(const Reader& image) {
+  RecordCounts counts;
+  ForEachSubChunk(image, 0, image.Size, true, [&](uint16_t, uint32_t mainBody, uint32_t mainEnd) {
+    ForEachSubChunk(image, mainBody, mainEnd, false, [&](uint16_t section, uint32_t body, uint32_t end) {
+      if (section == 0x3D3D) {
+        ForEachSubChunk(image, body, end, false, [&](uint16_t id, uint32_t blockBody, uint32_t blockEnd) {
+          if (id == 0xAFFF) ++counts.Materials;
+          if (id == 0x4000) CountObjectBlock(image, blockBody, blockEnd, counts);
+        });
+      } else if (section == 0xB000) {
+        ForEachSubChunk(image, body, end, false, [&](uint16_t id, uint32_t, uint32_t) {
+          if (id >= 0xB002 && id <= 0xB007) ++counts.Tracks;
+        });
+      }
+    });
+  });
+  return counts;
+}
+
+// Takes the array of a kind for `count` records (at most the most a scene
+// holds); false when the memory ran out.
+template <typename Record>
+bool TakeRecordArray(Context& c, RecordList<Record>& list, uint32_t count) {
+  list.ArrayCapacity = count < kMaxRecords ? count : kMaxRecords;
+  if (list.ArrayCapacity == 0) return true;
+  list.Array = AllocateArray<Record>(c, list.ArrayCapacity);
+  if (list.Array == nullptr) list.ArrayCapacity = 0;
+  return list.Array != nullptr;
+}
+
 }  // namespace
 
 void WalkSubChunks(Context& c, bool ordinary, const Targets& offer) {
@@ -164,13 +244,25 @@ bool StartDetails(Context& c, const uint8_t* image, uint32_t size, MemoryBudget&
   if (c.Whole == nullptr) return false;
   c.Whole->Blocks = c.Kept.First;
   c.Whole->Settings.MasterScale = 1.0f;
-  return true;
+  const RecordCounts counts = CountRecordChunks(c.Read);
+  if (TakeRecordArray(c, c.Objects, counts.Objects) && TakeRecordArray(c, c.Materials, counts.Materials) &&
+      TakeRecordArray(c, c.Cameras, counts.Cameras) && TakeRecordArray(c, c.Lights, counts.Lights) &&
+      TakeRecordArray(c, c.Tracks, counts.Tracks)) {
+    return true;
+  }
+  // The budget is exhausted: the load fails with code 4, without details.
+  ReleaseArenaBlocks(c.Budget, c.Kept.First, 0);
+  c.Kept = DetailsArena();
+  return false;
 }
 
 WholeScene* FinishDetails(Context& c, bool keep, std::vector<Warning>& warnings) {
   const bool kept = keep && !c.OutOfMemory && GatherAllRecords(c);
-  ReleaseArenaBlocks(c.Budget, c.Making.First, 0);
-  c.Making = DetailsArena();
+  ReleaseMade(c, c.Objects);
+  ReleaseMade(c, c.Materials);
+  ReleaseMade(c, c.Cameras);
+  ReleaseMade(c, c.Lights);
+  ReleaseMade(c, c.Tracks);
   if (!kept) {
     ReleaseArenaBlocks(c.Budget, c.Kept.First, 0);
     return nullptr;

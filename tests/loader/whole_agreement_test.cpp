@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chunk_writer.h"
 #include "platform/memory_budget.h"
@@ -86,6 +87,32 @@ TEST(WholeAgreement, RecordsOnlyWhereTheOrdinaryWalkMakesThem) {
   EXPECT_EQ(load->WithDetails.Scene->ObjectCount, 1);    // only the one in the ambient colour container
   EXPECT_EQ(load->WithDetails.Scene->MaterialCount, 1);  // the outer material block
   ExpectAgreement(*load->WithDetails.Scene, *load->Whole);
+}
+
+// The records of the chunks where a file's layout puts them are made in
+// place, those met elsewhere (a main chunk inside the editor's) beside
+// them: either way the details keep the file's order.
+TEST(WholeAgreement, RecordsMetWhereverKeepTheFileOrder) {
+  struct Case {
+    const char* Name;
+    FileBytes File;
+    std::vector<std::string> Names;
+  };
+  const std::vector<Case> cases = {
+      {"AllInTheEditor", InEditor({MaterialNamed("First"), MaterialNamed("Second")}), {"First", "Second"}},
+      {"OneInANestedMain",
+       InEditor({MaterialNamed("First"), C(kMain, {MaterialNamed("Nested")}), MaterialNamed("Last")}),
+       {"First", "Nested", "Last"}},
+      {"OnlyNested", InEditor({C(kMain, {MaterialNamed("A"), MaterialNamed("B")})}), {"A", "B"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Name);
+    auto load = LoadWhole(test.File);
+    ASSERT_NE(load->Whole, nullptr);
+    ASSERT_EQ(load->Whole->MaterialCount, test.Names.size());
+    for (size_t i = 0; i < test.Names.size(); ++i) EXPECT_STREQ(load->Whole->Materials[i].Name, test.Names[i].c_str()) << i;
+    ExpectAgreement(*load->WithDetails.Scene, *load->Whole);
+  }
 }
 
 TEST(WholeAgreement, EveryFileCutAtEveryLength) {
