@@ -22,36 +22,54 @@ namespace digits {
 struct DigitQuads {
   char Text[4 * 10000];
 };
-constexpr DigitQuads MakeDigitQuads() {
-  DigitQuads quads{};
-  for (int i = 0; i < 10000; ++i) {
-    quads.Text[4 * i] = char('0' + i / 1000);
-    quads.Text[4 * i + 1] = char('0' + i / 100 % 10);
-    quads.Text[4 * i + 2] = char('0' + i / 10 % 10);
-    quads.Text[4 * i + 3] = char('0' + i % 10);
-  }
-  return quads;
-}
-inline constexpr DigitQuads kDigitQuads = MakeDigitQuads();
-
 // The digits of every number below 10^4 without leading zeros, in the low
 // bytes of a word, and how many they are: a number's text is two loads.
 struct NumberTexts {
   std::uint32_t Text[10000];
   std::uint8_t Length[10000];
 };
-constexpr NumberTexts MakeNumberTexts() {
-  NumberTexts texts{};
+
+constexpr void PutDigitQuads(DigitQuads& quads) {
+  for (int i = 0; i < 10000; ++i) {
+    quads.Text[4 * i] = char('0' + i / 1000);
+    quads.Text[4 * i + 1] = char('0' + i / 100 % 10);
+    quads.Text[4 * i + 2] = char('0' + i / 10 % 10);
+    quads.Text[4 * i + 3] = char('0' + i % 10);
+  }
+}
+constexpr void PutNumberTexts(NumberTexts& texts) {
   for (int i = 0; i < 10000; ++i) {
     const int length = i < 10 ? 1 : i < 100 ? 2 : i < 1000 ? 3 : 4;
     std::uint32_t text = 0;
-    for (int k = 0; k < length; ++k) text |= std::uint32_t(kDigitQuads.Text[4 * i + 4 - length + k]) << (8 * k);
+    for (int k = 0, rest = i; k < length; ++k, rest /= 10)
+      text |= std::uint32_t('0' + rest % 10) << (8 * (length - 1 - k));
     texts.Text[i] = text;
     texts.Length[i] = std::uint8_t(length);
   }
+}
+
+#if defined(MESHPEEK_DIGIT_TABLES_AT_START)
+// A download carries every byte of its data: where that counts (the
+// WebAssembly module) the tables are made when the program starts, by the
+// same functions, instead of being carried in it (realtext_tables.cpp).
+const DigitQuads& MadeDigitQuads();
+const NumberTexts& MadeNumberTexts();
+inline const DigitQuads& kDigitQuads = MadeDigitQuads();
+inline const NumberTexts& kNumberTexts = MadeNumberTexts();
+#else
+constexpr DigitQuads MakeDigitQuads() {
+  DigitQuads quads{};
+  PutDigitQuads(quads);
+  return quads;
+}
+constexpr NumberTexts MakeNumberTexts() {
+  NumberTexts texts{};
+  PutNumberTexts(texts);
   return texts;
 }
+inline constexpr DigitQuads kDigitQuads = MakeDigitQuads();
 inline constexpr NumberTexts kNumberTexts = MakeNumberTexts();
+#endif
 
 // The four digits of v < 10^4 as a word.
 [[gnu::always_inline]] inline std::uint32_t QuadOf(std::uint32_t v) {
