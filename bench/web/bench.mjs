@@ -19,8 +19,9 @@ const out = resolve(args[0] || 'build/web');
 const reps = Number(args.includes('--reps') ? args[args.indexOf('--reps') + 1] : 3);
 const only = args.flatMap((a, i) => (args[i - 1] === '--only' ? [a] : []));
 const benchDir = new URL('.', import.meta.url).pathname;
-// key_heavy.3ds is left out by default: its conversion (the animation
-// sampled per frame) takes 40 s per run natively and in the browser alike.
+// key_heavy.3ds is left out by default: its .glb (about 200 MB, the
+// animation at its sample budget) takes seconds a call and gigabytes of
+// the browser's memory over the runs.
 const files = (only.length ? only : ['typical.3ds', 'many_objects_1of10.3ds', 'many_objects_1of3.3ds', 'many_objects.3ds',
                                      'key_heavy_1of10.3ds', 'key_heavy_1of3.3ds', 'mesh_heavy.3ds']);
 const require = createRequire(join(out, 'node_modules', 'x.js'));
