@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (second.Error != 0 || !second.Warnings.empty() || second.Whole == nullptr)
     Broken("the written file does not load cleanly", "code " + std::to_string(second.Error) + ": " + WarningTexts(second.Warnings));
 
-  test3ds::LoadComparison compare(first.Error != 0 || !first.Warnings.empty());
+  test3ds::LoadComparison compare(first.Error != 0 || !first.Warnings.empty(), true);
   compare.Scenes(*first.Scene, *second.Scene, first.Whole);
   compare.Details(*first.Whole, *second.Whole, {data, size}, {saved.Bytes.data(), saved.Bytes.size()});
   if (!compare.Equal()) Broken("the written file loads differently", compare.Difference());

@@ -9,7 +9,8 @@
 // where the list held fewer keys (the written file may announce what it holds)
 // and the count of node chunks walked past the most a load keeps, and the
 // scene's MemoryUsed (its accounting also counts lists a damaged file
-// replaced and records it made and dropped).
+// replaced and records it made and dropped; for any input, see anyFile,
+// only that the second is no more).
 // Scenes() comes before Details(): the key counts of the tracks go from one
 // to the other.
 //
@@ -34,7 +35,11 @@ struct LoadImage {
 class LoadComparison {
  public:
   // `damaged`: the first load is of a damaged file (its counts may claim more).
-  explicit LoadComparison(bool damaged = false) : damaged_(damaged) {}
+  // `anyFile`: the first file may be any input, where a list met twice for
+  // one record replaces the first one without damage (a vertex list in an
+  // object block beside its mesh's): the accounting of the second load is
+  // then only checked not to exceed the first's.
+  explicit LoadComparison(bool damaged = false, bool anyFile = false) : damaged_(damaged), anyFile_(anyFile) {}
 
   // The first difference found, "" when none.
   const std::string& Difference() const { return difference_; }
@@ -46,7 +51,8 @@ class LoadComparison {
   // left before the material, which a bad length made its parent).
   void Scenes(const meshpeek::Scene& a, const meshpeek::Scene& b, const meshpeek::WholeScene* wholeA = nullptr) {
     // The accounting counts what a damaged file made and dropped too.
-    if (!damaged_) Value("MemoryUsed", a.MemoryUsed, b.MemoryUsed);
+    if (!damaged_ && !anyFile_) Value("MemoryUsed", a.MemoryUsed, b.MemoryUsed);
+    if (!damaged_ && anyFile_ && b.MemoryUsed > a.MemoryUsed) Value("MemoryUsed", a.MemoryUsed, b.MemoryUsed);
     Value("FrameCount", a.FrameCount, b.FrameCount);
     Value("StartFrame", a.StartFrame, b.StartFrame);
     Value("EndFrame", a.EndFrame, b.EndFrame);
@@ -122,6 +128,7 @@ class LoadComparison {
   };
 
   bool damaged_;
+  bool anyFile_;
   std::string difference_;
   LoadImage imageA_, imageB_;
   std::vector<SceneKeyCounts> trackKeys_;

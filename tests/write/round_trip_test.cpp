@@ -57,8 +57,9 @@ std::vector<std::string> UnexpectedWarningLines(const std::string& log, const me
 }
 
 // Loads `bytes` with the details, writes them back, loads the written file
-// and compares; `damaged`: the original is expected to be a damaged file.
-void ExpectRoundTrip(const std::vector<uint8_t>& bytes, bool damaged) {
+// and compares; `damaged`: the original is expected to be a damaged file;
+// `anyFile`: as LoadComparison's.
+void ExpectRoundTrip(const std::vector<uint8_t>& bytes, bool damaged, bool anyFile = false) {
   std::unique_ptr<uint8_t[]> image = ExactCopy(bytes);
   meshpeek::LoadResult first = meshpeek::LoadMemory(image.get(), bytes.size(), WithDetails());
   if (first.Scene == nullptr) GTEST_SKIP() << "the loader hands out no scene (code " << first.Error << ")";
@@ -76,7 +77,7 @@ void ExpectRoundTrip(const std::vector<uint8_t>& bytes, bool damaged) {
   meshpeek::LoadResult second = meshpeek::LoadMemory(saved.Bytes.data(), saved.Bytes.size(), WithDetails());
   ASSERT_EQ(second.Error, 0u) << WarningTexts(second.Warnings);
   ASSERT_TRUE(second.Warnings.empty()) << WarningTexts(second.Warnings);
-  LoadComparison compare(first.Error != 0 || !first.Warnings.empty());
+  LoadComparison compare(first.Error != 0 || !first.Warnings.empty(), anyFile);
   compare.Scenes(*first.Scene, *second.Scene, first.Whole);
   compare.Details(*first.Whole, *second.Whole, {image.get(), bytes.size()}, {saved.Bytes.data(), saved.Bytes.size()});
   EXPECT_TRUE(compare.Equal()) << compare.Difference();
@@ -124,6 +125,34 @@ TEST(BuiltFixture, AVisibilityChunkCutShortKeepsTheScenesVisibility) {
   FileBytes file = InEditor({C(kObjectBlock, Bytes().Str("M"), {C(kObjectMesh, std::vector<Chunk>{}),
                                                                 C(kObjectVisibility, Bytes())})});
   ExpectRoundTrip(file, true);
+}
+
+// A vertex list straight in a later object block (no mesh chunk around it)
+// replaces the vertices of the mesh before it, without damage: the scene
+// holds the later (empty) list, and the written file holds what the scene
+// holds, its accounting without the replaced list.
+TEST(BuiltFixture, AVertexListOutsideItsMeshIsWrittenAsTheSceneHoldsIt) {
+  Bytes vertices;
+  vertices.U16(3);
+  for (int i = 0; i < 9; ++i) vertices.F32(float(i));
+  Bytes faces;
+  faces.U16(1).U16(0).U16(1).U16(2).U16(7);
+  Bytes none;
+  none.U16(0);
+  FileBytes file = InEditor({C(kObjectBlock, Bytes().Str("Mesh"),
+                               {C(kObjectMesh, {C(kVertexList, vertices), C(kFaceList, faces)})}),
+                             C(kObjectBlock, Bytes().Str("Camera01"), {C(kVertexList, none)})});
+  meshpeek::LoadResult first = meshpeek::LoadMemory(file.data(), file.size(), WithDetails());
+  ASSERT_NE(first.Scene, nullptr);
+  ASSERT_EQ(first.Error, 0u) << WarningTexts(first.Warnings);
+  ASSERT_EQ(first.Scene->ObjectCount, 1u);
+  EXPECT_EQ(first.Scene->Objects[0]->VertexCount, 0u);
+  meshpeek::SaveResult saved = meshpeek::SaveMemory(*first.Scene, first.Whole, meshpeek::SaveOptions{});
+  ASSERT_TRUE(saved.Ok()) << saved.Message;
+  meshpeek::LoadResult second = meshpeek::LoadMemory(saved.Bytes.data(), saved.Bytes.size(), WithDetails());
+  ASSERT_NE(second.Scene, nullptr);
+  EXPECT_LT(second.Scene->MemoryUsed, first.Scene->MemoryUsed);
+  ExpectRoundTrip(file, false, true);
 }
 
 // Damaged files (the hostile collection, the sample cut every few bytes):
